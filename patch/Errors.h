@@ -1,0 +1,60 @@
+#pragma once
+// Errors of the file and stream layer. Their messages are what the user sees.
+
+#include <stdexcept>
+#include <string>
+
+namespace kalvoro {
+
+// Base of every failure the engine raises.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Stream read error": a block to be copied ends early.
+class EReadError : public EStreamError {
+public:
+    EReadError();
+};
+
+// "Stream write error": fewer bytes were stored than asked.
+class EWriteError : public EStreamError {
+public:
+    EWriteError();
+};
+
+// "Cannot open file "<absolute path>". <system description>"
+class EFOpenError : public EStreamError {
+public:
+    EFOpenError(const std::string& path, const std::string& reason);
+};
+
+// "Cannot create file "<path>". <system description>" (the commit's temporary file)
+class EFCreateError : public EStreamError {
+public:
+    EFCreateError(const std::string& path, const std::string& reason);
+};
+
+// Any other failure of the file layer (renaming, setting the size, flushing ...),
+// with the system's description.
+class EFileError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+// The system's description of an errno value, with trailing control characters, spaces and
+// full stops removed.
+std::string SystemErrorText(int errorCode);
+
+// Removes trailing control characters, spaces and full stops.
+std::string TrimSystemText(std::string text);
+
+// The path with backslashes taken as folder separators, made absolute against the current
+// folder and normalised. An empty path stays empty.
+std::string AbsolutePath(const std::string& path);
+
+// The path with backslashes taken as folder separators (a no-op on Windows).
+std::string NativePath(const std::string& path);
+
+}  // namespace kalvoro

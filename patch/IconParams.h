@@ -1,0 +1,52 @@
+#pragma once
+// The picture size and screen position typed by the user, read and corrected.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvoro {
+
+struct TIconParams {
+    int32_t SizeX = 60;
+    int32_t SizeY = 60;
+    int32_t CoordX = 34;
+    int32_t CoordY = 14;
+    int32_t IconBytes = 7200;
+
+    bool operator==(const TIconParams&) const = default;
+};
+
+inline constexpr int32_t DefaultSizeX = 60;
+inline constexpr int32_t DefaultSizeY = 60;
+inline constexpr int32_t DefaultCoordX = 34;
+inline constexpr int32_t DefaultCoordY = 14;
+inline constexpr int32_t MaxIconParam = 128;
+
+// A signed 32-bit integer: leading spaces, an optional sign, then decimal digits or hex digits
+// behind "$", "x", "X", "0x" or "0X"; nothing may follow. Hex up to 0xFFFFFFFF, the top bit
+// giving a negative value. Empty when the text does not parse.
+std::optional<int32_t> ParseInt(std::string_view text);
+
+// One box: the parsed value (or the default when it does not parse), at most 128, and the
+// default again when below 1.
+int32_t NormalizeBox(std::string_view text, int32_t defaultValue);
+
+// SizeX * SizeY * 2.
+int32_t IconBytes(int32_t sizeX, int32_t sizeY);
+
+// The four boxes in the order width, height, X, Y: each text is replaced by the decimal form
+// of its corrected value, and the parameters are returned with IconBytes.
+TIconParams NormalizeIconParams(std::string& sizeX, std::string& sizeY, std::string& coordX,
+                                std::string& coordY);
+
+struct TIconRange {
+    int32_t IconStart = 1;
+    int32_t IconCount = 81;
+};
+
+// The start (1..81, else 1) and count (1..82-start, else 82-start); both texts rewritten.
+TIconRange NormalizeIconRange(std::string& iconStart, std::string& iconCount);
+
+}  // namespace kalvoro

@@ -1,0 +1,22 @@
+#include "patch/Messages.h"
+
+namespace kalvoro::msg {
+
+const char* const ApplicationTitle = "Kalvoro";
+const char* const SelectFirmware = "Выберите тип прошивки";
+const char* const UnknownFirmware =
+    "Тип вашей прошивки не определён! Скорее всего, она не поддерживается данной версией патча "
+    "(либо она уже пропатчена) !!!";
+const char* const FirmwareMismatch =
+    "Загруженная прошивка не соответствует выбранному типу или уже пропатчена. Вы уверены, что "
+    "нужно продолжать?";
+const char* const UpperPatchDone =
+    "На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!";
+
+std::string LanguagePatchDone(int32_t count) {
+    // The digits run straight into the next word, as the message has always read.
+    return std::string("На первый взгляд всё прошло успешно. добавлено ") + std::to_string(count) +
+           "иконок. " + "Ещё раз подумайте, прежде чем заливать!!!";
+}
+
+}  // namespace kalvoro::msg

@@ -1,0 +1,95 @@
+#pragma once
+// Seekable byte streams: a file and a growable memory buffer with one contract.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kalvoro {
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    // Reads up to count bytes at the position; returns how many were read (0 at or past the
+    // end). The position advances by that many.
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    // Writes count bytes at the position, extending the stream when needed. Raises
+    // EWriteError when fewer bytes were stored.
+    virtual void Write(const void* buffer, std::size_t count) = 0;
+    // Sets the absolute position; positions past the end are allowed. Returns it.
+    virtual int64_t Seek(int64_t position) = 0;
+    virtual int64_t Position() const = 0;
+    virtual int64_t Size() const = 0;
+    // Cuts or extends the stream to newSize bytes. The position is kept.
+    virtual void SetSize(int64_t newSize) = 0;
+
+    // Reads exactly count bytes or raises EReadError.
+    void ReadBuffer(void* buffer, std::size_t count);
+    // Copies count bytes from source's position into this stream's position; raises
+    // EReadError when the source ends early (nothing is written in that case).
+    void CopyFrom(TStream& source, std::size_t count);
+};
+
+// A stream over a growable byte buffer. Writing past the end fills the gap with zeros.
+class TMemoryStream final : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<uint8_t> bytes);
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    void Write(const void* buffer, std::size_t count) override;
+    int64_t Seek(int64_t position) override;
+    int64_t Position() const override { return position_; }
+    int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+    void SetSize(int64_t newSize) override;
+
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int64_t position_ = 0;
+};
+
+enum class TOpenMode { ReadOnly, ReadWrite };
+
+// An existing regular file, opened without creating or truncating it and held exclusively:
+// while it is open, no other open of the same file by this tool succeeds. A failed open
+// raises EFOpenError.
+class TFileStream final : public TStream {
+public:
+    TFileStream(const std::string& path, TOpenMode mode);
+    ~TFileStream() override;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    void Write(const void* buffer, std::size_t count) override;
+    int64_t Seek(int64_t position) override;
+    int64_t Position() const override { return position_; }
+    int64_t Size() const override;
+    void SetSize(int64_t newSize) override;
+
+    // Flushes the file's data to the storage device (raises EFileError on failure).
+    void Flush();
+    const std::string& Path() const { return path_; }
+#ifdef _WIN32
+    void* Handle() const { return handle_; }
+#else
+    int Handle() const { return fd_; }
+#endif
+
+private:
+    std::string path_;
+    int64_t position_ = 0;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace kalvoro
