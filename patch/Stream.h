@@ -9,7 +9,7 @@
 namespace kalvoro {
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     TStream() = default;
     TStream(const TStream&) = delete;
@@ -37,7 +37,7 @@ public:
 
 // A stream over a growable byte buffer. Writing past the end fills the gap with zeros.
 class TMemoryStream final : public TStream {
-public:
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<uint8_t> bytes);
 
@@ -51,9 +51,22 @@ public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     int64_t position_ = 0;
+};
+
+// Restores a stream's position when the scope ends, also when an exception passes.
+class TPositionGuard {
+  public:
+    explicit TPositionGuard(TStream& stream) : stream_(stream), saved_(stream.Position()) {}
+    ~TPositionGuard() { stream_.Seek(saved_); }
+    TPositionGuard(const TPositionGuard&) = delete;
+    TPositionGuard& operator=(const TPositionGuard&) = delete;
+
+  private:
+    TStream& stream_;
+    int64_t saved_;
 };
 
 enum class TOpenMode { ReadOnly, ReadWrite };
@@ -62,7 +75,7 @@ enum class TOpenMode { ReadOnly, ReadWrite };
 // while it is open, no other open of the same file by this tool succeeds. A failed open
 // raises EFOpenError.
 class TFileStream final : public TStream {
-public:
+  public:
     TFileStream(const std::string& path, TOpenMode mode);
     ~TFileStream() override;
 
@@ -73,16 +86,22 @@ public:
     int64_t Size() const override;
     void SetSize(int64_t newSize) override;
 
-    // Flushes the file's data to the storage device (raises EFileError on failure).
+    // Flushes the file's data to the storage device (raises EWriteError on failure).
     void Flush();
+    // Releases the file early; the stream is unusable afterwards. The destructor does it too.
+    void Close();
     const std::string& Path() const { return path_; }
 #ifdef _WIN32
-    void* Handle() const { return handle_; }
+    void* Handle() const {
+        return handle_;
+    }
 #else
-    int Handle() const { return fd_; }
+    int Handle() const {
+        return fd_;
+    }
 #endif
 
-private:
+  private:
     std::string path_;
     int64_t position_ = 0;
 #ifdef _WIN32

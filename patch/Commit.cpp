@@ -1,0 +1,217 @@
+#include "patch/Commit.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "patch/Errors.h"
+#include "patch/Stream.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <bcrypt.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kalvoro {
+
+namespace {
+
+std::vector<uint8_t> ReadAll(TFileStream& file) {
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+    file.Seek(0);
+    file.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+#ifdef _WIN32
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty())
+        return std::wstring();
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+// The file the handle refers to, with links resolved.
+std::wstring FinalPath(HANDLE h) {
+    std::wstring buffer(32768, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                              FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= buffer.size())
+        return std::wstring();
+    buffer.resize(n);
+    return buffer;
+}
+
+void Replace(const std::string& path, TFileStream& original, const std::vector<uint8_t>& bytes) {
+    const std::wstring target = FinalPath(static_cast<HANDLE>(original.Handle()));
+    if (target.empty()) {
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    const std::filesystem::path targetPath(target);
+    HANDLE tmp = INVALID_HANDLE_VALUE;
+    std::wstring tmpName;
+    for (int attempt = 0; attempt < 16 && tmp == INVALID_HANDLE_VALUE; ++attempt) {
+        uint64_t random = 0;
+        BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random,
+                        BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        tmpName = (targetPath.parent_path() / (L"." + targetPath.filename().wstring() + L"." +
+                                               std::to_wstring(random) + L".tmp"))
+                      .wstring();
+        tmp = CreateFileW(tmpName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (tmp == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (tmp == INVALID_HANDLE_VALUE) {
+        throw EFCreateError(std::filesystem::path(tmpName).string(),
+                            SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    bool done = false;
+    struct Cleanup {
+        HANDLE& h;
+        const std::wstring& name;
+        bool& done;
+        ~Cleanup() {
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
+            if (!done)
+                DeleteFileW(name.c_str());
+        }
+    } cleanup{tmp, tmpName, done};
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(tmp, bytes.data() + written, chunk, &put, nullptr) || put == 0) {
+            throw EWriteError();
+        }
+        written += put;
+    }
+    if (!FlushFileBuffers(tmp))
+        throw EWriteError();
+    CloseHandle(tmp);
+    tmp = INVALID_HANDLE_VALUE;
+    // The original is held without sharing, which would refuse the replacement: it is released
+    // only now, when the complete new contents are safely on disk.
+    original.Close();
+    if (!MoveFileExW(tmpName.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw EFileError("Cannot replace file \"" + AbsolutePath(path) + "\". " +
+                         SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    done = true;
+}
+
+#else  // POSIX
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            throw EWriteError();
+        written += static_cast<std::size_t>(put);
+    }
+}
+
+// The regular file that path names, symbolic links resolved, checked to be the one held open.
+std::string ResolveTarget(const std::string& path, const TFileStream& original) {
+    char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+    if (resolved == nullptr)
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
+    std::string target(resolved);
+    ::free(resolved);
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(original.Handle(), &held) != 0 || ::stat(target.c_str(), &named) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+        throw EFOpenError(AbsolutePath(path), "The file was replaced while it was being opened");
+    }
+    return target;
+}
+
+void Replace(const std::string& path, TFileStream& original, const std::vector<uint8_t>& bytes) {
+    const std::string target = ResolveTarget(path, original);
+    const std::filesystem::path targetPath(target);
+    const std::string folder = targetPath.parent_path().string();
+    std::string tmpName =
+        (targetPath.parent_path() / ("." + targetPath.filename().string() + ".kalvoro-XXXXXX"))
+            .string();
+    const std::string tmpPattern = tmpName;
+    // mkostemp creates the file exclusively under a random name.
+    const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw EFCreateError(tmpPattern, SystemErrorText(errno));
+
+    struct Cleanup {
+        int fd;
+        const std::string& name;
+        bool done = false;
+        ~Cleanup() {
+            if (fd >= 0)
+                ::close(fd);
+            if (!done)
+                ::unlink(name.c_str());
+        }
+    } cleanup{fd, tmpName};
+
+    WriteAll(fd, bytes);
+    struct stat st {};
+    if (::fstat(original.Handle(), &st) != 0)
+        throw EFileError(SystemErrorText(errno));
+    if (::fchmod(fd, st.st_mode & 07777) != 0) {
+        throw EFileError("Cannot set the permissions of file \"" + tmpName + "\". " +
+                         SystemErrorText(errno));
+    }
+    // Keeping the owner needs privileges the process may not have; the permission bits suffice.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    if (::fsync(fd) != 0)
+        throw EWriteError();
+    const int closing = cleanup.fd;
+    cleanup.fd = -1;
+    if (::close(closing) != 0)
+        throw EWriteError();
+
+    if (::rename(tmpName.c_str(), target.c_str()) != 0) {
+        throw EFileError("Cannot rename file \"" + tmpName + "\" to \"" + target + "\". " +
+                         SystemErrorText(errno));
+    }
+    cleanup.done = true;
+    // Make the rename itself durable. The file is already replaced, so a folder that cannot be
+    // flushed (some file systems refuse) is no reason to report a failure.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+#endif
+
+}  // namespace
+
+void EditFileAtomically(const std::string& path, const std::function<void(TMemoryStream&)>& edit) {
+    TFileStream original(path, TOpenMode::ReadWrite);
+    TMemoryStream image(ReadAll(original));
+    edit(image);
+    Replace(path, original, image.Bytes());
+    // The original is released here, after the new contents have replaced it.
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,307 @@
+#include "patch/Stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "patch/Errors.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kalvoro {
+
+namespace {
+
+void CheckPosition(int64_t position) {
+    if (position < 0)
+        throw EFileError("Invalid stream position");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TStream
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+    if (Read(buffer, count) != count)
+        throw EReadError();
+}
+
+void TStream::CopyFrom(TStream& source, std::size_t count) {
+    // The whole block is read before anything is written, so a short source writes nothing and
+    // overlapping ranges of one file are safe.
+    std::vector<uint8_t> block(count);
+    source.ReadBuffer(block.data(), count);
+    Write(block.data(), count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMemoryStream
+
+TMemoryStream::TMemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+    const auto size = static_cast<int64_t>(bytes_.size());
+    if (position_ >= size || count == 0)
+        return 0;
+    const std::size_t n = std::min(count, static_cast<std::size_t>(size - position_));
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += static_cast<int64_t>(n);
+    return n;
+}
+
+void TMemoryStream::Write(const void* buffer, std::size_t count) {
+    if (count == 0)
+        return;
+    const auto end = static_cast<std::size_t>(position_) + count;
+    try {
+        if (end > bytes_.size())
+            bytes_.resize(end);
+    } catch (const std::bad_alloc&) {
+        throw EWriteError();
+    } catch (const std::length_error&) {
+        throw EWriteError();
+    }
+    std::memcpy(bytes_.data() + position_, buffer, count);
+    position_ += static_cast<int64_t>(count);
+}
+
+int64_t TMemoryStream::Seek(int64_t position) {
+    CheckPosition(position);
+    position_ = position;
+    return position_;
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+    CheckPosition(newSize);
+    try {
+        bytes_.resize(static_cast<std::size_t>(newSize));
+    } catch (const std::bad_alloc&) {
+        throw EWriteError();
+    } catch (const std::length_error&) {
+        throw EWriteError();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFileStream
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty())
+        return std::wstring();
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+OVERLAPPED At(int64_t position) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
+    o.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return o;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
+    const DWORD access = GENERIC_READ | (mode == TOpenMode::ReadWrite ? GENERIC_WRITE : 0);
+    // Share mode 0: no other open of the file succeeds while this one holds it.
+    HANDLE h = CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        throw EFOpenError(AbsolutePath(path), "Not a regular file");
+    }
+    handle_ = h;
+}
+
+TFileStream::~TFileStream() {
+    Close();
+}
+
+void TFileStream::Close() {
+    if (handle_ != nullptr)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        OVERLAPPED o = At(position_);
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), out + done, chunk, &got, &o) || got == 0) {
+            break;
+        }
+        done += got;
+        position_ += got;
+    }
+    return done;
+}
+
+void TFileStream::Write(const void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        OVERLAPPED o = At(position_);
+        DWORD put = 0;
+        if (!WriteFile(static_cast<HANDLE>(handle_), in + done, chunk, &put, &o) || put == 0) {
+            throw EWriteError();
+        }
+        done += put;
+        position_ += put;
+    }
+}
+
+int64_t TFileStream::Size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(static_cast<HANDLE>(handle_), &size)) {
+        throw EFileError(SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    return size.QuadPart;
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    CheckPosition(newSize);
+    FILE_END_OF_FILE_INFO info{};
+    info.EndOfFile.QuadPart = newSize;
+    if (!SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileEndOfFileInfo, &info,
+                                    sizeof info)) {
+        throw EFileError("Cannot set the size of file \"" + AbsolutePath(path_) + "\". " +
+                         SystemErrorText(static_cast<int>(GetLastError())));
+    }
+}
+
+void TFileStream::Flush() {
+    if (!FlushFileBuffers(static_cast<HANDLE>(handle_)))
+        throw EWriteError();
+}
+
+#else  // POSIX
+
+TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
+    const std::string native = NativePath(path);
+    const int access = mode == TOpenMode::ReadWrite ? O_RDWR : O_RDONLY;
+    // Non-blocking, so that a FIFO or a device cannot hang the open; regular files are checked
+    // right after.
+    const int fd = ::open(native.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
+
+    auto fail = [&](const std::string& reason) {
+        ::close(fd);
+        throw EFOpenError(AbsolutePath(path), reason);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail(SystemErrorText(errno));
+    if (S_ISDIR(st.st_mode))
+        fail(SystemErrorText(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        fail("Not a regular file");
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        fail(SystemErrorText(errno));
+    // Exclusive for the whole time the stream lives: a second open by this tool fails.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            fail("The process cannot access the file because it is being used by another process");
+        }
+        fail(SystemErrorText(errno));
+    }
+    fd_ = fd;
+}
+
+TFileStream::~TFileStream() {
+    Close();
+}
+
+void TFileStream::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(position_));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+        position_ += got;
+    }
+    return done;
+}
+
+void TFileStream::Write(const void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t put = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            throw EWriteError();
+        done += static_cast<std::size_t>(put);
+        position_ += put;
+    }
+}
+
+int64_t TFileStream::Size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throw EFileError(SystemErrorText(errno));
+    return static_cast<int64_t>(st.st_size);
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    CheckPosition(newSize);
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, static_cast<off_t>(newSize));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        throw EFileError("Cannot set the size of file \"" + AbsolutePath(path_) + "\". " +
+                         SystemErrorText(errno));
+    }
+}
+
+void TFileStream::Flush() {
+    if (::fsync(fd_) != 0)
+        throw EWriteError();
+}
+
+#endif
+
+int64_t TFileStream::Seek(int64_t position) {
+    CheckPosition(position);
+    position_ = position;
+    return position_;
+}
+
+}  // namespace kalvoro
