@@ -1,0 +1,345 @@
+// The file and stream layer: opens, the stream contract on both kinds of stream, the atomic
+// commit, and identification.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "firmware/Identify.h"
+#include "patch/Commit.h"
+#include "patch/Errors.h"
+#include "patch/Stream.h"
+#include "tests/support/FixtureImage.h"
+
+namespace fs = std::filesystem;
+using namespace kalvoro;
+using kalvoro::testing::ReadWholeFile;
+using kalvoro::testing::TempDir;
+using kalvoro::testing::WriteWholeFile;
+
+namespace {
+
+std::string OpenErrorOf(const std::string& path, TOpenMode mode = TOpenMode::ReadOnly) {
+    try {
+        TFileStream f(path, mode);
+    } catch (const EFOpenError& e) {
+        return e.what();
+    }
+    return "(opened)";
+}
+
+std::vector<std::string> FolderEntries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs body in a child process whose file-size limit is `limit` bytes; returns its exit code.
+int InChildWithSizeLimit(rlim_t limit, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+}  // namespace
+
+TEST(FileOpen, FailuresNameTheAbsolutePathAndTheReason) {
+    TempDir dir;
+    const fs::path missing = dir / "missing.bin";
+    EXPECT_EQ(OpenErrorOf(missing.string()),
+              "Cannot open file \"" + missing.string() + "\". No such file or directory");
+    EXPECT_FALSE(fs::exists(missing)) << "an open must never create the file";
+    EXPECT_EQ(OpenErrorOf(missing.string(), TOpenMode::ReadWrite),
+              "Cannot open file \"" + missing.string() + "\". No such file or directory");
+    EXPECT_FALSE(fs::exists(missing));
+
+    EXPECT_EQ(OpenErrorOf(dir.Path().string()),
+              "Cannot open file \"" + dir.Path().string() + "\". Is a directory");
+    EXPECT_EQ(OpenErrorOf(""), "Cannot open file \"\". No such file or directory");
+    EXPECT_EQ(OpenErrorOf("/dev/null"), "Cannot open file \"/dev/null\". Not a regular file");
+
+    // A FIFO with no writer would block a plain open; it must fail at once instead.
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(OpenErrorOf(fifo.string()),
+              "Cannot open file \"" + fifo.string() + "\". Not a regular file");
+    EXPECT_EQ(OpenErrorOf(fifo.string(), TOpenMode::ReadWrite),
+              "Cannot open file \"" + fifo.string() + "\". Not a regular file");
+}
+
+TEST(FileOpen, RelativeAndBackslashPathsNameFilesInTheCurrentFolder) {
+    TempDir dir;
+    WriteWholeFile(dir / "X10XEWK2.bin", {1, 2, 3});
+    const fs::path old = fs::current_path();
+    fs::current_path(dir.Path());
+    {
+        TFileStream f(".\\X10XEWK2.bin", TOpenMode::ReadOnly);
+        EXPECT_EQ(f.Size(), 3);
+    }
+    const std::string message = OpenErrorOf(".\\sub\\..\\nothing.bin");
+    fs::current_path(old);
+    EXPECT_EQ(message, "Cannot open file \"" + (dir / "nothing.bin").string() +
+                           "\". No such file or directory");
+}
+
+TEST(FileOpen, IsExclusiveWhileHeldAndKeepsTheContents) {
+    TempDir dir;
+    const fs::path path = dir / "image.bin";
+    WriteWholeFile(path, {9, 8, 7, 6});
+    for (TOpenMode first : {TOpenMode::ReadOnly, TOpenMode::ReadWrite}) {
+        auto held = std::make_unique<TFileStream>(path.string(), first);
+        for (TOpenMode second : {TOpenMode::ReadOnly, TOpenMode::ReadWrite}) {
+            EXPECT_EQ(OpenErrorOf(path.string(), second),
+                      "Cannot open file \"" + path.string() +
+                          "\". The process cannot access the file because it is being used by "
+                          "another process");
+        }
+        held.reset();
+        EXPECT_EQ(OpenErrorOf(path.string(), TOpenMode::ReadWrite), "(opened)");
+    }
+    EXPECT_EQ(ReadWholeFile(path), (std::vector<uint8_t>{9, 8, 7, 6})) << "opening never truncates";
+}
+
+// The same contract on both kinds of stream.
+class StreamContract : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam()) {
+            WriteWholeFile(dir_ / "s.bin", {0, 1, 2, 3, 4, 5, 6, 7});
+            stream_ =
+                std::make_unique<TFileStream>((dir_ / "s.bin").string(), TOpenMode::ReadWrite);
+        } else {
+            stream_ = std::make_unique<TMemoryStream>(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7});
+        }
+    }
+    std::vector<uint8_t> Contents() {
+        std::vector<uint8_t> all(static_cast<std::size_t>(stream_->Size()));
+        TPositionGuard keep(*stream_);
+        stream_->Seek(0);
+        stream_->ReadBuffer(all.data(), all.size());
+        return all;
+    }
+    TempDir dir_;
+    std::unique_ptr<TStream> stream_;
+};
+
+TEST_P(StreamContract, ReadReportsTheCountAndSeekMayPassTheEnd) {
+    TStream& s = *stream_;
+    uint8_t buf[8] = {};
+    s.Seek(5);
+    EXPECT_EQ(s.Read(buf, 8), 3u);
+    EXPECT_EQ(buf[0], 5);
+    EXPECT_EQ(s.Position(), 8);
+    EXPECT_EQ(s.Seek(100), 100);
+    EXPECT_EQ(s.Read(buf, 1), 0u);
+    s.Seek(6);
+    EXPECT_THROW(s.ReadBuffer(buf, 4), EReadError);
+    try {
+        s.ReadBuffer(buf, 4);
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "Stream read error");
+    }
+}
+
+TEST_P(StreamContract, WritePastTheEndExtendsWithZerosAndSetSizeCutsOrExtends) {
+    TStream& s = *stream_;
+    const uint8_t ab[2] = {0xAA, 0xBB};
+    s.Seek(10);
+    s.Write(ab, 2);
+    EXPECT_EQ(s.Position(), 12);
+    EXPECT_EQ(Contents(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0xAA, 0xBB}));
+    s.SetSize(3);
+    EXPECT_EQ(s.Position(), 12) << "setting the size keeps the position";
+    EXPECT_EQ(Contents(), (std::vector<uint8_t>{0, 1, 2}));
+    s.SetSize(5);
+    EXPECT_EQ(Contents(), (std::vector<uint8_t>{0, 1, 2, 0, 0}));
+}
+
+TEST_P(StreamContract, CopyFromAShortSourceFailsAndWritesNothing) {
+    TStream& s = *stream_;
+    TMemoryStream source(std::vector<uint8_t>{0xEE, 0xEE, 0xEE});
+    s.Seek(2);
+    EXPECT_THROW(s.CopyFrom(source, 4), EReadError);
+    EXPECT_EQ(Contents(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    source.Seek(0);
+    s.Seek(2);
+    s.CopyFrom(source, 3);
+    EXPECT_EQ(s.Position(), 5);
+    EXPECT_EQ(Contents(), (std::vector<uint8_t>{0, 1, 0xEE, 0xEE, 0xEE, 5, 6, 7}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStreams, StreamContract, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "File" : "Memory"; });
+
+TEST(FileStream, AShortWriteFailsWithTheWriteError) {
+    TempDir dir;
+    const fs::path path = dir / "big.bin";
+    WriteWholeFile(path, std::vector<uint8_t>(1024, 1));
+    const int code = InChildWithSizeLimit(2048, [&] {
+        try {
+            TFileStream f(path.string(), TOpenMode::ReadWrite);
+            std::vector<uint8_t> block(4096, 2);
+            f.Seek(1024);
+            f.Write(block.data(), block.size());
+        } catch (const EWriteError& e) {
+            return std::string(e.what()) == "Stream write error" ? 0 : 2;
+        } catch (...) {
+            return 3;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// --- the atomic commit -------------------------------------------------------------------------
+
+TEST(AtomicEdit, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    WriteWholeFile(path, {1, 2, 3, 4});
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    EditFileAtomically(path.string(), [](TMemoryStream& m) {
+        const uint8_t x = 0x55;
+        m.Seek(6);
+        m.Write(&x, 1);
+    });
+    EXPECT_EQ(ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0x55}));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fw.bin"});
+}
+
+TEST(AtomicEdit, AFailingEditLeavesTheFileAsItWas) {
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    const std::vector<uint8_t> original{1, 2, 3, 4, 5};
+    WriteWholeFile(path, original);
+    EXPECT_THROW(EditFileAtomically(path.string(),
+                                    [](TMemoryStream& m) {
+                                        m.SetSize(1);
+                                        uint8_t buf[4];
+                                        m.Seek(0);
+                                        m.ReadBuffer(buf, 4);
+                                    }),
+                 EReadError);
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fw.bin"});
+}
+
+TEST(AtomicEdit, AFailedWriteOfTheTemporaryLeavesTheFileAndRemovesTheTemporary) {
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    const std::vector<uint8_t> original(4096, 7);
+    WriteWholeFile(path, original);
+    const int code = InChildWithSizeLimit(8192, [&] {
+        try {
+            EditFileAtomically(path.string(), [](TMemoryStream& m) { m.SetSize(16384); });
+        } catch (const EWriteError&) {
+            return 0;
+        } catch (...) {
+            return 3;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fw.bin"});
+}
+
+TEST(AtomicEdit, ALockedFileIsRefusedBeforeAnythingIsRead) {
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    WriteWholeFile(path, {1, 2});
+    TFileStream held(path.string(), TOpenMode::ReadOnly);
+    bool ran = false;
+    EXPECT_THROW(EditFileAtomically(path.string(), [&](TMemoryStream&) { ran = true; }),
+                 EFOpenError);
+    EXPECT_FALSE(ran);
+}
+
+TEST(AtomicEdit, ASymbolicLinkStaysALinkAndItsTargetIsEdited) {
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    const fs::path target = dir / "real" / "fw.bin";
+    const fs::path link = dir / "link.bin";
+    WriteWholeFile(target, {1, 2, 3});
+    fs::create_symlink(target, link);
+    EditFileAtomically(link.string(), [](TMemoryStream& m) { m.SetSize(1); });
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(target), (std::vector<uint8_t>{1}));
+    EXPECT_EQ(FolderEntries(dir / "real"), std::vector<std::string>{"fw.bin"});
+}
+
+// --- identification ----------------------------------------------------------------------------
+
+namespace {
+
+// A blank image of `size` bytes with the signatures of the listed profiles in place.
+std::vector<uint8_t> ImageWithSignatures(std::size_t size, std::initializer_list<int> profiles) {
+    std::vector<uint8_t> image(size, 0);
+    for (int i : profiles) {
+        const auto& p = KnownFirmwares[static_cast<std::size_t>(i)];
+        std::copy(p.Signature.begin(), p.Signature.end(), image.begin() + p.SignatureAddr);
+    }
+    return image;
+}
+
+}  // namespace
+
+TEST(Identification, TellsEachVersionAndPrefersTheHighestIndex) {
+    const std::size_t size = 0xA60000;
+    for (int i = 0; i < KnownFirmwareCount; ++i) {
+        TMemoryStream m(ImageWithSignatures(size, {i}));
+        m.Seek(123);
+        EXPECT_EQ(AnalyzeStream(m), i);
+        EXPECT_EQ(m.Position(), 123);
+    }
+    TMemoryStream both(ImageWithSignatures(size, {0, 2}));
+    EXPECT_EQ(AnalyzeStream(both), 2);
+    TMemoryStream none(ImageWithSignatures(size, {}));
+    EXPECT_EQ(AnalyzeStream(none), -1);
+    TMemoryStream lastByte(ImageWithSignatures(size, {1}));
+    lastByte.Bytes()[KnownFirmwares[1].SignatureAddr + 15] ^= 1;
+    EXPECT_EQ(AnalyzeStream(lastByte), -1);
+}
+
+TEST(Identification, ShortFilesDoNotMatchButAnExactEndDoes) {
+    const auto& p0 = KnownFirmwares[0];
+    TMemoryStream exact(ImageWithSignatures(p0.SignatureAddr + 16, {0}));
+    EXPECT_EQ(AnalyzeStream(exact), 0);
+    exact.SetSize(p0.SignatureAddr + 15);
+    EXPECT_EQ(AnalyzeStream(exact), -1);
+    TMemoryStream empty;
+    EXPECT_EQ(AnalyzeStream(empty), -1);
+}
+
+TEST(Identification, OfFilesOpensEachTimeAndPropagatesTheOpenError) {
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    WriteWholeFile(path, ImageWithSignatures(0xA60000, {3}));
+    EXPECT_EQ(Analyze(path.string()), 3);
+    WriteWholeFile(dir / "empty.bin", {});
+    EXPECT_EQ(Analyze((dir / "empty.bin").string()), -1);
+    EXPECT_THROW(Analyze((dir / "missing.bin").string()), EFOpenError);
+    TFileStream held(path.string(), TOpenMode::ReadOnly);
+    EXPECT_THROW(Analyze(path.string()), EFOpenError);
+}
