@@ -1,0 +1,491 @@
+// Runs the built kalvoro-cli as a real process and checks its output, exit code and files.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "firmware/uOffsets.h"
+#include "patch/Errors.h"
+#include "patch/IconParams.h"
+#include "patch/Messages.h"
+#include "patch/PatchPlan.h"
+#include "patch/Patches.h"
+#include "patch/Stream.h"
+#include "tests/support/FixtureImage.h"
+#include "ui/Instructions.h"
+
+namespace kalvoro {
+namespace {
+
+namespace fs = std::filesystem;
+using kalvoro::testing::BuildFixtureImage;
+using kalvoro::testing::ReadWholeFile;
+using kalvoro::testing::TempDir;
+using kalvoro::testing::WriteWholeFile;
+
+struct TRun {
+    int exitCode = -1;  // the signal number, negated, when the process was killed
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    const auto bytes = ReadWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs kalvoro-cli with args; stdout and stderr go to files so that neither can block.
+// fileSizeLimit > 0 sets RLIMIT_FSIZE in the child.
+TRun RunCli(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
+    TempDir outDir;
+    const std::string outPath = outDir / "stdout";
+    const std::string errPath = outDir / "stderr";
+    std::vector<std::string> argvStrings{KALVORO_CLI};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        if (fileSizeLimit > 0) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    TRun run;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "could not run " << KALVORO_CLI;
+        return run;
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    run.out = ReadText(outPath);
+    run.err = ReadText(errPath);
+    return run;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Byte comparison that reports the first difference instead of dumping megabytes.
+::testing::AssertionResult SameBytes(const std::vector<uint8_t>& actual,
+                                     const std::vector<uint8_t>& expected) {
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure()
+               << "size " << actual.size() << ", expected " << expected.size();
+    }
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            return ::testing::AssertionFailure() << "first difference at offset " << i;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TIconParams Params(int32_t w, int32_t h, int32_t x, int32_t y) {
+    TIconParams p;
+    p.SizeX = w;
+    p.SizeY = h;
+    p.CoordX = x;
+    p.CoordY = y;
+    p.IconBytes = IconBytes(w, h);
+    return p;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Each patch changes the file exactly as the engine's own procedure changes a copy, reports the
+// window's result message, and identification before and after tells what it should.
+TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
+    struct TCase {
+        int fileProfile;
+        bool languages;
+        std::vector<std::string> options;
+        int patchedAs;  // the profile whose addresses the patch uses
+        TIconParams params;
+        std::string identifiedAfter;
+        int identifyExitAfter;
+    };
+    const TCase cases[] = {
+        {0, true, {}, 0, Params(60, 60, 34, 14), "unknown", 3},
+        {1,
+         true,
+         {"--size", "128x128", "--pos", "1,2", "--firmware", "x100xedc2"},
+         1,
+         Params(128, 128, 1, 2),
+         "unknown",
+         3},
+        // 56x56 fits more pictures than the table has entries.
+        {2, true, {"--size=56X56"}, 2, Params(56, 56, 34, 14), "unknown", 3},
+        {3, false, {}, 3, Params(60, 60, 34, 14), "X60XEDA1", 0},
+        {2,
+         false,
+         {"--size", "20x30", "--pos", "128,7", "--firmware", "2"},
+         2,
+         Params(20, 30, 128, 7),
+         "X600XEDC2",
+         0},
+        // Forced: the addresses of another version; its own signature stays where it was.
+        {1, true, {"--firmware", "X10XEWK2", "--force"}, 0, Params(60, 60, 34, 14), "X100XEDC2", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "file " << c.fileProfile << (c.languages ? " languages" : " upper")
+                     << " as " << c.patchedAs);
+        TempDir dir;
+        const std::string file = dir / "firmware.bin";
+        const auto original = BuildFixtureImage(c.fileProfile);
+        WriteWholeFile(file, original);
+
+        const TRun before = RunCli({"identify", file});
+        EXPECT_EQ(before.exitCode, 0);
+        EXPECT_EQ(before.out, file + ": " + KnownFirmwares[c.fileProfile].Name + "\n");
+
+        TMemoryStream expected(original);
+        const TOffsetsStruct S = DerivedFirmware(c.patchedAs);
+        std::string message;
+        if (c.languages) {
+            message = msg::LanguagePatchDone(ApplyLanguagePatch(expected, S, c.params));
+        } else {
+            ApplyUpperPatch(expected, S, c.params);
+            message = msg::UpperPatchDone;
+        }
+
+        const TRun patch =
+            RunCli(Concat({"patch", c.languages ? "languages" : "upper", file}, c.options));
+        EXPECT_EQ(patch.exitCode, 0) << patch.err;
+        EXPECT_EQ(patch.out, message + "\n");
+        EXPECT_TRUE(SameBytes(ReadWholeFile(file), expected.Bytes()));
+
+        const TRun after = RunCli({"identify", file});
+        EXPECT_EQ(after.exitCode, c.identifyExitAfter);
+        EXPECT_EQ(after.out, file + ": " + c.identifiedAfter + "\n");
+    }
+}
+
+// Several files at once: every file is checked; an unreadable one outweighs an unknown one.
+TEST(CliIdentify, ReportsEveryFileAndTheWorstOutcome) {
+    TempDir dir;
+    const std::string known0 = dir / "a.bin", known3 = dir / "b.bin", unknown = dir / "c.bin";
+    const std::string missing = dir / "missing.bin";
+    WriteWholeFile(known0, BuildFixtureImage(0));
+    WriteWholeFile(known3, BuildFixtureImage(3));
+    WriteWholeFile(unknown, std::vector<uint8_t>(4096, 0x5A));
+
+    struct TCase {
+        std::vector<std::string> files;
+        int exitCode;
+        std::string out;
+        bool openError;
+    };
+    const TCase cases[] = {
+        {{known0, known3}, 0, known0 + ": X10XEWK2\n" + known3 + ": X60XEDA1\n", false},
+        {{known0, unknown}, 3, known0 + ": X10XEWK2\n" + unknown + ": unknown\n", false},
+        {{unknown, missing, known3}, 1, unknown + ": unknown\n" + known3 + ": X60XEDA1\n", true},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(Concat({"identify"}, c.files));
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(Contains(run.err, "Cannot open file \"" + AbsolutePath(missing) + "\". "),
+                  c.openError)
+            << run.err;
+    }
+}
+
+// Refusals, file errors and usage errors: the exit code, what stderr says, and the file
+// untouched with no temporary left beside it.
+TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
+    enum class TFile { Profile0, Profile1, Unknown, Short, Missing, Folder };
+    struct TCase {
+        const char* name;
+        TFile file;
+        std::vector<std::string> args;  // "FILE" stands for the file's path
+        int exitCode;
+        std::vector<std::string> stderrHas;
+        rlim_t fileSizeLimit = 0;
+    };
+    const TCase cases[] = {
+        {"unknown file",
+         TFile::Unknown,
+         {"patch", "languages", "FILE"},
+         3,
+         {msg::UnknownFirmware, "--firmware"}},
+        {"unknown file named",
+         TFile::Unknown,
+         {"patch", "upper", "FILE", "--firmware", "0"},
+         3,
+         {msg::FirmwareMismatch, "--force"}},
+        {"mismatch",
+         TFile::Profile1,
+         {"patch", "languages", "FILE", "--firmware", "X10XEWK2"},
+         3,
+         {msg::FirmwareMismatch, "X100XEDC2", "--force"}},
+        {"mismatch upper",
+         TFile::Profile1,
+         {"patch", "upper", "FILE", "--firmware", "0"},
+         3,
+         {msg::FirmwareMismatch, "--force"}},
+        {"missing file",
+         TFile::Missing,
+         {"patch", "languages", "FILE"},
+         1,
+         {"Cannot open file \""}},
+        {"folder",
+         TFile::Folder,
+         {"patch", "upper", "FILE", "--firmware", "1", "--force"},
+         1,
+         {"Cannot open file \""}},
+        {"too short to patch",
+         TFile::Short,
+         {"patch", "languages", "FILE"},
+         1,
+         {"Stream read error"}},
+        // The temporary copy cannot grow past the limit: an error, not a killed process.
+        {"file size limit", TFile::Profile0, {"patch", "upper", "FILE"}, 1, {}, 1 << 20},
+        {"size zero",
+         TFile::Profile0,
+         {"patch", "languages", "FILE", "--size", "0x60"},
+         2,
+         {"--size", "1 to 128"}},
+        {"size too large",
+         TFile::Profile0,
+         {"patch", "upper", "FILE", "--size", "129x60"},
+         2,
+         {"--size", "1 to 128"}},
+        {"size one number",
+         TFile::Profile0,
+         {"patch", "languages", "FILE", "--size", "60"},
+         2,
+         {"--size"}},
+        {"size signed",
+         TFile::Profile0,
+         {"patch", "languages", "FILE", "--size", "+60x60"},
+         2,
+         {"--size"}},
+        {"size three numbers",
+         TFile::Profile0,
+         {"patch", "upper", "FILE", "--size=60x60x60"},
+         2,
+         {"--size"}},
+        {"size hex",
+         TFile::Profile0,
+         {"patch", "upper", "FILE", "--size", "$3Cx60"},
+         2,
+         {"--size"}},
+        {"pos too large",
+         TFile::Profile0,
+         {"patch", "languages", "FILE", "--pos", "1,200"},
+         2,
+         {"--pos", "1 to 128"}},
+        {"pos wrong separator",
+         TFile::Profile0,
+         {"patch", "upper", "FILE", "--pos", "5x5"},
+         2,
+         {"--pos"}},
+        {"unknown version",
+         TFile::Profile0,
+         {"patch", "upper", "FILE", "--firmware", "X999"},
+         2,
+         {"--firmware"}},
+        {"no method", TFile::Profile0, {"patch", "FILE"}, 2, {}},
+        {"no command", TFile::Profile0, {}, 2, {}},
+        {"unknown option", TFile::Profile0, {"patch", "upper", "FILE", "--fast"}, 2, {"--fast"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string file = dir / "firmware.bin";
+        std::vector<uint8_t> original;
+        switch (c.file) {
+            case TFile::Profile0:
+                original = BuildFixtureImage(0);
+                break;
+            case TFile::Profile1:
+                original = BuildFixtureImage(1);
+                break;
+            case TFile::Unknown:
+                original.assign(70000, 0xA5);
+                break;
+            case TFile::Short: {
+                // The signature is there, the texts to be moved are not.
+                const TOffsetsStruct& S = KnownFirmwares[0];
+                original = BuildFixtureImage(0);
+                original.resize(S.SignatureAddr + 16);
+                break;
+            }
+            case TFile::Missing:
+                break;
+            case TFile::Folder:
+                fs::create_directory(file);
+                break;
+        }
+        if (!original.empty())
+            WriteWholeFile(file, original);
+
+        std::vector<std::string> args = c.args;
+        for (auto& a : args) {
+            if (a == "FILE")
+                a = file;
+        }
+        const TRun run = RunCli(args, c.fileSizeLimit);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_FALSE(run.err.empty());
+        for (const auto& part : c.stderrHas)
+            EXPECT_TRUE(Contains(run.err, part)) << run.err;
+        if (c.file == TFile::Missing) {
+            EXPECT_TRUE(Contains(run.err, "\"" + AbsolutePath(file) + "\". ")) << run.err;
+        }
+        if (!original.empty()) {
+            EXPECT_TRUE(SameBytes(ReadWholeFile(file), original));
+        }
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
+            ++entries;
+        EXPECT_EQ(entries, c.file == TFile::Missing ? 0u : 1u) << "a temporary was left behind";
+    }
+}
+
+// A dry run lists every edit with its range and leaves the file as it was.
+TEST(CliPatch, DryRunListsTheEditsAndChangesNothing) {
+    struct TCase {
+        int profile;
+        bool languages;
+        std::vector<std::string> options;
+        TIconParams params;
+        std::vector<std::string> outHas;
+        std::string outLacks;
+    };
+    const TCase cases[] = {
+        {0,
+         true,
+         {},
+         Params(60, 60, 34, 14),
+         {"0x00A2EB00-0x00AAD667  freed region zeroed", "72 pictures of 60x60",
+          "rebased by -43016"},
+         "file size"},
+        {3,
+         false,
+         {"--size", "20x30"},
+         Params(20, 30, 34, 14),
+         {"file size set to 12352432 bytes", "81 icon table entries"},
+         "pictures of"},
+        {2,
+         true,
+         {"--size", "56x56", "--firmware", "x600xedc2"},
+         Params(56, 56, 34, 14),
+         {"81 icon table entries"},
+         "pictures of"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "profile " << c.profile);
+        TempDir dir;
+        const std::string file = dir / "firmware.bin";
+        const auto original = BuildFixtureImage(c.profile);
+        WriteWholeFile(file, original);
+
+        const TRun run = RunCli(
+            Concat({"patch", c.languages ? "languages" : "upper", file, "--dry-run"}, c.options));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(SameBytes(ReadWholeFile(file), original));
+
+        const TOffsetsStruct S = DerivedFirmware(c.profile);
+        const auto plan =
+            c.languages ? PlanLanguagePatch(S, c.params) : PlanUpperPatch(S, c.params);
+        std::size_t lines = 0;
+        for (char ch : run.out)
+            lines += ch == '\n';
+        EXPECT_EQ(lines, plan.size() + 1) << run.out;  // a heading, then one line per edit
+        for (const auto& edit : plan)
+            EXPECT_TRUE(Contains(run.out, edit.what)) << edit.what;
+        for (const auto& part : c.outHas)
+            EXPECT_TRUE(Contains(run.out, part)) << run.out;
+        EXPECT_FALSE(Contains(run.out, c.outLacks)) << run.out;
+    }
+}
+
+TEST(CliText, InstructionsAndInfoForEachWayOfNamingAVersion) {
+    struct TCase {
+        std::string name;
+        int index;
+        std::vector<std::string> infoHas;
+    };
+    const TCase cases[] = {
+        {"x10xewk2",
+         0,
+         {"Name: X10XEWK2\n", "FreeSpaceStart: 0x00A2EB00\n", "Rus2StringTableDest: 0x00A2E82C\n",
+          "Signature: 0x00A90F4C00A939FC00A964AC00A98F5C\n", "Free region: 519016 bytes\n"}},
+        {"1",
+         1,
+         {"Name: X100XEDC2\n", "IconDataStart: 0x00A30AE8\n", "Free region: 519368 bytes\n"}},
+        {"X600XEDC2", 2, {"UpperMemLimit: 0x00E00000\n", "Free region: 550092 bytes\n"}},
+        {"3", 3, {"SmallIconsStart: 0x006EA6A8\n", "Free region: 550084 bytes\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRun text = RunCli({"instructions", c.name});
+        EXPECT_EQ(text.exitCode, 0) << text.err;
+        std::string expected = InstructionText(DerivedFirmware(c.index));
+        for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) {
+            expected.replace(at, 2, "\n");
+        }
+        EXPECT_EQ(text.out, expected + "\n");
+
+        const TRun info = RunCli({"info", c.name});
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        // Name, 34 addresses and sizes, the signature and the free region.
+        EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\n'), 37) << info.out;
+        for (const auto& part : c.infoHas)
+            EXPECT_TRUE(Contains(info.out, part)) << info.out;
+    }
+}
+
+TEST(CliText, HelpVersionAndBadNames) {
+    struct TCase {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string outHas;
+        std::string errHas;
+    };
+    const TCase cases[] = {
+        {{"--help"}, 0, "identify", ""},
+        {{"patch", "languages", "--help"}, 0, "--dry-run", ""},
+        {{"--version"}, 0, "kalvoro-cli ", ""},
+        {{"instructions", "X10"}, 2, "", "X10XEWK2"},
+        {{"info", "4"}, 2, "", "index 0-3"},
+        {{"identify"}, 2, "", "FILE"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
+        EXPECT_TRUE(Contains(run.out, c.outHas)) << run.out;
+        EXPECT_TRUE(Contains(run.err, c.errHas)) << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(run.err.empty()) << run.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvoro

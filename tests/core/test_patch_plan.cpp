@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "firmware/uOffsets.h"
+#include "patch/IconParams.h"
+#include "patch/PatchPlan.h"
+#include "patch/Patches.h"
+#include "patch/Stream.h"
+#include "tests/support/FixtureImage.h"
+
+namespace kalvoro {
+namespace {
+
+TIconParams Params(int32_t w, int32_t h, int32_t x = 34, int32_t y = 14) {
+    TIconParams p;
+    p.SizeX = w;
+    p.SizeY = h;
+    p.CoordX = x;
+    p.CoordY = y;
+    p.IconBytes = IconBytes(w, h);
+    return p;
+}
+
+// The dry run must describe what the patch really does: every byte the patch changes lies in a
+// planned range, and every planned range holds a change.
+TEST(PatchPlan, CoversExactlyWhatThePatchChanges) {
+    struct TCase {
+        int profile;
+        bool languages;
+        int32_t w, h;
+        std::size_t edits;
+    };
+    const TCase cases[] = {
+        {0, true, 60, 60, 12},    // blocks, tables, language table, zeroing, pictures, entries
+        {1, true, 128, 128, 11},  // no pictures at another size
+        {2, true, 56, 56, 11},    // more pictures fit than the table has entries
+        {3, false, 60, 60, 3},    // size, pictures, entries
+        {2, false, 20, 30, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "profile " << c.profile << (c.languages ? " languages " : " upper ") << c.w
+                     << "x" << c.h);
+        const TOffsetsStruct S = DerivedFirmware(c.profile);
+        const TIconParams P = Params(c.w, c.h);
+        const std::vector<uint8_t> before = kalvoro::testing::BuildFixtureImage(c.profile);
+        TMemoryStream stream(before);
+        if (c.languages) {
+            ApplyLanguagePatch(stream, S, P);
+        } else {
+            ApplyUpperPatch(stream, S, P);
+        }
+        const std::vector<uint8_t>& after = stream.Bytes();
+        const auto plan = c.languages ? PlanLanguagePatch(S, P) : PlanUpperPatch(S, P);
+        ASSERT_EQ(plan.size(), c.edits);
+        // The upper patch's first edit is the file size, given as the whole file.
+        const std::size_t firstContentEdit = c.languages ? 0 : 1;
+        if (!c.languages) {
+            EXPECT_EQ(plan[0].first, 0u);
+            EXPECT_EQ(plan[0].last + 1, after.size());
+        }
+
+        // Bytes an extension adds count as zeros: the patch does not write them.
+        std::vector<bool> changedIn(plan.size(), false);
+        std::size_t outside = 0;
+        uint64_t firstOutside = 0;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const uint8_t old = i < before.size() ? before[i] : 0;
+            if (after[i] == old)
+                continue;
+            bool covered = false;
+            for (std::size_t k = firstContentEdit; k < plan.size(); ++k) {
+                if (i >= plan[k].first && i <= plan[k].last) {
+                    covered = true;
+                    changedIn[k] = true;
+                }
+            }
+            if (!covered && outside++ == 0)
+                firstOutside = i;
+        }
+        EXPECT_EQ(outside, 0u) << "first change outside the plan at " << firstOutside;
+        for (std::size_t k = firstContentEdit; k < plan.size(); ++k) {
+            EXPECT_TRUE(changedIn[k]) << plan[k].what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvoro
