@@ -1,0 +1,82 @@
+#include "patch/Edits.h"
+
+#include <array>
+#include <vector>
+
+#include "patch/Stream.h"
+
+namespace kalvoro {
+
+uint32_t LoadBE32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+void StoreBE32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+void StoreBE16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
+namespace {
+
+// The whole block, read before anything is written so that source and destination may overlap.
+// A block that runs past the end raises EReadError with nothing written.
+std::vector<uint8_t> ReadBlock(TStream& stream, uint32_t src, uint32_t size) {
+    std::vector<uint8_t> block(size);
+    stream.Seek(src);
+    stream.ReadBuffer(block.data(), block.size());
+    return block;
+}
+
+}  // namespace
+
+void MoveStrings(TStream& Stream, uint32_t Src, uint32_t Size, uint32_t Dest) {
+    TPositionGuard guard(Stream);
+    const std::vector<uint8_t> block = ReadBlock(Stream, Src, Size);
+    Stream.Seek(Dest);
+    Stream.Write(block.data(), block.size());
+}
+
+void MoveStringTable(TStream& Stream, uint32_t Src, uint32_t Size, uint32_t Dest, uint32_t Delta) {
+    TPositionGuard guard(Stream);
+    std::vector<uint8_t> table = ReadBlock(Stream, Src, Size);
+    // Rebased in the buffer and written in one go: same bytes as entry-by-entry writes.
+    for (std::size_t off = 0; off + 4 <= table.size(); off += 4)
+        StoreBE32(table.data() + off, LoadBE32(table.data() + off) + Delta);
+    Stream.Seek(Dest);
+    Stream.Write(table.data(), table.size() / 4 * 4);
+}
+
+void WriteMainLangTable(TStream& Stream, uint32_t TableAddr, uint32_t Eng1Table, uint32_t Rus1Table,
+                        uint32_t Eng2Table, uint32_t Rus2Table) {
+    constexpr int kSlots = 10;
+    constexpr int kRussianSlot = 3;
+    std::array<uint8_t, 2 * kSlots * 4> table{};
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const bool russian = slot == kRussianSlot;
+        StoreBE32(table.data() + 4 * slot, russian ? Rus1Table : Eng1Table);
+        StoreBE32(table.data() + 4 * (kSlots + slot), russian ? Rus2Table : Eng2Table);
+    }
+    TPositionGuard guard(Stream);
+    Stream.Seek(TableAddr);
+    Stream.Write(table.data(), table.size());
+}
+
+void CleanFreeSpace(TStream& Stream, uint32_t StartAddr, uint32_t EndAddr) {
+    TPositionGuard guard(Stream);
+    Stream.Seek(StartAddr);
+    // Four zero bytes for every position from StartAddr that is not beyond EndAddr.
+    if (EndAddr < StartAddr)
+        return;
+    const uint64_t words = (uint64_t{EndAddr} - StartAddr) / 4 + 1;
+    const std::vector<uint8_t> zeros(static_cast<std::size_t>(words * 4), 0);
+    Stream.Write(zeros.data(), zeros.size());
+}
+
+}  // namespace kalvoro
