@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <vector>
+#ifdef KALVORO_TEST_HOOKS
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#endif
 
 #include "patch/Errors.h"
 #include "patch/Stream.h"
@@ -21,6 +26,18 @@
 namespace kalvoro {
 
 namespace {
+
+#if defined(KALVORO_TEST_HOOKS) && !defined(_WIN32)
+// Test builds only: KALVORO_TEST_PAUSE=<phase> stops the process at that phase, so that a test
+// can kill it or race a second instance against it at a known moment.
+void TestPause(const char* phase) {
+    const char* wanted = std::getenv("KALVORO_TEST_PAUSE");
+    if (wanted != nullptr && std::strcmp(wanted, phase) == 0)
+        std::raise(SIGSTOP);
+}
+#else
+inline void TestPause(const char*) {}
+#endif
 
 std::vector<uint8_t> ReadAll(TFileStream& file) {
     std::vector<uint8_t> bytes(static_cast<std::size_t>(file.Size()));
@@ -170,6 +187,7 @@ void Replace(const std::string& path, TFileStream& original, const std::vector<u
     } cleanup{fd, tmpName};
 
     WriteAll(fd, bytes);
+    TestPause("temp-written");
     struct stat st {};
     if (::fstat(original.Handle(), &st) != 0)
         throw EFileError(SystemErrorText(errno));
@@ -188,11 +206,13 @@ void Replace(const std::string& path, TFileStream& original, const std::vector<u
     if (::close(closing) != 0)
         throw EWriteError();
 
+    TestPause("before-rename");
     if (::rename(tmpName.c_str(), target.c_str()) != 0) {
         throw EFileError("Cannot rename file \"" + tmpName + "\" to \"" + target + "\". " +
                          SystemErrorText(errno));
     }
     cleanup.done = true;
+    TestPause("after-rename");
     // Make the rename itself durable. The file is already replaced, so a folder that cannot be
     // flushed (some file systems refuse) is no reason to report a failure.
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -207,8 +227,10 @@ void Replace(const std::string& path, TFileStream& original, const std::vector<u
 }  // namespace
 
 void EditFileAtomically(const std::string& path, const std::function<void(TMemoryStream&)>& edit) {
+    TestPause("before-open");
     TFileStream original(path, TOpenMode::ReadWrite);
     TMemoryStream image(ReadAll(original));
+    TestPause("after-read");
     edit(image);
     Replace(path, original, image.Bytes());
     // The original is released here, after the new contents have replaced it.

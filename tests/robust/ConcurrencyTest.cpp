@@ -1,0 +1,184 @@
+// Two patch processes on the same file: while one holds it the other gets the open error, and
+// the file always ends up as one whole patch made it.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "patch/Messages.h"
+#include "tests/robust/RobustSupport.h"
+#include "tests/support/FixtureImage.h"
+
+namespace kalvoro::robust {
+namespace {
+
+namespace fs = std::filesystem;
+using kalvoro::testing::BuildFixtureImage;
+using kalvoro::testing::ReadWholeFile;
+using kalvoro::testing::WriteWholeFile;
+
+const char* const kMethods[] = {"languages", "upper"};
+
+const std::vector<uint8_t>& Original() {
+    static const std::vector<uint8_t> image = BuildFixtureImage(0);
+    return image;
+}
+
+// The result of one whole patch by the command line.
+const std::vector<uint8_t>& Patched(const std::string& method) {
+    static std::map<std::string, std::vector<uint8_t>> results;
+    auto& result = results[method];
+    if (result.empty()) {
+        TWorkDir dir;
+        const fs::path path = dir / "image.bin";
+        WriteWholeFile(path, Original());
+        const TExit run = RunToEnd(Cli(), {"patch", method, path.string()});
+        if (!run.exited || run.code != 0)
+            throw std::runtime_error("the reference patch failed: " + run.err);
+        result = ReadWholeFile(path);
+    }
+    return result;
+}
+
+std::string InUseError(const fs::path& path) {
+    return "Cannot open file \"" + path.string() +
+           "\". The process cannot access the file because it is being used by another "
+           "process\n";
+}
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The first process holds the file at each pause point until the rename; a second one started
+// meanwhile fails to open it and changes nothing; the first then completes.
+TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
+    TWorkDir dir;
+    const fs::path path = dir / "image.bin";
+    for (const char* method : kMethods) {
+        for (const char* phase : {"after-read", "temp-written", "before-rename"}) {
+            SCOPED_TRACE(std::string(method) + ", first paused at " + phase);
+            WriteWholeFile(path, Original());
+            TChild first(HookedCli(), {"patch", method, path.string()},
+                         {.env = {std::string("KALVORO_TEST_PAUSE=") + phase}});
+            ASSERT_TRUE(first.WaitStopped(std::chrono::seconds(60)));
+
+            const TExit second = RunToEnd(Cli(), {"patch", method, path.string()});
+            EXPECT_TRUE(second.exited);
+            EXPECT_EQ(second.code, 1);
+            EXPECT_EQ(second.err, InUseError(path));
+            EXPECT_TRUE(ReadWholeFile(path) == Original());
+
+            first.Continue();
+            const auto done = first.Wait(std::chrono::seconds(60));
+            ASSERT_TRUE(done.has_value());
+            EXPECT_TRUE(done->exited && done->code == 0) << done->err;
+            EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
+            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+        }
+    }
+}
+
+// Once the rename is done, a second process sees only the finished file: the language patch is
+// refused there (the file no longer identifies), the upper-memory patch makes the same bytes
+// again.
+TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
+    TWorkDir dir;
+    const fs::path path = dir / "image.bin";
+    const std::map<std::string, int> secondExit = {{"languages", 3}, {"upper", 0}};
+    for (const char* method : kMethods) {
+        SCOPED_TRACE(method);
+        WriteWholeFile(path, Original());
+        TChild first(HookedCli(), {"patch", method, path.string()},
+                     {.env = {"KALVORO_TEST_PAUSE=after-rename"}});
+        ASSERT_TRUE(first.WaitStopped(std::chrono::seconds(60)));
+
+        const TExit second = RunToEnd(Cli(), {"patch", method, path.string()});
+        EXPECT_TRUE(second.exited);
+        EXPECT_EQ(second.code, secondExit.at(method)) << second.err;
+        if (second.code == 3) {
+            EXPECT_EQ(FirstLine(second.err), msg::UnknownFirmware);
+        }
+        EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
+
+        first.Continue();
+        const auto done = first.Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(done.has_value());
+        EXPECT_TRUE(done->exited && done->code == 0) << done->err;
+        EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+    }
+}
+
+// A second process that identified the file just before the first one replaced it must not
+// patch the replaced file on the strength of that stale identification.
+// Disabled: the command line identifies the file, releases it and only then opens it for the
+// patch, so here it patches the already patched file a second time. It passes once the
+// identification is repeated on the copy read under the patch's exclusive open.
+TEST(Concurrency, DISABLED_AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
+    TWorkDir dir;
+    const fs::path path = dir / "image.bin";
+    WriteWholeFile(path, Original());
+    TChild late(HookedCli(), {"patch", "languages", path.string()},
+                {.env = {"KALVORO_TEST_PAUSE=before-open"}});
+    ASSERT_TRUE(late.WaitStopped(std::chrono::seconds(60)));
+
+    const TExit first = RunToEnd(Cli(), {"patch", "languages", path.string()});
+    EXPECT_TRUE(first.exited && first.code == 0) << first.err;
+
+    late.Continue();
+    const auto done = late.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(done.has_value());
+    EXPECT_TRUE(done->exited);
+    EXPECT_NE(done->code, 0) << "the late process patched an already patched file";
+    EXPECT_TRUE(ReadWholeFile(path) == Patched("languages"));
+}
+
+// Free-running: both started at the same instant, a few times for each method.
+TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
+    TWorkDir dir;
+    const fs::path path = dir / "image.bin";
+    for (const char* method : kMethods) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(std::string(method) + " round " + std::to_string(round));
+            WriteWholeFile(path, Original());
+            int gate[2];
+            ASSERT_EQ(::pipe(gate), 0);
+            std::optional<TExit> exits[2];
+            {
+                TChild a(Cli(), {"patch", method, path.string()}, {.startGate = gate[0]});
+                TChild b(Cli(), {"patch", method, path.string()}, {.startGate = gate[0]});
+                ::close(gate[0]);
+                ::close(gate[1]);  // both start now
+                exits[0] = a.Wait(std::chrono::seconds(60));
+                exits[1] = b.Wait(std::chrono::seconds(60));
+            }
+            int succeeded = 0;
+            for (const auto& e : exits) {
+                ASSERT_TRUE(e.has_value() && e->exited);
+                if (e->code == 0) {
+                    ++succeeded;
+                } else if (e->code == 1) {
+                    EXPECT_EQ(e->err, InUseError(path));
+                } else {
+                    // Started only after the other had finished: the patched file is refused.
+                    EXPECT_EQ(e->code, 3);
+                    EXPECT_EQ(std::string(method), "languages");
+                    EXPECT_EQ(FirstLine(e->err), msg::UnknownFirmware);
+                }
+            }
+            // Two successes are possible only one after the other, and only where a second
+            // patch of the same kind changes nothing.
+            if (std::string(method) == "languages")
+                EXPECT_EQ(succeeded, 1);
+            else
+                EXPECT_GE(succeeded, 1);
+            EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
+            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvoro::robust

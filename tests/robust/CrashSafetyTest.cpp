@@ -1,0 +1,153 @@
+// A patching command line killed with SIGKILL at any moment leaves the file either exactly as it
+// was or exactly fully patched, never in between.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "tests/robust/RobustSupport.h"
+#include "tests/support/FixtureImage.h"
+
+namespace kalvoro::robust {
+namespace {
+
+namespace fs = std::filesystem;
+using kalvoro::testing::BuildFixtureImage;
+using kalvoro::testing::ReadWholeFile;
+using kalvoro::testing::WriteWholeFile;
+using std::chrono::milliseconds;
+
+const char* const kMethods[] = {"languages", "upper"};
+
+// The original, the result of each patch made by the command line itself, and how long a whole
+// run takes here (to spread the kills over it; nothing is asserted about it).
+struct TReference {
+    std::vector<uint8_t> original;
+    std::map<std::string, std::vector<uint8_t>> patched;
+    std::map<std::string, std::chrono::microseconds> duration;
+};
+
+const TReference& Reference() {
+    static const TReference reference = [] {
+        TReference r;
+        r.original = BuildFixtureImage(0);
+        TWorkDir dir;
+        for (const char* method : kMethods) {
+            const fs::path path = dir / "image.bin";
+            WriteWholeFile(path, r.original);
+            const auto start = std::chrono::steady_clock::now();
+            const TExit run = RunToEnd(Cli(), {"patch", method, path.string()});
+            r.duration[method] = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start);
+            if (!run.exited || run.code != 0)
+                throw std::runtime_error("the reference patch failed: " + run.err);
+            r.patched[method] = ReadWholeFile(path);
+        }
+        return r;
+    }();
+    return reference;
+}
+
+enum class TState { Original, Patched, Other };
+
+TState StateOf(const fs::path& path, const std::string& method) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    if (bytes == Reference().original)
+        return TState::Original;
+    if (bytes == Reference().patched.at(method))
+        return TState::Patched;
+    return TState::Other;
+}
+
+TEST(CrashSafety, KilledAtRandomMomentsTheFileIsTheOriginalOrThePatchedResult) {
+    const TReference& ref = Reference();
+    ASSERT_NE(ref.original, ref.patched.at("languages"));
+    ASSERT_NE(ref.original, ref.patched.at("upper"));
+
+    std::random_device seeder;
+    const unsigned seed = seeder();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    TWorkDir dir;
+    const fs::path path = dir / "image.bin";
+    std::map<std::string, int> tally;
+    constexpr int kRuns = 60;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string method = kMethods[run % 2];
+        WriteWholeFile(path, ref.original);
+        // From right at the start to a little past the usual end of a whole run.
+        const auto span = ref.duration.at(method) * 5 / 4;
+        std::uniform_int_distribution<long long> pick(0, span.count());
+        const std::chrono::microseconds delay(pick(random));
+
+        TChild child(Cli(), {"patch", method, path.string()});
+        std::this_thread::sleep_for(delay);
+        child.Kill();
+        const auto exit = child.Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(exit.has_value());
+
+        const TState state = StateOf(path, method);
+        ASSERT_NE(state, TState::Other)
+            << method << " run " << run << " killed after " << delay.count()
+            << " us left a file that is neither the original nor the patched result";
+        // A kill cannot be cleaned up after: at most the temporary stays, nothing else.
+        const int temporaries = RemoveTemporaries(dir.Path());
+        EXPECT_LE(temporaries, 1);
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+        if (exit->exited) {
+            EXPECT_EQ(exit->code, 0) << exit->err;
+        }
+        ++tally[std::string(exit->exited ? "finished" : "killed") + "/" +
+                (state == TState::Original ? "original" : "patched")];
+    }
+    std::string summary;
+    for (const auto& [outcome, count] : tally)
+        summary += outcome + "=" + std::to_string(count) + " ";
+    RecordProperty("outcomes", summary);
+    std::printf("outcomes of %d kills: %s\n", kRuns, summary.c_str());
+}
+
+struct TPhase {
+    const char* name;
+    TState fileWhilePaused;
+    bool temporaryWhilePaused;
+};
+
+// Each pause point of the commit, and what the folder holds while the process is stopped there.
+const TPhase kPhases[] = {
+    {"before-open", TState::Original, false}, {"after-read", TState::Original, false},
+    {"temp-written", TState::Original, true}, {"before-rename", TState::Original, true},
+    {"after-rename", TState::Patched, false},
+};
+
+TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans) {
+    TWorkDir dir;
+    const fs::path path = dir / "image.bin";
+    for (const char* method : kMethods) {
+        for (const TPhase& phase : kPhases) {
+            SCOPED_TRACE(std::string(method) + " paused at " + phase.name);
+            WriteWholeFile(path, Reference().original);
+            TChild child(HookedCli(), {"patch", method, path.string()},
+                         {.env = {std::string("KALVORO_TEST_PAUSE=") + phase.name}});
+            ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
+
+            EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
+            const auto names = Names(dir.Path());
+            EXPECT_EQ(names.size(), phase.temporaryWhilePaused ? 2u : 1u);
+
+            child.Kill();
+            const auto exit = child.Wait(std::chrono::seconds(60));
+            ASSERT_TRUE(exit.has_value());
+            EXPECT_FALSE(exit->exited);
+            EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
+            EXPECT_EQ(RemoveTemporaries(dir.Path()), phase.temporaryWhilePaused ? 1 : 0);
+            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvoro::robust

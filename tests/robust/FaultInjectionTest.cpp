@@ -1,0 +1,236 @@
+// Faults on real files, through the real command line: each patch must fail with the file
+// layer's message, leave the original byte for byte and leave no temporary behind.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "patch/Messages.h"
+#include "tests/robust/RobustSupport.h"
+#include "tests/support/FixtureImage.h"
+
+namespace kalvoro::robust {
+namespace {
+
+namespace fs = std::filesystem;
+using kalvoro::testing::BuildFixtureImage;
+using kalvoro::testing::ReadWholeFile;
+using kalvoro::testing::WriteWholeFile;
+
+const std::vector<uint8_t>& Image() {
+    static const std::vector<uint8_t> image = BuildFixtureImage(0);
+    return image;
+}
+
+std::string OpenError(const fs::path& path, const std::string& reason) {
+    return "Cannot open file \"" + path.string() + "\". " + reason;
+}
+
+// What a case sets up: the path given to the command line, and anything that must stay alive
+// while it runs (a lock held by the test).
+struct TTarget {
+    fs::path path;
+    int heldFd = -1;
+};
+
+struct TFault {
+    const char* name;
+    std::function<TTarget(const TWorkDir&)> make;
+    TRunOptions options;
+    std::vector<std::string> extraArgs;
+    bool languagesOnly = false;  // the upper patch grows a short file, as it should
+    int exitCode = 1;
+    // The line the command line prints; for a refusal, its first line.
+    std::function<std::string(const TTarget&)> message;
+};
+
+TTarget ImageFile(const TWorkDir& dir, fs::perms mode = fs::perms(0644)) {
+    const fs::path path = dir / "image.bin";
+    WriteWholeFile(path, Image());
+    fs::permissions(path, mode);
+    return {path};
+}
+
+TTarget BytesFile(const TWorkDir& dir, std::size_t size) {
+    const fs::path path = dir / "image.bin";
+    WriteWholeFile(path, std::vector<uint8_t>(Image().begin(), Image().begin() + size));
+    return {path};
+}
+
+const std::vector<TFault>& Faults() {
+    static const std::vector<TFault> faults = {
+        {"FileSizeLimitBelowTheImage",
+         [](const TWorkDir& dir) { return ImageFile(dir); },
+         {.fileSizeLimit = Image().size() / 2},
+         {},
+         false,
+         1,
+         [](const TTarget&) { return std::string("Stream write error"); }},
+        {"ReadOnlyFile",
+         [](const TWorkDir& dir) { return ImageFile(dir, fs::perms(0444)); },
+         {.unprivileged = true},
+         {},
+         false,
+         1,
+         [](const TTarget& t) { return OpenError(t.path, "Permission denied"); }},
+        {"ReadOnlyFolder",
+         [](const TWorkDir& dir) {
+             fs::create_directory(dir / "sealed");
+             const fs::path path = dir / "sealed" / "image.bin";
+             WriteWholeFile(path, Image());
+             fs::permissions(path, fs::perms(0666));
+             fs::permissions(dir / "sealed", fs::perms(0555));
+             return TTarget{path};
+         },
+         {.unprivileged = true},
+         {},
+         false,
+         1,
+         [](const TTarget& t) {
+             return "Cannot create file \"" +
+                    (t.path.parent_path() / ".image.bin.kalvoro-XXXXXX").string() +
+                    "\". Permission denied";
+         }},
+        {"HeldOpenByAnotherProcess",
+         [](const TWorkDir& dir) {
+             TTarget t = ImageFile(dir);
+             t.heldFd = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC);
+             if (t.heldFd < 0 || ::flock(t.heldFd, LOCK_EX | LOCK_NB) != 0)
+                 throw std::runtime_error("cannot lock the test file");
+             return t;
+         },
+         {},
+         {},
+         false,
+         1,
+         [](const TTarget& t) {
+             return OpenError(t.path,
+                              "The process cannot access the file because it is being used by "
+                              "another process");
+         }},
+        {"MissingFile",
+         [](const TWorkDir& dir) { return TTarget{dir / "missing.bin"}; },
+         {},
+         {},
+         false,
+         1,
+         [](const TTarget& t) { return OpenError(t.path, "No such file or directory"); }},
+        {"Folder",
+         [](const TWorkDir& dir) {
+             fs::create_directory(dir / "folder.bin");
+             return TTarget{dir / "folder.bin"};
+         },
+         {},
+         {},
+         false,
+         1,
+         [](const TTarget& t) { return OpenError(t.path, "Is a directory"); }},
+        {"Fifo",
+         [](const TWorkDir& dir) {
+             const fs::path path = dir / "fifo.bin";
+             if (::mkfifo(path.c_str(), 0644) != 0)
+                 throw std::runtime_error("mkfifo");
+             return TTarget{path};
+         },
+         {},
+         {},
+         false,
+         1,
+         [](const TTarget& t) { return OpenError(t.path, "Not a regular file"); }},
+        {"EmptyFileForced",
+         [](const TWorkDir& dir) { return BytesFile(dir, 0); },
+         {},
+         {"--firmware", "X10XEWK2", "--force"},
+         true,
+         1,
+         [](const TTarget&) { return std::string("Stream read error"); }},
+        {"FewBytesForced",
+         [](const TWorkDir& dir) { return BytesFile(dir, 7); },
+         {},
+         {"--firmware", "X10XEWK2", "--force"},
+         true,
+         1,
+         [](const TTarget&) { return std::string("Stream read error"); }},
+        {"EmptyFileRefused",
+         [](const TWorkDir& dir) { return BytesFile(dir, 0); },
+         {},
+         {},
+         false,
+         3,
+         [](const TTarget&) { return std::string(msg::UnknownFirmware); }},
+        {"FewBytesRefused",
+         [](const TWorkDir& dir) { return BytesFile(dir, 7); },
+         {},
+         {},
+         false,
+         3,
+         [](const TTarget&) { return std::string(msg::UnknownFirmware); }},
+    };
+    return faults;
+}
+
+using TParam = std::tuple<std::size_t, const char*>;
+
+class FaultInjection : public ::testing::TestWithParam<TParam> {};
+
+TEST_P(FaultInjection, FailsCleanlyAndLeavesTheFileAsItWas) {
+    const TFault& fault = Faults()[std::get<0>(GetParam())];
+    const std::string method = std::get<1>(GetParam());
+    if (fault.options.unprivileged && ::geteuid() == 0 && !CanDropPrivileges())
+        GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId
+                     << ", so permission bits would not stop the command line";
+
+    TWorkDir dir;
+    TTarget target = fault.make(dir);
+    const fs::path folder = target.path.parent_path();
+    const bool regular = fs::is_regular_file(target.path);
+    const std::vector<uint8_t> before =
+        regular ? ReadWholeFile(target.path) : std::vector<uint8_t>{};
+    const auto namesBefore = Names(folder);
+    const auto typeBefore = fs::symlink_status(target.path).type();
+
+    std::vector<std::string> args{"patch", method, target.path.string()};
+    args.insert(args.end(), fault.extraArgs.begin(), fault.extraArgs.end());
+    const TExit result = RunToEnd(Cli(), args, fault.options);
+    if (target.heldFd >= 0)
+        ::close(target.heldFd);
+
+    ASSERT_TRUE(result.exited) << "killed by signal " << result.code << "\n" << result.err;
+    EXPECT_EQ(result.code, fault.exitCode) << result.err;
+    const std::string expected = fault.message(target);
+    if (fault.exitCode == 3) {
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), expected);
+    } else {
+        EXPECT_EQ(result.err, expected + "\n");
+    }
+    EXPECT_EQ(result.out, "");
+
+    EXPECT_EQ(fs::symlink_status(target.path).type(), typeBefore);
+    if (regular) {
+        EXPECT_TRUE(ReadWholeFile(target.path) == before) << "the file was changed";
+    }
+    EXPECT_EQ(Names(folder), namesBefore) << "a temporary was left behind";
+}
+
+std::vector<TParam> Cases() {
+    std::vector<TParam> cases;
+    for (std::size_t i = 0; i < Faults().size(); ++i) {
+        cases.emplace_back(i, "languages");
+        if (!Faults()[i].languagesOnly)
+            cases.emplace_back(i, "upper");
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, FaultInjection, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TParam>& info) {
+                             return std::string(Faults()[std::get<0>(info.param)].name) + "_" +
+                                    std::get<1>(info.param);
+                         });
+
+}  // namespace
+}  // namespace kalvoro::robust
