@@ -165,9 +165,10 @@ void Replace(const std::string& path, TFileStream& original, const std::vector<u
     const std::string target = ResolveTarget(path, original);
     const std::filesystem::path targetPath(target);
     const std::string folder = targetPath.parent_path().string();
-    std::string tmpName =
-        (targetPath.parent_path() / ("." + targetPath.filename().string() + ".kalvoro-XXXXXX"))
-            .string();
+    std::string leaf = ".";
+    leaf += targetPath.filename().string();
+    leaf += ".kalvoro-XXXXXX";
+    std::string tmpName = (targetPath.parent_path() / leaf).string();
     const std::string tmpPattern = tmpName;
     // mkostemp creates the file exclusively under a random name.
     const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
