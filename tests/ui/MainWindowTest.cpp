@@ -1,0 +1,820 @@
+// The window driven as a user drives it: real clicks, real modal boxes answered while the
+// handler's exec() runs, fixture images on disk.
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "firmware/Identify.h"
+#include "patch/Errors.h"
+#include "patch/Patches.h"
+#include "patch/Stream.h"
+#include "tests/support/FixtureImage.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Instructions.h"
+#include "ui/RadioGroup.h"
+#include "ui/uMain.h"
+
+using namespace kalvoro;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a message box showed while it was up.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    qsizetype buttonCount = 0;
+    int itemIndex = -2;  // the window's firmware selection at that moment
+};
+
+// Acts on each modal widget that comes up, in order, from inside the event loop the widget's
+// exec() runs. A modal widget beyond the script is closed and counted, so a test never hangs on
+// a box it did not expect.
+class ModalDriver : public QObject {
+  public:
+    using Action = std::function<void(QWidget*)>;
+
+    explicit ModalDriver(std::vector<Action> actions = {}) : actions_(std::move(actions)) {
+        connect(&timer_, &QTimer::timeout, this, &ModalDriver::Poll);
+        timer_.start(5);
+    }
+    std::size_t Handled() const { return handled_; }
+    int Unexpected() const { return unexpected_; }
+
+  private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == current_) {
+            return;
+        }
+        current_ = modal;
+        if (handled_ < actions_.size()) {
+            actions_[handled_++](modal);
+        } else {
+            ++unexpected_;
+            modal->close();
+        }
+    }
+
+    QTimer timer_;
+    std::vector<Action> actions_;
+    std::size_t handled_ = 0;
+    int unexpected_ = 0;
+    QPointer<QWidget> current_;
+};
+
+void Record(QMessageBox* box, SeenBox* seen) {
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    seen->icon = box->icon();
+    seen->buttons = box->standardButtons();
+    seen->buttonCount = box->buttons().size();
+    seen->itemIndex = Form1 != nullptr ? Form1->rgFirmware->ItemIndex() : -2;
+}
+
+// Records the box and presses one of its buttons; button NoButton closes the box instead.
+ModalDriver::Action Answer(SeenBox* seen, QMessageBox::StandardButton button) {
+    return [seen, button](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            seen->text = QStringLiteral("not a message box: ") + modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        Record(box, seen);
+        QAbstractButton* pressed = box->button(button);
+        if (pressed != nullptr) {
+            pressed->click();
+        } else {
+            box->close();
+        }
+    };
+}
+
+QString Spec(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const QString SelectFirmwareText = Spec("Выберите тип прошивки");
+const QString UnknownFirmwareText = Spec(
+    "Тип вашей прошивки не определён! Скорее всего, она не поддерживается данной версией патча "
+    "(либо она уже пропатчена) !!!");
+const QString MismatchText = Spec(
+    "Загруженная прошивка не соответствует выбранному типу или уже пропатчена. Вы уверены, что "
+    "нужно продолжать?");
+const QString UpperDoneText =
+    Spec("На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!");
+QString LanguageDoneText(int count) {
+    return Spec("На первый взгляд всё прошло успешно. добавлено ") + QString::number(count) +
+           Spec("иконок. Ещё раз подумайте, прежде чем заливать!!!");
+}
+
+QString MemoTextFor(int profile) {
+    return QString::fromStdString(InstructionText(DerivedFirmware(profile)))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A radio button takes clicks on its mark and caption only, not on the rest of its cell.
+void ClickEntry(TRadioGroup* group, int index) {
+    QRadioButton* entry = group->Button(index);
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(6, entry->height() / 2));
+}
+
+int CheckedEntries(const TRadioGroup* group) {
+    int checked = 0;
+    for (int i = 0; i < group->Count(); ++i) {
+        checked += group->Button(i)->isChecked() ? 1 : 0;
+    }
+    return checked;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<testing::TempDir>();
+        oldCurrent_ = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(dir_->Path().string()));
+        CurrentStruct = TOffsetsStruct{};
+        Form1 = new TForm1;
+        Form1->FormCreate(Form1);
+        Form1->show();
+    }
+
+    void cleanup() {
+        delete Form1;
+        Form1 = nullptr;
+        CurrentStruct = TOffsetsStruct{};
+        QDir::setCurrent(oldCurrent_);
+        dir_.reset();
+    }
+
+    void startState() {
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Kalvoro by Varnek build 022"));
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), -1);
+        QCOMPARE(CheckedEntries(Form1->rgFirmware), 0);
+        QVERIFY(Form1->Memo1->toPlainText().isEmpty());
+        QVERIFY(CurrentStruct == TOffsetsStruct{});
+        QVERIFY(Form1->GroupBox1->isHidden());
+
+        const std::vector<std::pair<QLineEdit*, QString>> texts = {
+            {Form1->edtBinFileName, QStringLiteral(".\\X10XEWK2.bin")},
+            {Form1->edtSizeX, QStringLiteral("60")},
+            {Form1->edtSizeY, QStringLiteral("60")},
+            {Form1->edtCoordX, QStringLiteral("34")},
+            {Form1->edtCoordY, QStringLiteral("14")},
+            {Form1->edtIconStart, QStringLiteral("1")},
+            {Form1->edtIconCount, QStringLiteral("81")}};
+        for (const auto& [edit, text] : texts) {
+            QCOMPARE(edit->text(), text);
+        }
+
+        QCOMPARE(Form1->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(Form1->Label1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(Form1->Label4->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(Form1->Label4->wordWrap());
+        QVERIFY(Form1->Memo1->isReadOnly());
+
+        const QPoint screenCentre = Form1->screen()->availableGeometry().center();
+        const QPoint offCentre = Form1->geometry().center() - screenCentre;
+        QVERIFY2(offCentre.manhattanLength() <= 2, "the window is not centred");
+
+        const QImage icon = Form1->windowIcon().pixmap(32, 32).toImage();
+        QCOMPARE(icon.size(), QSize(32, 32));
+        std::set<QRgb> colours;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                colours.insert(icon.pixel(x, y));
+            }
+        }
+        QVERIFY(colours.size() > 2 && colours.size() <= 16);
+        QVERIFY(!QApplication::windowIcon().isNull());
+    }
+
+    void geometryAndFonts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        const QString sans = QStringLiteral("Liberation Sans");
+        const QString serif = QStringLiteral("Liberation Serif");
+        QTest::newRow("Label1") << "Label1" << QRect(5, 5, 501, 31) << serif << 19 << false;
+        QTest::newRow("Label2") << "Label2" << QRect(5, 30, 501, 16) << sans << 13 << true;
+        QTest::newRow("Label4") << "Label4" << QRect(5, 75, 296, 116) << sans << 11 << true;
+        QTest::newRow("edtBinFileName")
+            << "edtBinFileName" << QRect(5, 50, 151, 21) << sans << 11 << false;
+        QTest::newRow("btnGo") << "btnGo" << QRect(5, 425, 246, 36) << sans << 16 << false;
+        QTest::newRow("btnGoNew") << "btnGoNew" << QRect(260, 425, 246, 36) << sans << 16 << false;
+        QTest::newRow("Memo1") << "Memo1" << QRect(5, 195, 301, 226) << sans << 11 << false;
+        QTest::newRow("rgFirmware")
+            << "rgFirmware" << QRect(310, 25, 196, 136) << sans << 11 << false;
+        QTest::newRow("edtCoordY") << "edtCoordY" << QRect(420, 230, 56, 21) << sans << 11 << false;
+        QTest::newRow("GroupBox1")
+            << "GroupBox1" << QRect(310, 355, 196, 66) << sans << 11 << false;
+        QTest::newRow("edtIconCount")
+            << "edtIconCount" << QRect(50, 40, 51, 21) << sans << 11 << false;
+    }
+
+    void geometryAndFonts() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        const auto* widget = Form1->findChild<QWidget*>(name);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->geometry(), geometry);
+        const QFontInfo font(widget->font());
+        QCOMPARE(font.family(), family);
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(font.bold(), bold);
+    }
+
+    // Tab visits the controls in their listed order; labels and the scrolling frame take no
+    // focus; Enter and Esc press no button wherever the focus is.
+    void focusOrderAndKeys() {
+        QStringList order;
+        for (QWidget* w = Form1->nextInFocusChain(); w != Form1; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) == 0) {
+                continue;
+            }
+            const QString name =
+                w->parentWidget() == Form1->rgFirmware
+                    ? QStringLiteral("rgFirmware")
+                    : (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                 : w->objectName());
+            if (order.isEmpty() || order.last() != name) {
+                order << name;
+            }
+        }
+        const QStringList expected = {"edtBinFileName", "btnOpen",    "btnGo",     "Memo1",
+                                      "rgFirmware",     "btnAnalyze", "btnGoNew",  "edtSizeX",
+                                      "edtSizeY",       "edtCoordY",  "edtCoordX", "edtIconStart",
+                                      "edtIconCount"};
+        QCOMPARE(order, expected);
+
+        std::vector<std::unique_ptr<QSignalSpy>> clicks;
+        for (QPushButton* button : Form1->findChildren<QPushButton*>()) {
+            QVERIFY(!button->isDefault() && !button->autoDefault());
+            clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+        }
+        QCOMPARE(clicks.size(), std::size_t{4});
+        ModalDriver driver;
+        for (QWidget* target : std::initializer_list<QWidget*>{Form1->edtBinFileName, Form1->btnGo,
+                                                               Form1->btnAnalyze, Form1->Memo1}) {
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                QTest::keyClick(target, key);
+            }
+        }
+        for (const auto& spy : clicks) {
+            QCOMPARE(spy->count(), 0);
+        }
+        QCOMPARE(driver.Unexpected(), 0);
+        QVERIFY(Form1->isVisible());
+    }
+
+    void scrollsWhenSmaller() {
+        auto* area = Form1->findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        QApplication::processEvents();
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+
+        Form1->resize(300, 200);
+        QApplication::processEvents();
+        QVERIFY(area->horizontalScrollBar()->isVisible());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        QCOMPARE(Form1->btnGoNew->geometry(), QRect(260, 425, 246, 36));
+    }
+
+    void identifiesEachVersion_data() {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("freeBytes");
+        QTest::newRow("X10XEWK2") << 0 << "519016";
+        QTest::newRow("X100XEDC2") << 1 << "519368";
+        QTest::newRow("X600XEDC2") << 2 << "550092";
+        QTest::newRow("X60XEDA1") << 3 << "550084";
+    }
+
+    void identifiesEachVersion() {
+        QFETCH(int, profile);
+        QFETCH(QString, freeBytes);
+        SetPath(WriteFixture(profile));
+        ModalDriver driver;
+        QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), profile);
+        QVERIFY(Form1->rgFirmware->Button(profile)->isChecked());
+        QCOMPARE(CheckedEntries(Form1->rgFirmware), 1);
+        QVERIFY(CurrentStruct == DerivedFirmware(profile));
+        QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(profile));
+        QCOMPARE(Form1->Memo1->blockCount(), 17);
+        QVERIFY(Form1->Memo1->toPlainText().contains(Spec("освобождается ") + freeBytes +
+                                                     Spec(" байт")));
+    }
+
+    // Identifying the same file again, or clicking the selected entry, rebuilds nothing;
+    // choosing another entry does.
+    void reselectionRebuildsNothing() {
+        SetPath(WriteFixture(2));
+        ModalDriver driver;
+        QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), 2);
+
+        QSignalSpy rebuilt(Form1->Memo1, &QPlainTextEdit::textChanged);
+        QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+        ClickEntry(Form1->rgFirmware, 2);
+        QCOMPARE(rebuilt.count(), 0);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), 2);
+
+        ClickEntry(Form1->rgFirmware, 0);
+        QCOMPARE(rebuilt.count(), 1);
+        QVERIFY(CurrentStruct == DerivedFirmware(0));
+        QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(0));
+        QCOMPARE(driver.Unexpected(), 0);
+    }
+
+    void unknownFileClearsSelectionKeepsText() {
+        ClickEntry(Form1->rgFirmware, 1);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), 1);
+        const QString text = Form1->Memo1->toPlainText();
+        const fs::path unknown = dir_->Path() / "unknown.bin";
+        testing::WriteWholeFile(unknown, std::vector<uint8_t>(4096, 0));
+        SetPath(unknown);
+
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(box.text, UnknownFirmwareText);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.buttonCount, 1);
+        QCOMPARE(box.title, QStringLiteral("Kalvoro"));
+        QCOMPARE(box.itemIndex, 1);  // cleared only once the box is closed
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), -1);
+        QCOMPARE(CheckedEntries(Form1->rgFirmware), 0);
+        QCOMPARE(Form1->Memo1->toPlainText(), text);
+        QVERIFY(CurrentStruct == DerivedFirmware(1));
+    }
+
+    void patchWithoutSelection_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("iconStart");
+        QTest::addColumn<QString>("iconCount");
+        // Only the upper-memory method reads and corrects the hidden range.
+        QTest::newRow("language removal") << "btnGo"
+                                          << "0"
+                                          << "90";
+        QTest::newRow("upper memory") << "btnGoNew"
+                                      << "1"
+                                      << "81";
+    }
+
+    void patchWithoutSelection() {
+        QFETCH(QString, button);
+        QFETCH(QString, iconStart);
+        QFETCH(QString, iconCount);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+        SetPath(path);
+        Form1->edtSizeX->setText(QStringLiteral("200"));
+        Form1->edtSizeY->setText(QStringLiteral("6.5"));
+        Form1->edtCoordX->setText(QStringLiteral("-1"));
+        Form1->edtCoordY->setText(QStringLiteral("0"));
+        Form1->edtIconStart->setText(QStringLiteral("0"));
+        Form1->edtIconCount->setText(QStringLiteral("90"));
+
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->findChild<QPushButton*>(button), Qt::LeftButton);
+
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(box.text, SelectFirmwareText);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.buttonCount, 1);
+        QCOMPARE(Form1->edtSizeX->text(), QStringLiteral("128"));
+        QCOMPARE(Form1->edtSizeY->text(), QStringLiteral("60"));
+        QCOMPARE(Form1->edtCoordX->text(), QStringLiteral("34"));
+        QCOMPARE(Form1->edtCoordY->text(), QStringLiteral("14"));
+        QCOMPARE(Form1->edtIconStart->text(), iconStart);
+        QCOMPARE(Form1->edtIconCount->text(), iconCount);
+        QVERIFY(testing::ReadWholeFile(path) == before);
+    }
+
+    void mismatch_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("patched");
+        const int close = QMessageBox::NoButton;
+        QTest::newRow("language removal, Abort") << "btnGo" << int(QMessageBox::Abort) << false;
+        QTest::newRow("language removal, closed") << "btnGo" << close << false;
+        QTest::newRow("language removal, Ignore") << "btnGo" << int(QMessageBox::Ignore) << true;
+        QTest::newRow("upper memory, Abort") << "btnGoNew" << int(QMessageBox::Abort) << false;
+        QTest::newRow("upper memory, closed") << "btnGoNew" << close << false;
+        QTest::newRow("upper memory, Ignore") << "btnGoNew" << int(QMessageBox::Ignore) << true;
+    }
+
+    // The file is X100XEDC2 while X10XEWK2 is selected. Ignore patches with the selected
+    // firmware's addresses, anything else leaves the file as it was.
+    void mismatch() {
+        QFETCH(QString, button);
+        QFETCH(int, answer);
+        QFETCH(bool, patched);
+        const fs::path path = WriteFixture(1);
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+
+        SeenBox warning, result;
+        ModalDriver driver({Answer(&warning, QMessageBox::StandardButton(answer)),
+                            Answer(&result, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->findChild<QPushButton*>(button), Qt::LeftButton);
+
+        QCOMPARE(warning.text, MismatchText);
+        QCOMPARE(warning.icon, QMessageBox::Warning);
+        QCOMPARE(warning.buttons, QMessageBox::Abort | QMessageBox::Ignore);
+        QCOMPARE(warning.buttonCount, 2);
+        QCOMPARE(warning.title, QStringLiteral("Kalvoro"));
+        QCOMPARE(driver.Unexpected(), 0);
+        const std::vector<uint8_t> after = testing::ReadWholeFile(path);
+        if (!patched) {
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QVERIFY(after == before);
+            return;
+        }
+        QCOMPARE(driver.Handled(), std::size_t{2});
+        TMemoryStream expected(before);
+        if (button == "btnGo") {
+            const int32_t written = ApplyLanguagePatch(expected, DerivedFirmware(0), TIconParams{});
+            QCOMPARE(written, 72);
+            QCOMPARE(result.text, LanguageDoneText(72));
+        } else {
+            ApplyUpperPatch(expected, DerivedFirmware(0), TIconParams{});
+            QCOMPARE(result.text, UpperDoneText);
+            QCOMPARE(after.size(), std::size_t{12183072});
+        }
+        QVERIFY(after == expected.Bytes());
+    }
+
+    void languagePatchCount_data() {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("count");
+        QTest::newRow("X10XEWK2 60x60") << 0 << "60" << 72;
+        QTest::newRow("X600XEDC2 60x60") << 2 << "60" << 76;
+        QTest::newRow("X10XEWK2 128x128") << 0 << "128" << 15;
+        QTest::newRow("X600XEDC2 58x58, the whole table") << 2 << "58" << 81;
+        QTest::newRow("X10XEWK2 56x56, more than the table holds") << 0 << "56" << 81;
+    }
+
+    void languagePatchCount() {
+        QFETCH(int, profile);
+        QFETCH(QString, size);
+        QFETCH(int, count);
+        const fs::path path = WriteFixture(profile);
+        SetPath(path);
+        Form1->edtSizeX->setText(size);
+        Form1->edtSizeY->setText(size);
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+        QTest::mouseClick(Form1->btnGo, Qt::LeftButton);
+
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(box.text, LanguageDoneText(count));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(Analyze(path.string()), -1);  // a patched file no longer identifies
+    }
+
+    void upperPatch() {
+        const fs::path path = WriteFixture(0);
+        SetPath(path);
+        Form1->edtIconStart->setText(QStringLiteral("90"));
+        Form1->edtIconCount->setText(QStringLiteral("0"));
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(box.text, UpperDoneText);
+        QCOMPARE(fs::file_size(path), std::uintmax_t{12183072});
+        QCOMPARE(Analyze(path.string()), 0);  // the signature stays
+        QCOMPARE(Form1->edtIconStart->text(), QStringLiteral("1"));
+        QCOMPARE(Form1->edtIconCount->text(), QStringLiteral("81"));
+        QVERIFY(Form1->GroupBox1->isHidden());
+    }
+
+    void openErrorShowsErrorBox_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("identify") << "btnAnalyze";
+        QTest::newRow("language removal") << "btnGo";
+        QTest::newRow("upper memory") << "btnGoNew";
+    }
+
+    // A relative name that does not exist: the default error box names it made absolute, and
+    // the window, its selection and its text stay as they were.
+    void openErrorShowsErrorBox() {
+        QFETCH(QString, button);
+        ClickEntry(Form1->rgFirmware, 1);
+        const QString text = Form1->Memo1->toPlainText();
+        Form1->edtBinFileName->setText(QStringLiteral("missing.bin"));
+
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->findChild<QPushButton*>(button), Qt::LeftButton);
+
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        const QString absolute = QDir::current().absoluteFilePath(QStringLiteral("missing.bin"));
+        QCOMPARE(box.text, QStringLiteral("Cannot open file \"") + absolute +
+                               QStringLiteral("\". ") +
+                               QString::fromLocal8Bit(std::strerror(ENOENT)) + u'.');
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.buttonCount, 1);
+        QCOMPARE(box.title, QStringLiteral("Kalvoro"));
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), 1);
+        QCOMPARE(Form1->Memo1->toPlainText(), text);
+        QVERIFY(!fs::exists(dir_->Path() / "missing.bin"));
+    }
+
+    void openDialog_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("confirm a name that does not exist") << true;
+    }
+
+    void openDialog() {
+        QFETCH(bool, confirm);
+        const QString elsewhere = QStringLiteral("/elsewhere/other.bin");
+        Form1->edtBinFileName->setText(elsewhere);
+        QString className, directory, presetName;
+        QWidget* owner = nullptr;
+        ModalDriver driver({[&](QWidget* modal) {
+            className = QString::fromLatin1(modal->metaObject()->className());
+            owner = modal->parentWidget();
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (dialog == nullptr || name == nullptr) {
+                modal->close();
+                return;
+            }
+            directory = dialog->directory().absolutePath();
+            presetName = name->text();
+            if (!confirm) {
+                QTest::keyClick(name, Qt::Key_Escape);
+                return;
+            }
+            // Set rather than typed: typing opens the name completer's popup.
+            name->setText(QStringLiteral("new.bin"));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (modal->isVisible()) {
+                modal->close();  // refused: fail on the path box, do not hang
+            }
+        }});
+        QTest::mouseClick(Form1->btnOpen, Qt::LeftButton);
+
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(className, QStringLiteral("QFileDialog"));
+        QCOMPARE(owner, static_cast<QWidget*>(Form1));
+        QCOMPARE(directory, QDir::currentPath());
+        QCOMPARE(presetName, QStringLiteral("X10XEWK2.bin"));
+        QCOMPARE(Form1->edtBinFileName->text(),
+                 confirm ? QDir::current().absoluteFilePath(QStringLiteral("new.bin")) : elsewhere);
+        QVERIFY(!fs::exists(dir_->Path() / "new.bin"));
+    }
+
+  private:
+    fs::path WriteFixture(int profile) {
+        const fs::path path = dir_->Path() / "firmware.bin";
+        testing::WriteWholeFile(path, testing::BuildFixtureImage(profile));
+        return path;
+    }
+    static void SetPath(const fs::path& path) {
+        Form1->edtBinFileName->setText(QString::fromStdString(path.string()));
+    }
+
+    std::unique_ptr<testing::TempDir> dir_;
+    QString oldCurrent_;
+};
+
+class RadioGroupTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        window_ = std::make_unique<QWidget>();
+        group_ = new TRadioGroup(window_.get());
+        group_->setTitle(QStringLiteral("Firmware"));
+        group_->setGeometry(10, 10, 196, 136);
+        group_->SetColumns(2);
+        group_->SetItems({"A", "B", "C", "D"});
+        fired_.clear();
+        connect(group_, &TRadioGroup::Click, this, [this] { fired_ << group_->ItemIndex(); });
+        window_->resize(220, 160);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+    void cleanup() { window_.reset(); }
+
+    void entriesFilledColumnByColumn() {
+        const auto at = [this](int i) { return group_->Button(i)->geometry(); };
+        QCOMPARE(at(0).x(), at(1).x());
+        QCOMPARE(at(2).x(), at(3).x());
+        QVERIFY(at(0).right() < at(2).left());
+        QCOMPARE(at(0).y(), at(2).y());
+        QCOMPARE(at(1).y(), at(3).y());
+        QVERIFY(at(0).bottom() < at(1).top());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(group_->rect().contains(at(i)));
+            QCOMPARE(group_->Button(i)->text(), QString(QChar(u'A' + i)));
+        }
+    }
+
+    // Steps: "s<i>" sets the index from the program, "c<i>" clicks entry i, "k<i>" presses the
+    // Down key on entry i, "f" clicks the caption and an empty corner of the frame.
+    void selectionRules_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QList<int>>("fired");  // the index the handler read, per call
+        QTest::addColumn<int>("final");
+        QTest::newRow("program selects") << "s2" << QList<int>{2} << 2;
+        QTest::newRow("program selects the selected entry") << "s2 s2" << QList<int>{2} << 2;
+        QTest::newRow("program clears") << "s1 s-1" << QList<int>{1} << -1;
+        QTest::newRow("clearing with nothing selected") << "s-1" << QList<int>{} << -1;
+        QTest::newRow("click") << "c3" << QList<int>{3} << 3;
+        QTest::newRow("click on the selected entry") << "c3 c3" << QList<int>{3} << 3;
+        QTest::newRow("click on caption and frame") << "f" << QList<int>{} << -1;
+        QTest::newRow("reselect after clearing") << "s1 s-1 c1" << QList<int>{1, 1} << 1;
+        QTest::newRow("keyboard") << "c0 k0" << QList<int>{0, 1} << 1;
+        QTest::newRow("program and user mixed") << "s0 c2 s3 c3" << QList<int>{0, 2, 3} << 3;
+    }
+
+    void selectionRules() {
+        QFETCH(QString, steps);
+        QFETCH(QList<int>, fired);
+        QFETCH(int, final);
+        for (const QString& step : steps.split(u' ')) {
+            const int i = step.mid(1).toInt();
+            switch (step.at(0).toLatin1()) {
+                case 's':
+                    group_->SetItemIndex(i);
+                    break;
+                case 'c':
+                    ClickEntry(group_, i);
+                    break;
+                case 'k':
+                    group_->Button(i)->setFocus();
+                    QTest::keyClick(group_->Button(i), Qt::Key_Down);
+                    break;
+                case 'f':
+                    QTest::mouseClick(group_, Qt::LeftButton, {}, QPoint(30, 4));
+                    QTest::mouseClick(group_, Qt::LeftButton, {},
+                                      QPoint(group_->width() - 2, group_->height() - 2));
+                    break;
+            }
+        }
+        QCOMPARE(fired_, fired);
+        QCOMPARE(group_->ItemIndex(), final);
+        QCOMPARE(CheckedEntries(group_), final < 0 ? 0 : 1);
+        if (final >= 0) {
+            QVERIFY(group_->Button(final)->isChecked());
+        }
+    }
+
+  private:
+    std::unique_ptr<QWidget> window_;
+    TRadioGroup* group_ = nullptr;
+    QList<int> fired_;
+};
+
+namespace {
+
+// Raises from inside event delivery, as a failing handler would.
+class Thrower : public QObject {
+  public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            throw EReadError();
+        }
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class ErrorBoxTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void finalStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Stream read error"
+                                << "Stream read error.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("exclamation mark") << "Done!"
+                                          << "Done!";
+        QTest::newRow("closing parenthesis") << "(x)"
+                                             << "(x)";
+        QTest::newRow("hyphen, just below the full stop") << "a-"
+                                                          << "a-";
+        QTest::newRow("slash, just above the full stop") << "a/"
+                                                         << "a/.";
+        QTest::newRow("digit") << "error 5"
+                               << "error 5.";
+        QTest::newRow("question mark") << "why?"
+                                       << "why?.";
+        QTest::newRow("Cyrillic") << Spec("ошибка") << Spec("ошибка.");
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void finalStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    // An exception that escapes event delivery is shown, and events keep being delivered.
+    void escapedExceptionIsShown() {
+        Thrower thrower;
+        SeenBox first, second;
+        ModalDriver driver({Answer(&first, QMessageBox::Ok), Answer(&second, QMessageBox::Ok)});
+        QEvent event(QEvent::User);
+        QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QCoreApplication::sendPostedEvents(&thrower, QEvent::User);
+
+        QCOMPARE(driver.Handled(), std::size_t{2});
+        for (const SeenBox* box : {&first, &second}) {
+            QCOMPARE(box->text, QStringLiteral("Stream read error."));
+            QCOMPARE(box->icon, QMessageBox::Critical);
+            QCOMPARE(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(box->title, QStringLiteral("Kalvoro"));
+        }
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // The tests answer Qt's own file dialog; a platform's native one cannot be driven.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    TApplication app(argc, argv);
+    int failed = 0;
+    {
+        ErrorBoxTest test;
+        failed += QTest::qExec(&test, argc, argv);
+    }
+    {
+        RadioGroupTest test;
+        failed += QTest::qExec(&test, argc, argv);
+    }
+    {
+        MainWindowTest test;
+        failed += QTest::qExec(&test, argc, argv);
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+#include "MainWindowTest.moc"

@@ -1,0 +1,26 @@
+#pragma once
+// The application object: font substitutes for the layout's Windows fonts, the application
+// icon, and the last stop for an exception that leaves an event handler.
+
+#include <QApplication>
+#include <QIcon>
+
+namespace kalvoro {
+
+class TApplication : public QApplication {
+  public:
+    TApplication(int& argc, char** argv);
+
+    // An exception that leaves an event handler is shown in the error box; the event counts
+    // as not handled and the message loop goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// "MS Sans Serif", "Arial" and "Times New Roman" are not on Linux; the Liberation fonts are
+// metric-compatible with the last two.
+void RegisterFontSubstitutes();
+
+// 32 x 32 pixels, 16 colours.
+QIcon ApplicationIcon();
+
+}  // namespace kalvoro

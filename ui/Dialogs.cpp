@@ -1,0 +1,52 @@
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "patch/Messages.h"
+
+namespace kalvoro {
+
+namespace {
+
+QString Title() {
+    return QString::fromUtf8(msg::ApplicationTitle);
+}
+
+}  // namespace
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.') {
+        return message + u'.';
+    }
+    return message;
+}
+
+void ShowMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, Title(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool AskAbortIgnore(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, Title(), text, QMessageBox::Abort | QMessageBox::Ignore,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Abort);
+    box.setEscapeButton(QMessageBox::Abort);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Ignore);
+}
+
+void ShowErrorBox(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void ShowException(const std::exception& error) {
+    ShowErrorBox(QApplication::activeWindow(), QString::fromUtf8(error.what()));
+}
+
+}  // namespace kalvoro

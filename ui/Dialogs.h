@@ -1,0 +1,40 @@
+#pragma once
+// The message boxes of the window, all titled with the application's title, and the default
+// error box that every handler's failure ends up in.
+
+#include <QString>
+#include <exception>
+
+class QWidget;
+
+namespace kalvoro {
+
+// The error box's text: a final "." is added when the last character sorts after ".".
+QString ErrorBoxText(const QString& message);
+
+// One OK button, no icon.
+void ShowMessage(QWidget* parent, const QString& text);
+
+// Warning icon with exactly Abort and Ignore. True only when Ignore was pressed; closing the
+// box counts as Abort.
+bool AskAbortIgnore(QWidget* parent, const QString& text);
+
+// Error icon, one OK button, the text as ErrorBoxText makes it.
+void ShowErrorBox(QWidget* parent, const QString& message);
+
+// The default error box for an exception that left a handler; modal over the active window.
+void ShowException(const std::exception& error);
+
+// Runs a handler and shows its failure in the error box. Qt's own code is built without
+// exception support, so an exception must never travel through it: each handler is called
+// through this at the boundary where Qt hands control to us.
+template <class Handler>
+void Guarded(Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+}  // namespace kalvoro

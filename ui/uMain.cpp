@@ -1,0 +1,366 @@
+#include "ui/uMain.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QVBoxLayout>
+
+#include "firmware/Identify.h"
+#include "patch/Errors.h"
+#include "patch/Messages.h"
+#include "patch/Patches.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Instructions.h"
+#include "ui/RadioGroup.h"
+
+namespace kalvoro {
+
+TForm1* Form1 = nullptr;
+TOffsetsStruct CurrentStruct;
+
+namespace {
+
+const char* const DefaultFileName = ".\\X10XEWK2.bin";
+
+// The layout's client area: the controls reach from (5, 5) to (506, 461).
+constexpr int ClientWidth = 511;
+constexpr int ClientHeight = 466;
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString U(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QFont PixelFont(const char* family, int pixelSize, bool bold = false) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+template <class Widget>
+Widget* Make(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// A label of fixed size, or one whose size follows its text when autoSize is set.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
+                  bool autoSize, Qt::Alignment alignment = Qt::AlignLeft) {
+    auto* label = Make<QLabel>(parent, name, geometry);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setText(text);
+    if (autoSize) {
+        label->adjustSize();
+    }
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
+    auto* edit = Make<QLineEdit>(parent, name, geometry);
+    edit->setText(text);
+    return edit;
+}
+
+// A push button whose caption wraps at its width: the patch buttons' captions are wider than
+// the buttons, which are just tall enough for two lines.
+class TWrapButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(),
+                             caption, QPalette::ButtonText);
+    }
+};
+
+template <class Button = QPushButton>
+QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry,
+                        const QString& text) {
+    auto* button = Make<Button>(parent, name, geometry);
+    button->setText(text);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setFont(PixelFont("MS Sans Serif", 11));
+    SetColor(this, QPalette::Window, Qt::white);
+    setAutoFillBackground(true);
+    setWindowIcon(ApplicationIcon());
+
+    // Controls keep their pixel positions; a smaller window scrolls instead of squeezing them.
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    clientArea_ = new QWidget;
+    clientArea_->setFixedSize(ClientWidth, ClientHeight);
+    clientArea_->setAutoFillBackground(true);
+    scrollArea_->setWidget(clientArea_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea_);
+
+    CreateControls();
+
+    // Centred by the client area: the frame's size is not known before the window is shown.
+    const QSize clientSize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize,
+                                        screen->availableGeometry()));
+    } else {
+        resize(clientSize);
+    }
+}
+
+void TForm1::CreateControls() {
+    QWidget* c = clientArea_;
+
+    Label1 = MakeLabel(c, "Label1", {5, 5, 501, 31}, U("Kalvoro by Varnek build 022"), false,
+                       Qt::AlignHCenter);
+    Label1->setFont(PixelFont("Times New Roman", 19));
+    SetColor(Label1, QPalette::WindowText, Qt::blue);
+
+    Label2 = MakeLabel(c, "Label2", {5, 30, 501, 16}, U("Выберите файл с прошивкой:"), false);
+    Label2->setFont(PixelFont("Arial", 13, true));
+
+    Label4 = MakeLabel(c, "Label4", {5, 75, 296, 116},
+                       U("ВНИМАНИЕ!!! ПАТЧ ПРОИЗВОДИТ СЕРЬЁЗНЫЕ ИЗМЕНЕНИЯ В ПРОШИВКЕ, КОТОРЫЕ "
+                         "МОГУТ ПОВРЕДИТЬ ВАШ ТЕЛЕФОН. ИСПОЛЬЗУЙТЕ ЕГО ТОЛЬКО НА СВОЙ СТРАХ И "
+                         "РИСК. НЕ ИСПОЛЬЗУЙТЕ ЭТОТ ПАТЧ ДВАЖДЫ, Т.К. ИЗМЕНЕНИЯ "
+                         "НЕСИММЕТРИЧНЫ.\nАВТОР НИ ЗА КАКИЕ ПОСЛЕДСТВИЯ, СВЯЗАННЫЕ С "
+                         "ИСПОЛЬЗОВАНИЕМ ПАТЧА ОТВЕТСТВЕННОСТИ НЕ НЕСЁТ!!!"),
+                       false, Qt::AlignHCenter);
+    Label4->setFont(PixelFont("MS Sans Serif", 11, true));
+    Label4->setWordWrap(true);
+    SetColor(Label4, QPalette::WindowText, Qt::red);
+
+    Label3 = MakeLabel(c, "Label3", {335, 165, 141, 13}, U("Делать иконки размером:"), false,
+                       Qt::AlignHCenter);
+    Label5 = Make<QLabel>(c, "Label5", {400, 180, 11, 20});
+    Label5->setFont(PixelFont("MS Sans Serif", 16));
+    Label5->setText(U("X"));
+    Label5->adjustSize();
+    Label6 = MakeLabel(c, "Label6", {335, 215, 141, 13}, U("Координаты вывода:"), false,
+                       Qt::AlignHCenter);
+    Label7 = Make<QLabel>(c, "Label7", {400, 230, 11, 20});
+    Label7->setFont(PixelFont("MS Sans Serif", 16));
+    Label7->setText(U("X"));
+    Label7->adjustSize();
+
+    edtBinFileName = MakeEdit(c, "edtBinFileName", {5, 50, 151, 21}, U(DefaultFileName));
+    btnOpen = MakeButton(c, "btnOpen", {160, 50, 66, 21}, U("Открыть"));
+    btnGo = MakeButton<TWrapButton>(c, "btnGo", {5, 425, 246, 36},
+                                    U("Патчить! (метод удаления языков)"));
+    btnGo->setFont(PixelFont("Arial", 16));
+
+    Memo1 = Make<QPlainTextEdit>(c, "Memo1", {5, 195, 301, 226});
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setFocusPolicy(Qt::StrongFocus);
+    SetColor(Memo1, QPalette::Base, QApplication::palette().color(QPalette::Light));
+
+    rgFirmware = Make<TRadioGroup>(c, "rgFirmware", {310, 25, 196, 136});
+    rgFirmware->setTitle(U("Выберите вашу прошивку:"));
+    rgFirmware->SetColumns(2);
+    rgFirmware->SetItems({U("X10XEWK2"), U("X100XEDC2"), U("X600XEDC2"), U("X60XEDA1")});
+
+    btnAnalyze = MakeButton(c, "btnAnalyze", {230, 50, 71, 21}, U("Анализ"));
+    btnGoNew = MakeButton<TWrapButton>(c, "btnGoNew", {260, 425, 246, 36},
+                                       U("Патчить! (метод харанения в верхней памяти)"));
+    btnGoNew->setFont(PixelFont("Arial", 16));
+    edtSizeX = MakeEdit(c, "edtSizeX", {335, 180, 56, 21}, U("60"));
+    edtSizeY = MakeEdit(c, "edtSizeY", {420, 180, 56, 21}, U("60"));
+    edtCoordY = MakeEdit(c, "edtCoordY", {420, 230, 56, 21}, U("14"));
+    edtCoordX = MakeEdit(c, "edtCoordX", {335, 230, 56, 21}, U("34"));
+
+    // Only the second method reads these boxes, and the group is never shown.
+    GroupBox1 = Make<QGroupBox>(c, "GroupBox1", {310, 355, 196, 66});
+    GroupBox1->setTitle(U("Только для второго способа:"));
+    GroupBox1->setVisible(false);
+    Label8 = MakeLabel(GroupBox1, "Label8", {5, 20, 97, 13}, U("Патчить начиная с "), true);
+    Label9 = MakeLabel(GroupBox1, "Label9", {5, 45, 41, 13}, U("Патчить"), true);
+    Label10 = MakeLabel(GroupBox1, "Label10", {160, 20, 15, 13}, U("-ой"), true);
+    Label11 = MakeLabel(GroupBox1, "Label11", {105, 45, 24, 13}, U("штук"), true);
+    edtIconStart = MakeEdit(GroupBox1, "edtIconStart", {105, 15, 51, 21}, U("1"));
+    edtIconCount = MakeEdit(GroupBox1, "edtIconCount", {50, 40, 51, 21}, U("81"));
+
+    const QList<QWidget*> focusOrder = {edtBinFileName,
+                                        btnOpen,
+                                        btnGo,
+                                        Memo1,
+                                        rgFirmware->Button(0),
+                                        rgFirmware->Button(1),
+                                        rgFirmware->Button(2),
+                                        rgFirmware->Button(3),
+                                        btnAnalyze,
+                                        btnGoNew,
+                                        edtSizeX,
+                                        edtSizeY,
+                                        edtCoordY,
+                                        edtCoordX,
+                                        edtIconStart,
+                                        edtIconCount};
+    for (qsizetype i = 1; i < focusOrder.size(); ++i) {
+        QWidget::setTabOrder(focusOrder.at(i - 1), focusOrder.at(i));
+    }
+
+    const auto onClick = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
+        connect(button, &QPushButton::clicked, this,
+                [this, button, handler] { Guarded([&] { (this->*handler)(button); }); });
+    };
+    onClick(btnOpen, &TForm1::btnOpenClick);
+    onClick(btnGo, &TForm1::btnGoClick);
+    onClick(btnAnalyze, &TForm1::btnAnalyzeClick);
+    onClick(btnGoNew, &TForm1::btnGoNewClick);
+    connect(rgFirmware, &TRadioGroup::Click, this,
+            [this] { Guarded([this] { rgFirmwareClick(rgFirmware); }); });
+}
+
+std::string TForm1::FileName() const {
+    return edtBinFileName->text().toStdString();
+}
+
+void TForm1::FormCreate(QObject* /*Sender*/) {
+    setWindowTitle(Label1->text());
+}
+
+void TForm1::btnOpenClick(QObject* /*Sender*/) {
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Always the default name in the current folder, whatever the path box holds.
+    dialog.selectFile(U(AbsolutePath(DefaultFileName)));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty()) {
+        edtBinFileName->setText(QDir::toNativeSeparators(QDir::cleanPath(files.first())));
+    }
+}
+
+void TForm1::btnAnalyzeClick(QObject* /*Sender*/) {
+    const int found = Analyze();
+    if (found < 0) {
+        ShowMessage(this, U(msg::UnknownFirmware));
+        rgFirmware->SetItemIndex(-1);
+        return;
+    }
+    // The record and the text follow from the change of selection.
+    rgFirmware->SetItemIndex(found);
+}
+
+int TForm1::Analyze() {
+    return kalvoro::Analyze(FileName());
+}
+
+void TForm1::CopyCurrentStruct() {
+    const int index = rgFirmware->ItemIndex();
+    if (index >= 0 && index < KnownFirmwareCount) {
+        CurrentStruct = KnownFirmwares[static_cast<std::size_t>(index)];
+    }
+    CalcNewOffsets(CurrentStruct);
+}
+
+void TForm1::WriteInstructions() {
+    Memo1->setPlainText(U(InstructionText(CurrentStruct)));
+}
+
+void TForm1::rgFirmwareClick(QObject* /*Sender*/) {
+    CopyCurrentStruct();
+    WriteInstructions();
+}
+
+TIconParams TForm1::ReadIconParams() {
+    std::string sizeX = edtSizeX->text().toStdString();
+    std::string sizeY = edtSizeY->text().toStdString();
+    std::string coordX = edtCoordX->text().toStdString();
+    std::string coordY = edtCoordY->text().toStdString();
+    const TIconParams params = NormalizeIconParams(sizeX, sizeY, coordX, coordY);
+    edtSizeX->setText(U(sizeX));
+    edtSizeY->setText(U(sizeY));
+    edtCoordX->setText(U(coordX));
+    edtCoordY->setText(U(coordY));
+    return params;
+}
+
+TIconRange TForm1::ReadIconRange() {
+    std::string start = edtIconStart->text().toStdString();
+    std::string count = edtIconCount->text().toStdString();
+    const TIconRange range = NormalizeIconRange(start, count);
+    edtIconStart->setText(U(start));
+    edtIconCount->setText(U(count));
+    return range;
+}
+
+bool TForm1::ConfirmFirmware() {
+    switch (DecideFirmware(rgFirmware->ItemIndex(), FileName())) {
+        case TConfirmResult::NoSelection:
+            ShowMessage(this, U(msg::SelectFirmware));
+            return false;
+        case TConfirmResult::Match:
+            return true;
+        case TConfirmResult::Mismatch:
+            return AskAbortIgnore(this, U(msg::FirmwareMismatch));
+    }
+    return false;
+}
+
+void TForm1::btnGoClick(QObject* /*Sender*/) {
+    const TIconParams params = ReadIconParams();
+    if (!ConfirmFirmware()) {
+        return;
+    }
+    const int32_t written = PatchLanguagesFile(FileName(), CurrentStruct, params);
+    ShowMessage(this, U(msg::LanguagePatchDone(written)));
+}
+
+void TForm1::btnGoNewClick(QObject* /*Sender*/) {
+    const TIconParams params = ReadIconParams();
+    ReadIconRange();  // only corrected and shown; the patch always covers all 81 icons
+    if (!ConfirmFirmware()) {
+        return;
+    }
+    PatchUpperFile(FileName(), CurrentStruct, params);
+    ShowMessage(this, U(msg::UpperPatchDone));
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,83 @@
+#pragma once
+// The main window: every input of the tool, the instruction text and the four buttons. It holds
+// no file logic; each handler reads the boxes, calls the engine and shows the result.
+
+#include <QWidget>
+
+#include "firmware/uOffsets.h"
+#include "patch/IconParams.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace kalvoro {
+
+class TRadioGroup;
+
+class TForm1 : public QWidget {
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    QLineEdit* edtBinFileName;
+    QPushButton* btnOpen;
+    QPushButton* btnGo;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label4;
+    QPlainTextEdit* Memo1;
+    TRadioGroup* rgFirmware;
+    QPushButton* btnAnalyze;
+    QPushButton* btnGoNew;
+    QLineEdit* edtSizeX;
+    QLineEdit* edtSizeY;
+    QLabel* Label3;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLineEdit* edtCoordY;
+    QLabel* Label7;
+    QLineEdit* edtCoordX;
+    QGroupBox* GroupBox1;
+    QLabel* Label8;
+    QLineEdit* edtIconStart;
+    QLineEdit* edtIconCount;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label11;
+
+    void btnOpenClick(QObject* Sender);
+    void btnGoClick(QObject* Sender);
+    void btnAnalyzeClick(QObject* Sender);
+    // Index 0..3 of the built-in firmware the file in edtBinFileName is, -1 for none.
+    int Analyze();
+    void CopyCurrentStruct();
+    void WriteInstructions();
+    void rgFirmwareClick(QObject* Sender);
+    void FormCreate(QObject* Sender);
+    void btnGoNewClick(QObject* Sender);
+
+    // Read the boxes, correct them and show the corrected values.
+    TIconParams ReadIconParams();
+    TIconRange ReadIconRange();
+    // False when nothing is selected, or when the file is not the selected firmware and the
+    // user does not insist.
+    bool ConfirmFirmware();
+
+  private:
+    std::string FileName() const;
+    void CreateControls();
+
+    QScrollArea* scrollArea_;
+    QWidget* clientArea_;
+};
+
+// The main window, created by start-up.
+extern TForm1* Form1;
+
+// The selected firmware with its derived addresses; all zero until the first selection.
+extern TOffsetsStruct CurrentStruct;
+
+}  // namespace kalvoro
