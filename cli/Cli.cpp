@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/PicturesCommand.h"
 #include "firmware/Identify.h"
 #include "firmware/uOffsets.h"
 #include "patch/Errors.h"
@@ -180,8 +181,10 @@ int RunIdentify(const std::vector<std::string>& files, std::ostream& out, std::o
     for (const auto& file : files) {
         try {
             const int index = Analyze(file);
-            out << file << ": " << (index < 0 ? std::string("unknown") : KnownFirmwares[index].Name)
-                << "\n";
+            // A file patched by the language method has lost its signature; its icon table
+            // still tells which version it was.
+            out << file << ": "
+                << (index < 0 ? "unknown" + PatchedHint(file) : KnownFirmwares[index].Name) << "\n";
             unknown = unknown || index < 0;
         } catch (const std::exception& e) {
             out.flush();
@@ -324,6 +327,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         "upper", "Put 81 pictures in upper memory; the file is cut or extended to end after them");
     AddPatchOptions(*upper, patchOptions);
 
+    const TPicturesCommand pictures(app, FirmwareValidator());
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -342,6 +347,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
             PrintInfo(*ParseFirmwareName(infoName), out);
             return ExitOk;
         }
+        if (pictures.Parsed())
+            return pictures.Run(out, err);
         return RunPatch(languages->parsed(), patchOptions, out, err);
     } catch (const std::exception& e) {
         out.flush();

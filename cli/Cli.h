@@ -1,5 +1,6 @@
 #pragma once
-// The command-line front end: identify, instructions, info and the two patch methods.
+// The command-line front end: identify, instructions, info, the two patch methods and the
+// picture commands.
 
 #include <optional>
 #include <ostream>

@@ -128,16 +128,16 @@ TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
         int identifyExitAfter;
     };
     const TCase cases[] = {
-        {0, true, {}, 0, Params(60, 60, 34, 14), "unknown", 3},
+        {0, true, {}, 0, Params(60, 60, 34, 14), "unknown (patched X10XEWK2?)", 3},
         {1,
          true,
          {"--size", "128x128", "--pos", "1,2", "--firmware", "x100xedc2"},
          1,
          Params(128, 128, 1, 2),
-         "unknown",
+         "unknown (patched X100XEDC2?)",
          3},
         // 56x56 fits more pictures than the table has entries.
-        {2, true, {"--size=56X56"}, 2, Params(56, 56, 34, 14), "unknown", 3},
+        {2, true, {"--size=56X56"}, 2, Params(56, 56, 34, 14), "unknown (patched X600XEDC2?)", 3},
         {3, false, {}, 3, Params(60, 60, 34, 14), "X60XEDA1", 0},
         {2,
          false,

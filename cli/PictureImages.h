@@ -1,0 +1,33 @@
+#pragma once
+// Image files for the picture commands: loading, scaling to a slot and saving. The only part of
+// the command line that uses Qt.
+
+#include <stdexcept>
+#include <string>
+
+#include "patch/Pictures.h"
+
+namespace kalvoro::cli {
+
+// How an image is brought to the slot's size.
+enum class TFit {
+    Crop,     // fill the slot, cutting the overflow evenly on both sides
+    Pad,      // fit inside the slot, centred on black
+    Stretch,  // scale each axis on its own
+};
+
+// An image file that cannot be read or written; the message names the file.
+class EImageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads an image file in any format Qt's image plugins know (PNG, JPEG, BMP, GIF ...), turns it
+// as its EXIF orientation says, lays transparent parts on black and scales it to
+// width x height.
+TPicture LoadPicture(const std::string& path, int width, int height, TFit fit);
+
+// Writes the picture as a PNG file.
+void SavePicturePng(const TPicture& picture, const std::string& path);
+
+}  // namespace kalvoro::cli

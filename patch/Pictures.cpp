@@ -1,0 +1,269 @@
+#include "patch/Pictures.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "firmware/Identify.h"
+#include "patch/Stream.h"
+
+namespace kalvoro {
+
+namespace {
+
+constexpr uint64_t kTableBytes = IconTableEntry::Size * IconTableEntries;
+// The largest picture the patches describe is 128 x 128 at 2 bytes a pixel.
+constexpr uint64_t kUpperMemBytes = uint64_t{IconTableEntries} * 32768;
+
+uint64_t DataEnd(const IconTableEntry& entry) {
+    return uint64_t{entry.DataAddr} + entry.DataSize;
+}
+
+bool Within(const IconTableEntry& entry, uint64_t begin, uint64_t end) {
+    return entry.DataAddr >= begin && DataEnd(entry) <= end;
+}
+
+bool Qualifies(TStream& stream, const TOffsetsStruct& S) {
+    if (static_cast<uint64_t>(stream.Size()) < uint64_t{S.IconTable} + kTableBytes)
+        return false;
+    const TIconTable table = ReadIconTable(stream, S.IconTable);
+    if (!Is16BitPicture(table[0]))
+        return false;
+    for (const IconTableEntry& entry : table) {
+        if (!Is16BitPicture(entry))
+            break;
+        if (!PointsIntoPatchedRegion(entry, S))
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> ParseSlotNumber(std::string_view text) {
+    if (text.empty() || text.size() > 2)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > IconTableEntries)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+TIconTable ReadIconTable(TStream& stream, uint32_t tableAddr) {
+    TPositionGuard guard(stream);
+    std::array<uint8_t, kTableBytes> bytes{};
+    stream.Seek(tableAddr);
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    TIconTable table;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = IconTableEntry::Decode(bytes.data() + IconTableEntry::Size * i);
+    return table;
+}
+
+bool Is16BitPicture(const IconTableEntry& entry) {
+    return entry.Format == IconFormat16Bit && entry.DataSize != 0 &&
+           uint32_t{entry.DataSize} == uint32_t{entry.Width} * entry.Height * 2;
+}
+
+bool IsPictureSlot(const IconTableEntry& entry, int64_t streamSize) {
+    return Is16BitPicture(entry) && streamSize >= 0 &&
+           DataEnd(entry) <= static_cast<uint64_t>(streamSize);
+}
+
+std::vector<int> PictureSlots(const TIconTable& table, int64_t streamSize) {
+    std::vector<int> slots;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (IsPictureSlot(table[i], streamSize))
+            slots.push_back(static_cast<int>(i) + 1);
+    }
+    return slots;
+}
+
+bool PointsIntoPatchedRegion(const IconTableEntry& entry, const TOffsetsStruct& S) {
+    return Within(entry, S.FreeSpaceStart, uint64_t{S.FreeSpaceEnd} + 1) ||
+           Within(entry, S.UpperMemStart, uint64_t{S.UpperMemStart} + kUpperMemBytes);
+}
+
+int RecognizeByIconTable(TStream& stream) {
+    int found = -1;
+    for (int i = 0; i < KnownFirmwareCount; ++i) {
+        if (!Qualifies(stream, DerivedFirmware(i)))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
+}
+
+int RecognizeByIconTable(const std::string& path) {
+    TFileStream stream(path, TOpenMode::ReadOnly);
+    return RecognizeByIconTable(stream);
+}
+
+TPictureFirmware ResolvePictureFirmware(const std::string& path, int named) {
+    if (named >= 0)
+        return {named, TVersionSource::Named};
+    if (const int index = Analyze(path); index >= 0)
+        return {index, TVersionSource::Signature};
+    if (const int index = RecognizeByIconTable(path); index >= 0)
+        return {index, TVersionSource::IconTable};
+    return {};
+}
+
+uint16_t ToRgb565(uint8_t r, uint8_t g, uint8_t b) {
+    const unsigned r5 = (r * 31u + 127) / 255;
+    const unsigned g6 = (g * 63u + 127) / 255;
+    const unsigned b5 = (b * 31u + 127) / 255;
+    return static_cast<uint16_t>((r5 << 11) | (g6 << 5) | b5);
+}
+
+std::array<uint8_t, 3> FromRgb565(uint16_t value) {
+    const unsigned r5 = value >> 11, g6 = (value >> 5) & 0x3F, b5 = value & 0x1F;
+    return {static_cast<uint8_t>((r5 << 3) | (r5 >> 2)),
+            static_cast<uint8_t>((g6 << 2) | (g6 >> 4)),
+            static_cast<uint8_t>((b5 << 3) | (b5 >> 2))};
+}
+
+std::vector<uint8_t> EncodeRgb565(const TPicture& picture) {
+    const std::size_t pixels = std::size_t(picture.Width) * std::size_t(picture.Height);
+    if (picture.Width < 0 || picture.Height < 0 || picture.Rgb.size() != pixels * 3)
+        throw std::invalid_argument("EncodeRgb565: the pixels do not match the picture's size");
+    std::vector<uint8_t> bytes(pixels * 2);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const uint16_t v =
+            ToRgb565(picture.Rgb[3 * i], picture.Rgb[3 * i + 1], picture.Rgb[3 * i + 2]);
+        bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);  // low byte first
+        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return bytes;
+}
+
+TPicture DecodeRgb565(std::span<const uint8_t> bytes, int width, int height) {
+    const std::size_t pixels = std::size_t(width) * std::size_t(height);
+    if (width < 0 || height < 0 || bytes.size() != pixels * 2)
+        throw std::invalid_argument("DecodeRgb565: the bytes do not match the picture's size");
+    TPicture picture{width, height, std::vector<uint8_t>(pixels * 3)};
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const auto rgb = FromRgb565(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+        std::copy(rgb.begin(), rgb.end(), picture.Rgb.begin() + static_cast<std::ptrdiff_t>(3 * i));
+    }
+    return picture;
+}
+
+TPicture ReadSlotPicture(TStream& stream, const IconTableEntry& entry) {
+    TPositionGuard guard(stream);
+    std::vector<uint8_t> bytes(entry.DataSize);
+    stream.Seek(entry.DataAddr);
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    return DecodeRgb565(bytes, entry.Width, entry.Height);
+}
+
+void WriteSlotPicture(TStream& stream, const IconTableEntry& entry, const TPicture& picture) {
+    if (picture.Width != entry.Width || picture.Height != entry.Height)
+        throw std::invalid_argument("WriteSlotPicture: the picture is not the slot's size");
+    const std::vector<uint8_t> bytes = EncodeRgb565(picture);
+    TPositionGuard guard(stream);
+    stream.Seek(entry.DataAddr);
+    stream.Write(bytes.data(), bytes.size());
+}
+
+std::optional<std::vector<int>> ParseSlotList(std::string_view text, std::string* why) {
+    auto fail = [why](std::string message) -> std::optional<std::vector<int>> {
+        if (why)
+            *why = std::move(message);
+        return std::nullopt;
+    };
+    std::vector<int> slots;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', begin);
+        const std::string_view item =
+            text.substr(begin, comma == std::string_view::npos ? text.npos : comma - begin);
+        const std::size_t dash = item.find('-');
+        const auto first = ParseSlotNumber(item.substr(0, dash));
+        const auto last =
+            dash == std::string_view::npos ? first : ParseSlotNumber(item.substr(dash + 1));
+        if (!first || !last) {
+            return fail("\"" + std::string(item) +
+                        "\" is not a slot number or range of slot numbers from 1 to 81");
+        }
+        if (*last < *first)
+            return fail("the range \"" + std::string(item) + "\" runs backwards");
+        for (int s = *first; s <= *last; ++s)
+            slots.push_back(s);
+        if (comma == std::string_view::npos)
+            break;
+        begin = comma + 1;
+    }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    return slots;
+}
+
+std::string FormatSlotList(std::span<const int> slots) {
+    std::string text;
+    for (std::size_t i = 0; i < slots.size();) {
+        std::size_t j = i;
+        while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1)
+            ++j;
+        if (!text.empty())
+            text += ",";
+        text += std::to_string(slots[i]);
+        if (j > i)
+            text += "-" + std::to_string(slots[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+EPictureTableChanged::EPictureTableChanged()
+    : EStreamError("The icon table is not the one the pictures were prepared for") {}
+
+TImportPlan PlanPictureImport(TStream& stream, uint32_t tableAddr, int firstSlot,
+                              std::size_t imageCount) {
+    TImportPlan plan;
+    if (firstSlot < 1 || firstSlot > IconTableEntries) {
+        plan.Problem = TImportProblem::BadFirstSlot;
+        return plan;
+    }
+    if (imageCount > std::size_t(IconTableEntries - firstSlot + 1)) {
+        plan.Problem = TImportProblem::TooManyImages;
+        return plan;
+    }
+    const TIconTable table = ReadIconTable(stream, tableAddr);
+    const int64_t size = stream.Size();
+    for (std::size_t i = 0; i < imageCount; ++i) {
+        const int slot = firstSlot + static_cast<int>(i);
+        const IconTableEntry& entry = table[std::size_t(slot - 1)];
+        if (IsPictureSlot(entry, size))
+            plan.Slots.push_back({slot, entry});
+        else
+            plan.BadSlots.push_back(slot);
+    }
+    if (!plan.BadSlots.empty()) {
+        plan.Problem = TImportProblem::NotPictures;
+        plan.Slots.clear();
+    }
+    return plan;
+}
+
+void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
+                    std::span<const TPicture> pictures) {
+    const TImportPlan plan = PlanPictureImport(stream, tableAddr, firstSlot, pictures.size());
+    if (plan.Problem != TImportProblem::None)
+        throw EPictureTableChanged();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const IconTableEntry& entry = plan.Slots[i].Entry;
+        if (pictures[i].Width != entry.Width || pictures[i].Height != entry.Height)
+            throw EPictureTableChanged();
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        WriteSlotPicture(stream, plan.Slots[i].Entry, pictures[i]);
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,136 @@
+#pragma once
+// The user's own caller pictures: reading the icon reference table, telling which slots hold
+// 16-bit pictures, recognising a patched file by its table, and reading and writing the pixels
+// of one slot (RGB565, low byte first, rows from the top).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "firmware/uOffsets.h"
+#include "patch/Errors.h"
+#include "patch/uImage.h"
+
+namespace kalvoro {
+
+class TStream;
+
+using TIconTable = std::array<IconTableEntry, IconTableEntries>;
+
+// The 81 entries of the table at tableAddr. Raises EReadError when the stream ends inside the
+// table. The stream position is restored.
+TIconTable ReadIconTable(TStream& stream, uint32_t tableAddr);
+
+// Format 0x0306, at least one pixel, and DataSize = Width * Height * 2.
+bool Is16BitPicture(const IconTableEntry& entry);
+
+// A 16-bit picture whose data lies wholly inside a stream of streamSize bytes: one this tool
+// can read and write.
+bool IsPictureSlot(const IconTableEntry& entry, int64_t streamSize);
+
+// The numbers (1..81) of the table's entries that IsPictureSlot accepts.
+std::vector<int> PictureSlots(const TIconTable& table, int64_t streamSize);
+
+// Whether the entry's data lies wholly in S's freed region [FreeSpaceStart, FreeSpaceEnd] or in
+// its upper memory [UpperMemStart, UpperMemStart + 81 * 32768). S must have its derived fields.
+bool PointsIntoPatchedRegion(const IconTableEntry& entry, const TOffsetsStruct& S);
+
+// The version a file that carries no signature was patched as, judged by its icon table alone.
+// A version qualifies when its whole table lies in the stream, its entry 1 is a 16-bit picture,
+// and every entry of the unbroken run of 16-bit pictures from entry 1 on points into that
+// version's freed region or upper memory (both patches rewrite the table from entry 1, so the
+// run is what they wrote; the entries after it keep the firmware's own values). The index of
+// the one version that qualifies, or -1 when none or more than one does.
+int RecognizeByIconTable(TStream& stream);
+
+// The same for a file, opened read-only. An open failure raises EFOpenError.
+int RecognizeByIconTable(const std::string& path);
+
+// How the version of a file was settled for the picture commands.
+enum class TVersionSource { Named, Signature, IconTable, Unknown };
+
+struct TPictureFirmware {
+    int Index = -1;  // 0..3, -1 when unknown
+    TVersionSource Source = TVersionSource::Unknown;
+};
+
+// The version the user named (named >= 0, the file is not opened), else the one identification
+// finds, else the one the icon table shows. An open failure raises EFOpenError.
+TPictureFirmware ResolvePictureFirmware(const std::string& path, int named);
+
+// 8-bit RGB, 3 bytes a pixel, rows from the top.
+struct TPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Rgb;
+
+    bool operator==(const TPicture&) const = default;
+};
+
+// Nearest 5-6-5 value of an 8-bit colour.
+uint16_t ToRgb565(uint8_t r, uint8_t g, uint8_t b);
+// The 8-bit colour of a 5-6-5 value, each channel's top bits repeated into its low bits, so
+// that full intensity stays 255 and ToRgb565 gives the value back.
+std::array<uint8_t, 3> FromRgb565(uint16_t value);
+
+// Width * Height RGB565 values, each stored low byte first.
+std::vector<uint8_t> EncodeRgb565(const TPicture& picture);
+// The inverse; bytes must hold width * height * 2 bytes.
+TPicture DecodeRgb565(std::span<const uint8_t> bytes, int width, int height);
+
+// The picture of a slot that IsPictureSlot accepts. Raises EReadError when the stream ends
+// early. The stream position is restored.
+TPicture ReadSlotPicture(TStream& stream, const IconTableEntry& entry);
+
+// Stores the picture at the entry's data address. The picture must be the slot's size
+// (std::invalid_argument otherwise). The stream position is restored.
+void WriteSlotPicture(TStream& stream, const IconTableEntry& entry, const TPicture& picture);
+
+// Slot numbers 1..81 from a list such as "1-5,9": decimal numbers and ascending ranges joined
+// by commas, nothing else. Sorted, each slot once. Empty with *why set when it does not parse.
+std::optional<std::vector<int>> ParseSlotList(std::string_view text, std::string* why);
+
+// The shortest such list of ascending, distinct slot numbers ("1-5,9").
+std::string FormatSlotList(std::span<const int> slots);
+
+// Which slot each of imageCount pictures goes to, from firstSlot on.
+struct TImportSlot {
+    int Slot = 0;  // 1..81
+    IconTableEntry Entry;
+};
+
+enum class TImportProblem {
+    None,
+    BadFirstSlot,   // firstSlot outside 1..81
+    TooManyImages,  // more pictures than slots from firstSlot to 81
+    NotPictures,    // some target slots are not writable 16-bit pictures (BadSlots)
+};
+
+struct TImportPlan {
+    TImportProblem Problem = TImportProblem::None;
+    std::vector<TImportSlot> Slots;  // one per picture when Problem is None
+    std::vector<int> BadSlots;       // the target slots that are not pictures
+};
+
+// The slots from firstSlot + 0 .. firstSlot + imageCount - 1 on the table at tableAddr.
+// The range is checked before the stream is read.
+TImportPlan PlanPictureImport(TStream& stream, uint32_t tableAddr, int firstSlot,
+                              std::size_t imageCount);
+
+// "The icon table is not the one the pictures were prepared for"
+class EPictureTableChanged : public EStreamError {
+  public:
+    EPictureTableChanged();
+};
+
+// Plans again on this stream and writes pictures[i] into slot firstSlot + i. Raises
+// EPictureTableChanged, writing nothing, when the plan has a problem or a picture's size is not
+// its slot's (the table is not what the pictures were prepared for).
+void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
+                    std::span<const TPicture> pictures);
+
+}  // namespace kalvoro

@@ -1,0 +1,541 @@
+// The picture commands as a real process: images generated here go into patched fixtures and
+// come back out, compared with the source scaled independently; refusals leave the file alone;
+// a language-patched file is recognised by its icon table.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
+#include <QTransform>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "firmware/uOffsets.h"
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
+#include "patch/Stream.h"
+#include "tests/cli/CliRun.h"
+#include "tests/support/FixtureImage.h"
+
+namespace kalvoro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuildFixtureImage;
+using testing::ReadWholeFile;
+using testing::RunCli;
+using testing::TCliRun;
+using testing::TempDir;
+using testing::WriteWholeFile;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+enum class TPatch { None, Languages, Upper };
+
+// A fixture of the profile patched in memory by the engine's own procedure.
+std::vector<uint8_t> PatchedFixture(int profile, TPatch patch, int32_t w = 60, int32_t h = 60) {
+    TMemoryStream stream(BuildFixtureImage(profile));
+    TIconParams params;
+    params.SizeX = w;
+    params.SizeY = h;
+    params.IconBytes = IconBytes(w, h);
+    if (patch == TPatch::Languages)
+        ApplyLanguagePatch(stream, DerivedFirmware(profile), params);
+    else if (patch == TPatch::Upper)
+        ApplyUpperPatch(stream, DerivedFirmware(profile), params);
+    return stream.Bytes();
+}
+
+// A picture of solid square cells; colours row by row, non-premultiplied, with alpha.
+struct TGrid {
+    int cols = 1, rows = 1, cell = 1;
+    std::vector<QRgb> colours;
+
+    int Width() const { return cols * cell; }
+    int Height() const { return rows * cell; }
+    QRgb At(int c, int r) const { return colours[std::size_t(r * cols + c)]; }
+};
+
+QImage GridImage(const TGrid& g) {
+    QImage image(g.Width(), g.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < g.Height(); ++y) {
+        for (int x = 0; x < g.Width(); ++x)
+            image.setPixel(x, y, g.At(x / g.cell, y / g.cell));
+    }
+    return image;
+}
+
+// A GIF of at most four opaque colours, written by hand since Qt reads GIF but cannot write
+// it. Every two pixels a clear code keeps the LZW codes 3 bits wide.
+std::vector<uint8_t> GifBytes(const TGrid& g) {
+    std::vector<QRgb> palette;
+    for (QRgb c : g.colours) {
+        if (std::find(palette.begin(), palette.end(), c) == palette.end())
+            palette.push_back(c);
+    }
+    palette.resize(4, qRgb(0, 0, 0));
+    std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto le16 = [&b](int v) {
+        b.push_back(static_cast<uint8_t>(v & 0xFF));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    le16(g.Width());
+    le16(g.Height());
+    b.insert(b.end(), {0x81, 0, 0});  // a global table of 4 colours
+    for (QRgb c : palette) {
+        b.insert(b.end(), {static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
+                           static_cast<uint8_t>(qBlue(c))});
+    }
+    b.push_back(0x2C);
+    le16(0);
+    le16(0);
+    le16(g.Width());
+    le16(g.Height());
+    b.push_back(0);
+    b.push_back(2);  // minimum code size: codes 0-3 colours, 4 clear, 5 end
+
+    std::vector<uint8_t> data;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto code = [&](uint32_t c) {
+        bits |= c << count;
+        count += 3;
+        while (count >= 8) {
+            data.push_back(static_cast<uint8_t>(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    int pixel = 0;
+    for (int y = 0; y < g.Height(); ++y) {
+        for (int x = 0; x < g.Width(); ++x, ++pixel) {
+            if (pixel % 2 == 0)
+                code(4);
+            const QRgb c = g.At(x / g.cell, y / g.cell);
+            code(static_cast<uint32_t>(std::find(palette.begin(), palette.end(), c) -
+                                       palette.begin()));
+        }
+    }
+    code(5);
+    if (count > 0)
+        data.push_back(static_cast<uint8_t>(bits & 0xFF));
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        b.push_back(static_cast<uint8_t>(n));
+        b.insert(b.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                 data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    b.push_back(0);
+    b.push_back(0x3B);
+    return b;
+}
+
+enum class TFormat { Png, Bmp, Jpeg, Gif };
+
+struct TSource {
+    TFormat format;
+    TGrid grid;            // as the picture is meant to be seen
+    bool rotated = false;  // stored turned a quarter left, tagged "turn right" (JPEG only)
+    int tolerance = 6;     // per channel: 5-6-5 steps and smoothing, more for JPEG
+};
+
+void WriteSource(const fs::path& path, const TSource& source) {
+    if (source.format == TFormat::Gif) {
+        WriteWholeFile(path, GifBytes(source.grid));
+        return;
+    }
+    const char* format = source.format == TFormat::Png   ? "png"
+                         : source.format == TFormat::Bmp ? "bmp"
+                                                         : "jpeg";
+    QImage image = GridImage(source.grid);
+    if (source.rotated)
+        image = image.transformed(QTransform().rotate(-90));
+    QImageWriter writer(QString::fromStdString(path.string()), format);
+    if (source.format == TFormat::Jpeg)
+        writer.setQuality(100);
+    ASSERT_TRUE(writer.write(image)) << path << ": " << writer.errorString().toStdString();
+    if (source.rotated) {
+        // Qt's writer turns the pixels instead of tagging them, so the tag is put in by hand:
+        // an Exif segment right after the start marker with Orientation 6, "turn right".
+        const std::vector<uint8_t> exif = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,
+                                           0,    'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,
+                                           0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00,
+                                           0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+        auto bytes = ReadWholeFile(path);
+        ASSERT_TRUE(source.format == TFormat::Jpeg && bytes.size() > 2 && bytes[0] == 0xFF &&
+                    bytes[1] == 0xD8);
+        bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
+        WriteWholeFile(path, bytes);
+    }
+}
+
+enum class TFit { Crop, Pad, Stretch };
+
+// The colour slot pixel (x, y) should show, laid on black: the cell it falls in, black outside
+// the picture when padded, nothing near a cell's or the picture's edge, where smoothing and
+// the rounding of the picture's place mix colours.
+std::optional<std::array<int, 3>> Expected(const TGrid& g, int w, int h, TFit fit, int x, int y) {
+    const double W = g.Width(), H = g.Height();
+    double sx = w / W, sy = h / H;
+    if (fit == TFit::Crop)
+        sx = sy = std::max(sx, sy);
+    else if (fit == TFit::Pad)
+        sx = sy = std::min(sx, sy);
+    const double SW = W * sx, SH = H * sy;
+    // The pixel's centre in the scaled picture, which is centred on the slot.
+    const double u = x + 0.5 + (SW - w) / 2, v = y + 0.5 + (SH - h) / 2;
+    if (u <= -1 || v <= -1 || u >= SW + 1 || v >= SH + 1)
+        return std::array<int, 3>{0, 0, 0};
+    const auto clear = [&g](double p, double scale) {
+        const double reach = std::max(1.0, 1.0 / scale) + 1.0;
+        const double inCell = std::fmod(p / scale, g.cell);
+        return std::min(inCell, g.cell - inCell) >= reach;
+    };
+    if (u < 1 || v < 1 || u > SW - 1 || v > SH - 1 || !clear(u, sx) || !clear(v, sy))
+        return std::nullopt;
+    const QRgb c = g.At(int(u / sx) / g.cell, int(v / sy) / g.cell);
+    const int a = qAlpha(c);
+    return std::array<int, 3>{qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255};
+}
+
+// The 5-6-5 value of one slot pixel in the file, stored low byte first.
+uint16_t SlotPixel(const std::vector<uint8_t>& file, uint32_t slotAddr, int w, int x, int y) {
+    const std::size_t at = slotAddr + 2 * std::size_t(y * w + x);
+    return static_cast<uint16_t>(file[at] | (file[at + 1] << 8));
+}
+
+std::string TwoDigits(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// Images into a patched fixture, then out again: each exported picture is the source scaled
+// the way --fit says, holds exactly the file's 5-6-5 pixels, and nothing outside the chosen
+// slots changed.
+TEST(CliPictures, ImportExportRoundTrip) {
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const std::vector<QRgb> six = {qRgb(200, 40, 90),  qRgb(20, 180, 60),   qRgb(250, 250, 10),
+                                   qRgb(10, 30, 120),  qRgb(130, 130, 130), qRgb(255, 255, 255),
+                                   qRgb(90, 10, 200),  qRgb(0, 0, 0),       qRgb(240, 120, 0),
+                                   qRgb(60, 220, 230), qRgb(170, 90, 40),   qRgb(255, 160, 200)};
+    const auto grid = [&six](int cols, int rows, int cell) {
+        TGrid g{cols, rows, cell, {}};
+        for (int i = 0; i < cols * rows; ++i)
+            g.colours.push_back(six[std::size_t(i) % six.size()]);
+        return g;
+    };
+    struct TCase {
+        const char* name;
+        int profile;
+        TPatch patch;
+        int w, h;
+        uint32_t base;  // the data address of slot 1
+        TFit fit;
+        int first;
+        std::vector<TSource> sources;
+    };
+    const TCase cases[] = {
+        {"crop, four formats",
+         0,
+         TPatch::Languages,
+         60,
+         60,
+         0xA2EB00,
+         TFit::Crop,
+         2,
+         {{TFormat::Png, grid(6, 4, 20)},
+          {TFormat::Bmp, grid(4, 6, 20)},
+          {TFormat::Gif, TGrid{2, 1, 30, {qRgb(250, 250, 10), qRgb(10, 30, 120)}}},
+          // Top red, bottom blue only when the EXIF orientation is applied.
+          {TFormat::Jpeg, TGrid{1, 2, 40, {red, blue}}, true, 40}}},
+        {"pad into the last slots of upper memory",
+         2,
+         TPatch::Upper,
+         40,
+         30,
+         0xBB0000,
+         TFit::Pad,
+         80,
+         {{TFormat::Png, grid(6, 3, 20)}, {TFormat::Png, grid(2, 4, 15)}}},
+        {"stretch, transparency on black",
+         3,
+         TPatch::Languages,
+         60,
+         60,
+         0xACF92C,
+         TFit::Stretch,
+         1,
+         {{TFormat::Png,
+           TGrid{2,
+                 3,
+                 15,
+                 {qRgba(255, 255, 255, 128), qRgba(255, 0, 0, 0), qRgb(20, 180, 60),
+                  qRgba(0, 0, 255, 200), qRgb(200, 40, 90), qRgba(250, 250, 10, 60)}}}}},
+    };
+    const char* fitNames[] = {"crop", "pad", "stretch"};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir / "firmware.bin";
+        const auto patched = PatchedFixture(c.profile, c.patch, c.w, c.h);
+        WriteWholeFile(file, patched);
+        std::vector<std::string> images;
+        for (std::size_t i = 0; i < c.sources.size(); ++i) {
+            const char* ext[] = {".png", ".bmp", ".jpg", ".gif"};
+            images.push_back(dir / ("image" + std::to_string(i) + ext[int(c.sources[i].format)]));
+            WriteSource(images.back(), c.sources[i]);
+        }
+
+        const TCliRun import =
+            RunCli(Concat({"pictures", "import", file, "--fit", fitNames[int(c.fit)], "--first",
+                           std::to_string(c.first)},
+                          images));
+        ASSERT_EQ(import.exitCode, 0) << import.err;
+        EXPECT_TRUE(Contains(import.out, std::to_string(images.size()) +
+                                             (images.size() == 1 ? " picture" : " pictures") +
+                                             " written to " + file))
+            << import.out;
+
+        const auto after = ReadWholeFile(file);
+        ASSERT_EQ(after.size(), patched.size());
+        const uint32_t slotBytes = uint32_t(c.w * c.h * 2);
+        const uint32_t begin = c.base + slotBytes * uint32_t(c.first - 1);
+        const uint32_t end = begin + slotBytes * uint32_t(images.size());
+        EXPECT_TRUE(std::equal(after.begin(), after.begin() + begin, patched.begin()));
+        EXPECT_TRUE(std::equal(after.begin() + end, after.end(), patched.begin() + end));
+
+        const int last = c.first + int(images.size()) - 1;
+        const std::string out = dir / "out";
+        const TCliRun exported = RunCli({"pictures", "export", file, out, "--slots",
+                                         std::to_string(c.first) + "-" + std::to_string(last)});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        std::string listed;
+        for (int slot = c.first; slot <= last; ++slot)
+            listed += (fs::path(out) / (TwoDigits(slot) + ".png")).string() + "\n";
+        EXPECT_EQ(exported.out, listed);
+
+        for (std::size_t i = 0; i < c.sources.size(); ++i) {
+            SCOPED_TRACE(images[i]);
+            const int slot = c.first + int(i);
+            const uint32_t slotAddr = c.base + slotBytes * uint32_t(slot - 1);
+            const QImage png = QImage(QString::fromStdString(out + "/" + TwoDigits(slot) + ".png"))
+                                   .convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(png.width(), c.w);
+            ASSERT_EQ(png.height(), c.h);
+            int checked = 0, wrong = 0, notFromFile = 0;
+            for (int y = 0; y < c.h; ++y) {
+                for (int x = 0; x < c.w; ++x) {
+                    const QRgb p = png.pixel(x, y);
+                    const uint16_t v = SlotPixel(after, slotAddr, c.w, x, y);
+                    notFromFile += (qRed(p) >> 3) != (v >> 11) ||
+                                   (qGreen(p) >> 2) != ((v >> 5) & 0x3F) ||
+                                   (qBlue(p) >> 3) != (v & 0x1F);
+                    const auto e = Expected(c.sources[i].grid, c.w, c.h, c.fit, x, y);
+                    if (!e)
+                        continue;
+                    ++checked;
+                    const int t = c.sources[i].tolerance;
+                    wrong += std::abs(qRed(p) - (*e)[0]) > t || std::abs(qGreen(p) - (*e)[1]) > t ||
+                             std::abs(qBlue(p) - (*e)[2]) > t;
+                }
+            }
+            EXPECT_EQ(notFromFile, 0);
+            EXPECT_EQ(wrong, 0) << "of " << checked << " pixels checked";
+            EXPECT_GT(checked, c.w * c.h / 3);
+        }
+    }
+}
+
+// Every refusal and error: the exit code, what stderr names, the file byte for byte as it was
+// and no temporary beside it.
+TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
+    TempDir shared;
+    const std::string good = shared / "good.png";
+    const std::string text = shared / "notes.png";
+    const std::string missing = shared / "missing.jpg";
+    ASSERT_TRUE(GridImage(TGrid{1, 1, 8, {qRgb(1, 2, 3)}}).save(QString::fromStdString(good)));
+    WriteWholeFile(text, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+
+    const auto patched = PatchedFixture(0, TPatch::Languages);  // slots 1-72 are pictures
+    const auto unpatched = BuildFixtureImage(1);
+    const std::vector<uint8_t> unknown(100000, 0x5A);
+    struct TCase {
+        const char* name;
+        const std::vector<uint8_t>& file;
+        std::vector<std::string> args;  // after "pictures"; FILE and DIR stand for the paths
+        int exitCode;
+        std::vector<std::string> errHas;
+        std::string outHas = "";
+    };
+    const TCase cases[] = {
+        {"an image that does not decode",
+         patched,
+         {"import", "FILE", good, text, good},
+         1,
+         {text, "Nothing was written"}},
+        {"a missing image", patched, {"import", "FILE", missing}, 1, {missing}},
+        {"past the pictures",
+         patched,
+         {"import", "FILE", good, "--first", "72", good},
+         3,
+         {"Slot 73 ", "slots 1-72", "--first"}},
+        {"not patched yet",
+         unpatched,
+         {"import", "FILE", good},
+         3,
+         {"Slot 1 ", "may not be patched yet"}},
+        {"another version's table",
+         patched,
+         {"import", "FILE", good, "--firmware", "2"},
+         3,
+         {"X600XEDC2", "may not be patched yet"}},
+        {"unknown file", unknown, {"import", "FILE", good}, 3, {"--firmware"}},
+        {"more images than slots",
+         patched,
+         {"import", "FILE", "--first", "81", good, good},
+         2,
+         {"--first"}},
+        {"first slot 0", patched, {"import", "FILE", good, "--first", "0"}, 2, {"--first"}},
+        {"fit unknown", patched, {"import", "FILE", good, "--fit", "zoom"}, 2, {"--fit"}},
+        {"dry run",
+         patched,
+         {"import", "FILE", good, good, "--first", "71", "--dry-run"},
+         0,
+         {},
+         good + " -> slot 72 at 0x00AAB7E0, 60x60, 7200 bytes\n"},
+        {"export of no picture",
+         patched,
+         {"export", "FILE", "DIR", "--slots", "73-81"},
+         3,
+         {"Slots 73-81 ", "--slots"}},
+        {"export of a bad list",
+         patched,
+         {"export", "FILE", "DIR", "--slots", "5-1"},
+         2,
+         {"--slots"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir / "firmware.bin";
+        WriteWholeFile(file, c.file);
+        std::vector<std::string> args = {"pictures"};
+        for (const auto& a : c.args)
+            args.push_back(a == "FILE" ? file : a == "DIR" ? std::string(dir / "out") : a);
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err.empty(), c.exitCode == 0) << run.err;
+        for (const auto& part : c.errHas)
+            EXPECT_TRUE(Contains(run.err, part)) << run.err;
+        EXPECT_TRUE(Contains(run.out, c.outHas)) << run.out;
+        EXPECT_TRUE(ReadWholeFile(file) == c.file);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    }
+}
+
+// A file that lost its signature to the language patch is known by its table: identify hints
+// at the version (still exit 3), the picture commands use it, and --firmware overrides it.
+TEST(CliPictures, RecognisedByItsIconTable) {
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<std::string> listArgs;
+        std::string identifyOut;  // after "FILE: "
+        int identifyExit;
+        int listExit;
+        std::string listHeading;  // after "FILE: "
+        int pictureSlots;         // lines ending in "yes"
+        std::string slot1;
+    };
+    const std::string languageSlot1 =
+        "   1    34    14     60     60     7200 0x0306 0x00A2EB00 yes";
+    std::vector<TCase> cases = {
+        {"language-patched",
+         PatchedFixture(0, TPatch::Languages),
+         {},
+         "unknown (patched X10XEWK2?)",
+         3,
+         0,
+         "X10XEWK2 (recognised by its icon table), icon table at 0x007D97D8",
+         72,
+         languageSlot1},
+        {"named as another version",
+         PatchedFixture(0, TPatch::Languages),
+         {"--firmware", "x100xedc2"},
+         "unknown (patched X10XEWK2?)",
+         3,
+         0,
+         "X100XEDC2 (as named), icon table at 0x007DB300",
+         0,
+         ""},
+        {"upper-patched at 20x10",
+         PatchedFixture(3, TPatch::Upper, 20, 10),
+         {},
+         "X60XEDA1",
+         0,
+         0,
+         "X60XEDA1 (identified by its signature), icon table at 0x007E30E4",
+         81,
+         "   1    34    14     20     10      400 0x0306 0x00BB0000 yes"},
+        {"unpatched",
+         BuildFixtureImage(2),
+         {},
+         "X600XEDC2",
+         0,
+         0,
+         "X600XEDC2 (identified by its signature), icon table at 0x007E3A48",
+         0,
+         "   1     0     0     30     30      900 0x0104 0x006EB00C no"},
+        {"unknown", std::vector<uint8_t>(20000, 3), {}, "unknown", 3, 3, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir / "firmware.bin";
+        WriteWholeFile(file, c.file);
+
+        const TCliRun identify = RunCli({"identify", file});
+        EXPECT_EQ(identify.exitCode, c.identifyExit);
+        EXPECT_EQ(identify.out, file + ": " + c.identifyOut + "\n");
+
+        const TCliRun list = RunCli(Concat({"pictures", "list", file}, c.listArgs));
+        EXPECT_EQ(list.exitCode, c.listExit) << list.err;
+        if (c.listExit != 0) {
+            EXPECT_TRUE(Contains(list.err, "--firmware")) << list.err;
+            EXPECT_TRUE(list.out.empty()) << list.out;
+            continue;
+        }
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, next; at < list.out.size(); at = next + 1) {
+            next = list.out.find('\n', at);
+            lines.push_back(list.out.substr(at, next - at));
+        }
+        ASSERT_EQ(lines.size(), 2u + 81u) << list.out;  // the version, the columns, 81 entries
+        EXPECT_EQ(lines[0], file + ": " + c.listHeading);
+        const auto yes = std::count_if(lines.begin() + 2, lines.end(), [](const std::string& l) {
+            return l.size() > 4 && l.compare(l.size() - 4, 4, " yes") == 0;
+        });
+        EXPECT_EQ(yes, c.pictureSlots);
+        if (!c.slot1.empty()) {
+            EXPECT_EQ(lines[2], c.slot1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvoro
