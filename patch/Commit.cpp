@@ -1,5 +1,6 @@
 #include "patch/Commit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -39,8 +40,15 @@ void TestPause(const char* phase) {
 inline void TestPause(const char*) {}
 #endif
 
+// Room to grow without moving the buffer: a patch may extend the image by a few megabytes, and a
+// reallocation would hold the old and the new buffer at once. Unused capacity costs no memory.
+constexpr std::size_t GrowthRoom = 16u << 20;
+
 std::vector<uint8_t> ReadAll(TFileStream& file) {
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+    const auto size = static_cast<std::size_t>(file.Size());
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size + GrowthRoom);
+    bytes.resize(size);
     file.Seek(0);
     file.ReadBuffer(bytes.data(), bytes.size());
     return bytes;
@@ -69,7 +77,8 @@ std::wstring FinalPath(HANDLE h) {
     return buffer;
 }
 
-void Replace(const std::string& path, TFileStream& original, const std::vector<uint8_t>& bytes) {
+void Replace(const std::string& path, TFileStream& original, const TMemoryStream& image) {
+    const std::vector<uint8_t>& bytes = image.Bytes();
     const std::wstring target = FinalPath(static_cast<HANDLE>(original.Handle()));
     if (target.empty()) {
         throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));
@@ -145,6 +154,65 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     }
 }
 
+void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {
+    std::size_t written = 0;
+    while (written < count) {
+        const ssize_t put =
+            ::pwrite(fd, data + written, count - written, static_cast<off_t>(offset) + written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            throw EWriteError();
+        written += static_cast<std::size_t>(put);
+    }
+}
+
+// Copies the first `count` bytes of `from` to `to` inside the kernel. False, with nothing copied,
+// where the file system cannot do that.
+bool CopyInKernel(int from, int to, int64_t count) {
+    loff_t in = 0;
+    loff_t out = 0;
+    while (in < count) {
+        const ssize_t n =
+            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(count - in), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && in == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            return false;
+        }
+        if (n < 0)
+            throw EWriteError();
+        if (n == 0)
+            throw EReadError();  // the original ended early: someone cut it meanwhile
+    }
+    return true;
+}
+
+// Ranges of changed bytes closer than this are written as one.
+constexpr int64_t JoinGap = 4096;
+
+// Fills the new file: the unchanged start of the original is copied inside the kernel and only
+// what the edits wrote goes through memory; everything is written from memory where the file
+// system cannot copy or the edits did not say what they changed.
+void WriteContents(int fd, int originalFd, int64_t originalSize, const TMemoryStream& image) {
+    const std::vector<uint8_t>& bytes = image.Bytes();
+    const int64_t size = image.Size();
+    const int64_t keep = std::min({image.LowestSize(), originalSize, size});
+    if (image.ChangedAll() || !CopyInKernel(originalFd, fd, keep)) {
+        WriteAll(fd, bytes);
+        return;
+    }
+    // Bytes past `keep` that no edit wrote are zero, as a grown file is.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        throw EWriteError();
+    for (const TMemoryStream::TRange& r : image.WrittenRanges(JoinGap)) {
+        const int64_t end = std::min(r.End, size);
+        if (r.First < end)
+            PWriteAll(fd, bytes.data() + r.First, static_cast<std::size_t>(end - r.First), r.First);
+    }
+}
+
 // The regular file that path names, symbolic links resolved, checked to be the one held open.
 std::string ResolveTarget(const std::string& path, const TFileStream& original) {
     char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
@@ -161,7 +229,8 @@ std::string ResolveTarget(const std::string& path, const TFileStream& original) 
     return target;
 }
 
-void Replace(const std::string& path, TFileStream& original, const std::vector<uint8_t>& bytes) {
+void Replace(const std::string& path, TFileStream& original, int64_t originalSize,
+             const TMemoryStream& image) {
     const std::string target = ResolveTarget(path, original);
     const std::filesystem::path targetPath(target);
     const std::string folder = targetPath.parent_path().string();
@@ -187,7 +256,7 @@ void Replace(const std::string& path, TFileStream& original, const std::vector<u
         }
     } cleanup{fd, tmpName};
 
-    WriteAll(fd, bytes);
+    WriteContents(fd, original.Handle(), originalSize, image);
     TestPause("temp-written");
     struct stat st {};
     if (::fstat(original.Handle(), &st) != 0)
@@ -231,9 +300,15 @@ void EditFileAtomically(const std::string& path, const std::function<void(TMemor
     TestPause("before-open");
     TFileStream original(path, TOpenMode::ReadWrite);
     TMemoryStream image(ReadAll(original));
+    const int64_t originalSize = image.Size();
     TestPause("after-read");
     edit(image);
-    Replace(path, original, image.Bytes());
+#ifdef _WIN32
+    (void)originalSize;
+    Replace(path, original, image);
+#else
+    Replace(path, original, originalSize, image);
+#endif
     // The original is released here, after the new contents have replaced it.
 }
 

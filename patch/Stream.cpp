@@ -47,7 +47,23 @@ void TStream::CopyFrom(TStream& source, std::size_t count) {
 // ---------------------------------------------------------------------------------------------
 // TMemoryStream
 
-TMemoryStream::TMemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+TMemoryStream::TMemoryStream(std::vector<uint8_t> bytes)
+    : bytes_(std::move(bytes)), lowestSize_(static_cast<int64_t>(bytes_.size())) {}
+
+std::vector<TMemoryStream::TRange> TMemoryStream::WrittenRanges(int64_t gap) const {
+    std::vector<TRange> sorted = written_;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const TRange& a, const TRange& b) { return a.First < b.First; });
+    std::vector<TRange> merged;
+    for (const TRange& r : sorted) {
+        if (!merged.empty() && r.First - merged.back().End < gap) {
+            merged.back().End = std::max(merged.back().End, r.End);
+        } else {
+            merged.push_back(r);
+        }
+    }
+    return merged;
+}
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
     const auto size = static_cast<int64_t>(bytes_.size());
@@ -72,7 +88,14 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
         throw EWriteError();
     }
     std::memcpy(bytes_.data() + position_, buffer, count);
+    const int64_t first = position_;
     position_ += static_cast<int64_t>(count);
+    // Runs of adjacent writes (a table written entry by entry) make one range.
+    if (!written_.empty() && written_.back().End == first) {
+        written_.back().End = position_;
+    } else {
+        written_.push_back({first, position_});
+    }
 }
 
 int64_t TMemoryStream::Seek(int64_t position) {
@@ -83,6 +106,7 @@ int64_t TMemoryStream::Seek(int64_t position) {
 
 void TMemoryStream::SetSize(int64_t newSize) {
     CheckPosition(newSize);
+    lowestSize_ = std::min(lowestSize_, newSize);
     try {
         bytes_.resize(static_cast<std::size_t>(newSize));
     } catch (const std::bad_alloc&) {

@@ -36,6 +36,8 @@ class TStream {
 };
 
 // A stream over a growable byte buffer. Writing past the end fills the gap with zeros.
+// It remembers what was changed since it was made, so that a file can be rewritten by copying
+// the unchanged parts inside the kernel.
 class TMemoryStream final : public TStream {
   public:
     TMemoryStream() = default;
@@ -49,11 +51,29 @@ class TMemoryStream final : public TStream {
     void SetSize(int64_t newSize) override;
 
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    std::vector<uint8_t>& Bytes() { return bytes_; }
+    // Direct access may change anything, so afterwards every byte counts as changed.
+    std::vector<uint8_t>& Bytes() {
+        changedAll_ = true;
+        return bytes_;
+    }
+
+    struct TRange {
+        int64_t First;  // first byte
+        int64_t End;    // one past the last byte
+    };
+    // The byte ranges written so far, sorted, with ranges less than `gap` bytes apart joined.
+    std::vector<TRange> WrittenRanges(int64_t gap) const;
+    // True when the buffer was handed out for direct changes: no range list is reliable then.
+    bool ChangedAll() const { return changedAll_; }
+    // The smallest size the stream has had: bytes from there on that were not written are zero.
+    int64_t LowestSize() const { return lowestSize_; }
 
   private:
     std::vector<uint8_t> bytes_;
     int64_t position_ = 0;
+    std::vector<TRange> written_;
+    int64_t lowestSize_ = 0;
+    bool changedAll_ = false;
 };
 
 // Restores a stream's position when the scope ends, also when an exception passes.

@@ -228,6 +228,53 @@ TEST(AtomicEdit, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fw.bin"});
 }
 
+// The new file is built from the untouched start of the original plus what the edits wrote; each
+// case must give exactly what the same edit gives on a copy in memory.
+TEST(AtomicEdit, TheResultIsWhatTheEditMadeOfTheCopy) {
+    const std::vector<std::pair<const char*, std::function<void(TMemoryStream&)>>> cases = {
+        {"scattered writes",
+         [](TMemoryStream& m) {
+             const uint8_t x[3] = {0xA1, 0xA2, 0xA3};
+             for (int64_t at : {5, 9000, 9003, 20000, 39997}) {
+                 m.Seek(at);
+                 m.Write(x, sizeof x);
+             }
+         }},
+        {"cut, then grown again without writing",
+         [](TMemoryStream& m) {
+             m.SetSize(100);
+             m.SetSize(30000);
+             const uint8_t x = 0x77;
+             m.Seek(29999);
+             m.Write(&x, 1);
+         }},
+        {"grown by writing past the end",
+         [](TMemoryStream& m) {
+             const uint8_t x = 0x42;
+             m.Seek(50000);
+             m.Write(&x, 1);
+         }},
+        {"changed through the buffer itself",
+         [](TMemoryStream& m) {
+             m.Bytes()[12345] ^= 0xFF;
+             m.Bytes().resize(45000, 0x11);
+         }},
+    };
+    std::vector<uint8_t> original(40000);
+    for (std::size_t i = 0; i < original.size(); ++i)
+        original[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (const auto& [name, edit] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path path = dir / "fw.bin";
+        WriteWholeFile(path, original);
+        TMemoryStream expected(original);
+        edit(expected);
+        EditFileAtomically(path.string(), edit);
+        EXPECT_EQ(ReadWholeFile(path), expected.Bytes());
+    }
+}
+
 TEST(AtomicEdit, AFailingEditLeavesTheFileAsItWas) {
     TempDir dir;
     const fs::path path = dir / "fw.bin";
