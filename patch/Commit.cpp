@@ -40,20 +40,6 @@ void TestPause(const char* phase) {
 inline void TestPause(const char*) {}
 #endif
 
-// Room to grow without moving the buffer: a patch may extend the image by a few megabytes, and a
-// reallocation would hold the old and the new buffer at once. Unused capacity costs no memory.
-constexpr std::size_t GrowthRoom = 16u << 20;
-
-std::vector<uint8_t> ReadAll(TFileStream& file) {
-    const auto size = static_cast<std::size_t>(file.Size());
-    std::vector<uint8_t> bytes;
-    bytes.reserve(size + GrowthRoom);
-    bytes.resize(size);
-    file.Seek(0);
-    file.ReadBuffer(bytes.data(), bytes.size());
-    return bytes;
-}
-
 #ifdef _WIN32
 
 std::wstring Widen(const std::string& utf8) {
@@ -196,11 +182,10 @@ constexpr int64_t JoinGap = 4096;
 // what the edits wrote goes through memory; everything is written from memory where the file
 // system cannot copy or the edits did not say what they changed.
 void WriteContents(int fd, int originalFd, int64_t originalSize, const TMemoryStream& image) {
-    const std::vector<uint8_t>& bytes = image.Bytes();
     const int64_t size = image.Size();
     const int64_t keep = std::min({image.LowestSize(), originalSize, size});
     if (image.ChangedAll() || !CopyInKernel(originalFd, fd, keep)) {
-        WriteAll(fd, bytes);
+        WriteAll(fd, image.Bytes());
         return;
     }
     // Bytes past `keep` that no edit wrote are zero, as a grown file is.
@@ -209,7 +194,7 @@ void WriteContents(int fd, int originalFd, int64_t originalSize, const TMemorySt
     for (const TMemoryStream::TRange& r : image.WrittenRanges(JoinGap)) {
         const int64_t end = std::min(r.End, size);
         if (r.First < end)
-            PWriteAll(fd, bytes.data() + r.First, static_cast<std::size_t>(end - r.First), r.First);
+            PWriteAll(fd, image.Data() + r.First, static_cast<std::size_t>(end - r.First), r.First);
     }
 }
 
@@ -299,7 +284,7 @@ void Replace(const std::string& path, TFileStream& original, int64_t originalSiz
 void EditFileAtomically(const std::string& path, const std::function<void(TMemoryStream&)>& edit) {
     TestPause("before-open");
     TFileStream original(path, TOpenMode::ReadWrite);
-    TMemoryStream image(ReadAll(original));
+    TMemoryStream image(original);
     const int64_t originalSize = image.Size();
     TestPause("after-read");
     edit(image);

@@ -13,6 +13,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -20,6 +21,10 @@
 namespace kalvoro {
 
 namespace {
+
+// Room to grow without moving the buffer: a patch may extend an image by a few megabytes, and a
+// reallocation would hold the old and the new buffer at once. Unused capacity costs no memory.
+constexpr std::size_t GrowthRoom = 16u << 20;
 
 void CheckPosition(int64_t position) {
     if (position < 0)
@@ -50,6 +55,69 @@ void TStream::CopyFrom(TStream& source, std::size_t count) {
 TMemoryStream::TMemoryStream(std::vector<uint8_t> bytes)
     : bytes_(std::move(bytes)), lowestSize_(static_cast<int64_t>(bytes_.size())) {}
 
+TMemoryStream::TMemoryStream(TFileStream& file) {
+    const auto size = static_cast<std::size_t>(file.Size());
+    lowestSize_ = static_cast<int64_t>(size);
+#ifndef _WIN32
+    if (size > 0) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.Handle(), 0);
+        if (p != MAP_FAILED) {
+            map_ = static_cast<uint8_t*>(p);
+            mapLength_ = size;
+            mapSize_ = size;
+            return;
+        }
+    }
+#endif
+    bytes_.reserve(size + GrowthRoom);
+    bytes_.resize(size);
+    file.Seek(0);
+    file.ReadBuffer(bytes_.data(), size);
+}
+
+TMemoryStream::~TMemoryStream() {
+#ifndef _WIN32
+    if (map_ != nullptr)
+        ::munmap(map_, mapLength_);
+#endif
+}
+
+void TMemoryStream::Materialize() const {
+    if (map_ == nullptr)
+        return;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.reserve(mapSize_ + GrowthRoom);
+    } catch (const std::bad_alloc&) {
+        bytes.reserve(mapSize_);
+    }
+    bytes.assign(map_, map_ + mapSize_);
+    bytes_ = std::move(bytes);
+#ifndef _WIN32
+    ::munmap(map_, mapLength_);
+#endif
+    map_ = nullptr;
+}
+
+int64_t TMemoryStream::Size() const {
+    return static_cast<int64_t>(map_ != nullptr ? mapSize_ : bytes_.size());
+}
+
+const uint8_t* TMemoryStream::Data() const {
+    return map_ != nullptr ? map_ : bytes_.data();
+}
+
+const std::vector<uint8_t>& TMemoryStream::Bytes() const {
+    Materialize();
+    return bytes_;
+}
+
+std::vector<uint8_t>& TMemoryStream::Bytes() {
+    Materialize();
+    changedAll_ = true;
+    return bytes_;
+}
+
 std::vector<TMemoryStream::TRange> TMemoryStream::WrittenRanges(int64_t gap) const {
     std::vector<TRange> sorted = written_;
     std::sort(sorted.begin(), sorted.end(),
@@ -66,11 +134,11 @@ std::vector<TMemoryStream::TRange> TMemoryStream::WrittenRanges(int64_t gap) con
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    const auto size = static_cast<int64_t>(bytes_.size());
+    const int64_t size = Size();
     if (position_ >= size || count == 0)
         return 0;
     const std::size_t n = std::min(count, static_cast<std::size_t>(size - position_));
-    std::memcpy(buffer, bytes_.data() + position_, n);
+    std::memcpy(buffer, Data() + position_, n);
     position_ += static_cast<int64_t>(n);
     return n;
 }
@@ -79,15 +147,20 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (count == 0)
         return;
     const auto end = static_cast<std::size_t>(position_) + count;
-    try {
-        if (end > bytes_.size())
-            bytes_.resize(end);
-    } catch (const std::bad_alloc&) {
-        throw EWriteError();
-    } catch (const std::length_error&) {
-        throw EWriteError();
+    uint8_t* target = map_;
+    if (target == nullptr || end > mapSize_) {
+        Materialize();
+        try {
+            if (end > bytes_.size())
+                bytes_.resize(end);
+        } catch (const std::bad_alloc&) {
+            throw EWriteError();
+        } catch (const std::length_error&) {
+            throw EWriteError();
+        }
+        target = bytes_.data();
     }
-    std::memcpy(bytes_.data() + position_, buffer, count);
+    std::memcpy(target + position_, buffer, count);
     const int64_t first = position_;
     position_ += static_cast<int64_t>(count);
     // Runs of adjacent writes (a table written entry by entry) make one range.
@@ -107,6 +180,11 @@ int64_t TMemoryStream::Seek(int64_t position) {
 void TMemoryStream::SetSize(int64_t newSize) {
     CheckPosition(newSize);
     lowestSize_ = std::min(lowestSize_, newSize);
+    if (map_ != nullptr && static_cast<std::size_t>(newSize) <= mapSize_) {
+        mapSize_ = static_cast<std::size_t>(newSize);
+        return;
+    }
+    Materialize();
     try {
         bytes_.resize(static_cast<std::size_t>(newSize));
     } catch (const std::bad_alloc&) {

@@ -35,6 +35,8 @@ class TStream {
     void CopyFrom(TStream& source, std::size_t count);
 };
 
+class TFileStream;
+
 // A stream over a growable byte buffer. Writing past the end fills the gap with zeros.
 // It remembers what was changed since it was made, so that a file can be rewritten by copying
 // the unchanged parts inside the kernel.
@@ -42,20 +44,24 @@ class TMemoryStream final : public TStream {
   public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<uint8_t> bytes);
+    // The whole contents of an open file as a private copy: where the system allows, a
+    // copy-on-write mapping, so that only the pages that are read or changed are brought in;
+    // otherwise the file is read. Changes never reach the file.
+    explicit TMemoryStream(TFileStream& file);
+    ~TMemoryStream() override;
 
     std::size_t Read(void* buffer, std::size_t count) override;
     void Write(const void* buffer, std::size_t count) override;
     int64_t Seek(int64_t position) override;
     int64_t Position() const override { return position_; }
-    int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+    int64_t Size() const override;
     void SetSize(int64_t newSize) override;
 
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    // The contents, Size() bytes, without copying.
+    const uint8_t* Data() const;
+    const std::vector<uint8_t>& Bytes() const;
     // Direct access may change anything, so afterwards every byte counts as changed.
-    std::vector<uint8_t>& Bytes() {
-        changedAll_ = true;
-        return bytes_;
-    }
+    std::vector<uint8_t>& Bytes();
 
     struct TRange {
         int64_t First;  // first byte
@@ -69,7 +75,13 @@ class TMemoryStream final : public TStream {
     int64_t LowestSize() const { return lowestSize_; }
 
   private:
-    std::vector<uint8_t> bytes_;
+    // Moves mapped contents into the buffer, for growing or for direct access.
+    void Materialize() const;
+
+    mutable std::vector<uint8_t> bytes_;
+    mutable uint8_t* map_ = nullptr;  // while set, the contents are its first mapSize_ bytes
+    mutable std::size_t mapLength_ = 0;
+    std::size_t mapSize_ = 0;
     int64_t position_ = 0;
     std::vector<TRange> written_;
     int64_t lowestSize_ = 0;

@@ -119,15 +119,33 @@ TEST(FileOpen, IsExclusiveWhileHeldAndKeepsTheContents) {
 }
 
 // The same contract on both kinds of stream.
-class StreamContract : public ::testing::TestWithParam<bool> {
+enum class TStreamKind { Memory, File, FileCopy };
+
+class StreamContract : public ::testing::TestWithParam<TStreamKind> {
   protected:
     void SetUp() override {
-        if (GetParam()) {
-            WriteWholeFile(dir_ / "s.bin", {0, 1, 2, 3, 4, 5, 6, 7});
-            stream_ =
-                std::make_unique<TFileStream>((dir_ / "s.bin").string(), TOpenMode::ReadWrite);
+        const std::vector<uint8_t> start{0, 1, 2, 3, 4, 5, 6, 7};
+        if (GetParam() == TStreamKind::Memory) {
+            stream_ = std::make_unique<TMemoryStream>(start);
+            return;
+        }
+        WriteWholeFile(dir_ / "s.bin", start);
+        auto file = std::make_unique<TFileStream>((dir_ / "s.bin").string(), TOpenMode::ReadWrite);
+        if (GetParam() == TStreamKind::File) {
+            stream_ = std::move(file);
         } else {
-            stream_ = std::make_unique<TMemoryStream>(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7});
+            // A private copy of the file; it must behave like any memory stream and leave the
+            // file alone.
+            stream_ = std::make_unique<TMemoryStream>(*file);
+            original_ = std::move(file);
+        }
+    }
+    void TearDown() override {
+        if (GetParam() == TStreamKind::FileCopy) {
+            stream_.reset();
+            original_.reset();
+            EXPECT_EQ(ReadWholeFile(dir_ / "s.bin"),
+                      (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
         }
     }
     std::vector<uint8_t> Contents() {
@@ -138,6 +156,7 @@ class StreamContract : public ::testing::TestWithParam<bool> {
         return all;
     }
     TempDir dir_;
+    std::unique_ptr<TStream> original_;
     std::unique_ptr<TStream> stream_;
 };
 
@@ -186,8 +205,19 @@ TEST_P(StreamContract, CopyFromAShortSourceFailsAndWritesNothing) {
     EXPECT_EQ(Contents(), (std::vector<uint8_t>{0, 1, 0xEE, 0xEE, 0xEE, 5, 6, 7}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStreams, StreamContract, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "File" : "Memory"; });
+INSTANTIATE_TEST_SUITE_P(AllStreams, StreamContract,
+                         ::testing::Values(TStreamKind::Memory, TStreamKind::File,
+                                           TStreamKind::FileCopy),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case TStreamKind::Memory:
+                                     return "Memory";
+                                 case TStreamKind::File:
+                                     return "File";
+                                 default:
+                                     return "FileCopy";
+                             }
+                         });
 
 TEST(FileStream, AShortWriteFailsWithTheWriteError) {
     TempDir dir;
