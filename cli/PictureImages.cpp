@@ -27,9 +27,7 @@ QSize ScaledSize(const QSize& source, int width, int height, TFit fit) {
     return {std::max(size.width(), 1), std::max(size.height(), 1)};
 }
 
-}  // namespace
-
-TPicture LoadPicture(const std::string& path, int width, int height, TFit fit) {
+TPicture LoadWithQt(const std::string& path, int width, int height, TFit fit) {
     QImageReader reader(QtPath(path));
     reader.setAutoTransform(true);
     QImage image = reader.read();
@@ -59,7 +57,7 @@ TPicture LoadPicture(const std::string& path, int width, int height, TFit fit) {
     return picture;
 }
 
-void SavePicturePng(const TPicture& picture, const std::string& path) {
+void SaveWithQt(const TPicture& picture, const std::string& path) {
     QImage image(picture.Width, picture.Height, QImage::Format_RGB888);
     const std::size_t rowBytes = std::size_t(picture.Width) * 3;
     for (int y = 0; y < picture.Height; ++y) {
@@ -73,4 +71,13 @@ void SavePicturePng(const TPicture& picture, const std::string& path) {
     }
 }
 
+}  // namespace
+
 }  // namespace kalvoro::cli
+
+extern "C" __attribute__((visibility("default"))) const kalvoro::cli::TImageCodec*
+KalvoroImageCodec() {
+    static const kalvoro::cli::TImageCodec codec{&kalvoro::cli::LoadWithQt,
+                                                 &kalvoro::cli::SaveWithQt};
+    return &codec;
+}

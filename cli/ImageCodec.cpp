@@ -1,0 +1,77 @@
+// Loads the image module on first use; see TImageCodec.
+
+#include <string>
+
+#include "cli/PictureImages.h"
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+#endif
+
+namespace kalvoro::cli {
+
+namespace {
+
+#ifdef _WIN32
+
+// Windows builds link the module in.
+const TImageCodec& Codec() {
+    return *KalvoroImageCodec();
+}
+
+#else
+
+// Beside the executable first; then where this build put it.
+std::vector<std::string> ModuleCandidates() {
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        candidates.push_back((self.parent_path() / KALVORO_IMAGE_MODULE_NAME).string());
+    candidates.push_back(KALVORO_IMAGE_MODULE_BUILT);
+    return candidates;
+}
+
+const TImageCodec* LoadCodec() {
+    std::string reasons;
+    for (const std::string& candidate : ModuleCandidates()) {
+        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            const char* why = ::dlerror();
+            reasons +=
+                std::string(reasons.empty() ? "" : "; ") + (why != nullptr ? why : candidate);
+            continue;
+        }
+        using TEntry = const TImageCodec* (*)();
+        auto entry = reinterpret_cast<TEntry>(::dlsym(module, "KalvoroImageCodec"));
+        if (entry != nullptr)
+            return entry();
+        reasons += std::string(reasons.empty() ? "" : "; ") + candidate + ": no entry point";
+        ::dlclose(module);
+    }
+    throw EImageError("The picture support of kalvoro-cli cannot be loaded: " + reasons);
+}
+
+const TImageCodec& Codec() {
+    static const TImageCodec* codec = LoadCodec();
+    return *codec;
+}
+
+#endif
+
+}  // namespace
+
+TPicture LoadPicture(const std::string& path, int width, int height, TFit fit) {
+    return Codec().Load(path, width, height, fit);
+}
+
+void SavePicturePng(const TPicture& picture, const std::string& path) {
+    Codec().SavePng(picture, path);
+}
+
+}  // namespace kalvoro::cli
