@@ -44,21 +44,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::optional<int> ParseParam(std::string_view text) {
-    // At most three digits keeps the value far from overflow; 1..128 is checked after.
-    if (text.empty() || text.size() > 3)
-        return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > MaxIconParam)
-        return std::nullopt;
-    return value;
-}
-
 std::string FirmwareNames() {
     std::string names;
     for (int i = 0; i < KnownFirmwareCount; ++i) {
@@ -283,8 +268,8 @@ std::optional<std::pair<int, int>> ParseParamPair(std::string_view text,
     const auto at = text.find_first_of(separators);
     if (at == std::string_view::npos)
         return std::nullopt;
-    const auto first = ParseParam(text.substr(0, at));
-    const auto second = ParseParam(text.substr(at + 1));
+    const auto first = ParseDecimalInRange(text.substr(0, at), 1, MaxIconParam);
+    const auto second = ParseDecimalInRange(text.substr(at + 1), 1, MaxIconParam);
     if (!first || !second)
         return std::nullopt;
     return std::make_pair(*first, *second);

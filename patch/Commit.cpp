@@ -42,16 +42,6 @@ inline void TestPause(const char*) {}
 
 #ifdef _WIN32
 
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty())
-        return std::wstring();
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
-
 // The file the handle refers to, with links resolved.
 std::wstring FinalPath(HANDLE h) {
     std::wstring buffer(32768, L'\0');

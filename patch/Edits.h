@@ -31,8 +31,8 @@ void MoveStringTable(TStream& Stream, uint32_t Src, uint32_t Size, uint32_t Dest
 
 // Writes the 20-entry language table at TableAddr: every language slot leads to the English
 // tables except slot 3, which leads to the Russian ones.
-void WriteMainLangTable(TStream& Stream, uint32_t TableAddr, uint32_t Eng1Table,
-                        uint32_t Rus1Table, uint32_t Eng2Table, uint32_t Rus2Table);
+void WriteMainLangTable(TStream& Stream, uint32_t TableAddr, uint32_t Eng1Table, uint32_t Rus1Table,
+                        uint32_t Eng2Table, uint32_t Rus2Table);
 
 // Zeroes StartAddr..EndAddr inclusive in 4-byte steps; nothing when EndAddr < StartAddr.
 void CleanFreeSpace(TStream& Stream, uint32_t StartAddr, uint32_t EndAddr);

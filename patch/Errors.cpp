@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace kalvoro {
 
 EReadError::EReadError() : EStreamError("Stream read error") {}
@@ -55,5 +60,17 @@ std::string AbsolutePath(const std::string& path) {
         return NativePath(path);
     return p.lexically_normal().string();
 }
+
+#ifdef _WIN32
+std::wstring WidePath(const std::string& utf8) {
+    if (utf8.empty())
+        return std::wstring();
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+#endif
 
 }  // namespace kalvoro

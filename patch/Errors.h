@@ -8,38 +8,38 @@ namespace kalvoro {
 
 // Base of every failure the engine raises.
 class EStreamError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // "Stream read error": a block to be copied ends early.
 class EReadError : public EStreamError {
-public:
+  public:
     EReadError();
 };
 
 // "Stream write error": fewer bytes were stored than asked.
 class EWriteError : public EStreamError {
-public:
+  public:
     EWriteError();
 };
 
 // "Cannot open file "<absolute path>". <system description>"
 class EFOpenError : public EStreamError {
-public:
+  public:
     EFOpenError(const std::string& path, const std::string& reason);
 };
 
 // "Cannot create file "<path>". <system description>" (the commit's temporary file)
 class EFCreateError : public EStreamError {
-public:
+  public:
     EFCreateError(const std::string& path, const std::string& reason);
 };
 
 // Any other failure of the file layer (renaming, setting the size, flushing ...),
 // with the system's description.
 class EFileError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 
@@ -56,5 +56,10 @@ std::string AbsolutePath(const std::string& path);
 
 // The path with backslashes taken as folder separators (a no-op on Windows).
 std::string NativePath(const std::string& path);
+
+#ifdef _WIN32
+// A UTF-8 path as the wide string the system's file functions take.
+std::wstring WidePath(const std::string& utf8);
+#endif
 
 }  // namespace kalvoro

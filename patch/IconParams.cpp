@@ -107,4 +107,19 @@ TIconRange NormalizeIconRange(std::string& iconStart, std::string& iconCount) {
     return r;
 }
 
+std::optional<int32_t> ParseDecimalInRange(std::string_view text, int32_t low, int32_t high) {
+    // Ten digits already reach past every 32-bit range; refusing longer texts keeps the sum small.
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
 }  // namespace kalvoro

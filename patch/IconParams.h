@@ -29,6 +29,10 @@ inline constexpr int32_t MaxIconParam = 128;
 // giving a negative value. Empty when the text does not parse.
 std::optional<int32_t> ParseInt(std::string_view text);
 
+// Plain decimal digits only (no sign, no spaces) with a value from low to high, for numbers
+// typed on a command line; empty otherwise.
+std::optional<int32_t> ParseDecimalInRange(std::string_view text, int32_t low, int32_t high);
+
 // One box: the parsed value (or the default when it does not parse), at most 128, and the
 // default again when below 1.
 int32_t NormalizeBox(std::string_view text, int32_t defaultValue);

@@ -6,11 +6,11 @@
 
 namespace kalvoro::msg {
 
-extern const char* const ApplicationTitle;     // "Kalvoro"
-extern const char* const SelectFirmware;       // no firmware selected
-extern const char* const UnknownFirmware;      // identification found nothing
-extern const char* const FirmwareMismatch;     // the warning before patching another version
-extern const char* const UpperPatchDone;       // result of the upper-memory patch
+extern const char* const ApplicationTitle;  // "Kalvoro"
+extern const char* const SelectFirmware;    // no firmware selected
+extern const char* const UnknownFirmware;   // identification found nothing
+extern const char* const FirmwareMismatch;  // the warning before patching another version
+extern const char* const UpperPatchDone;    // result of the upper-memory patch
 
 // Result of the language patch with the number of pictures written.
 std::string LanguagePatchDone(int32_t count);

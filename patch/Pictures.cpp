@@ -1,5 +1,7 @@
 #include "patch/Pictures.h"
 
+#include "patch/IconParams.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -35,20 +37,6 @@ bool Qualifies(TStream& stream, const TOffsetsStruct& S) {
             return false;
     }
     return true;
-}
-
-std::optional<int> ParseSlotNumber(std::string_view text) {
-    if (text.empty() || text.size() > 2)
-        return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > IconTableEntries)
-        return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -185,9 +173,10 @@ std::optional<std::vector<int>> ParseSlotList(std::string_view text, std::string
         const std::string_view item =
             text.substr(begin, comma == std::string_view::npos ? text.npos : comma - begin);
         const std::size_t dash = item.find('-');
-        const auto first = ParseSlotNumber(item.substr(0, dash));
-        const auto last =
-            dash == std::string_view::npos ? first : ParseSlotNumber(item.substr(dash + 1));
+        const auto first = ParseDecimalInRange(item.substr(0, dash), 1, IconTableEntries);
+        const auto last = dash == std::string_view::npos
+                              ? first
+                              : ParseDecimalInRange(item.substr(dash + 1), 1, IconTableEntries);
         if (!first || !last) {
             return fail("\"" + std::string(item) +
                         "\" is not a slot number or range of slot numbers from 1 to 81");

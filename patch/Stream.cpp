@@ -201,16 +201,6 @@ void TMemoryStream::SetSize(int64_t newSize) {
 
 namespace {
 
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty())
-        return std::wstring();
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
-
 OVERLAPPED At(int64_t position) {
     OVERLAPPED o{};
     o.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
@@ -223,7 +213,7 @@ OVERLAPPED At(int64_t position) {
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
     const DWORD access = GENERIC_READ | (mode == TOpenMode::ReadWrite ? GENERIC_WRITE : 0);
     // Share mode 0: no other open of the file succeeds while this one holds it.
-    HANDLE h = CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(WidePath(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));

@@ -24,8 +24,8 @@ inline constexpr uint16_t IconFormat16Bit = 0x0306;
 // One 20-byte entry of the icon reference table; numbers big-endian on file.
 struct IconTableEntry {
     static constexpr std::size_t Size = 20;
-    static constexpr std::size_t OffX = 4, OffY = 6, OffWidth = 8, OffHeight = 10,
-                                 OffDataSize = 12, OffFormat = 14, OffDataAddr = 16;
+    static constexpr std::size_t OffX = 4, OffY = 6, OffWidth = 8, OffHeight = 10, OffDataSize = 12,
+                                 OffFormat = 14, OffDataAddr = 16;
     std::array<uint8_t, 4> Head{};  // kept as the firmware has it
     uint16_t X = 0, Y = 0, Width = 0, Height = 0, DataSize = 0, Format = 0;
     uint32_t DataAddr = 0;
