@@ -7,6 +7,7 @@
 // window's pixels are read back; the first time they are not all one colour (a label's text, a
 // button's frame), the window counts as painted. The program under test needs no change for this,
 // so the window and a minimal Qt program are measured in exactly the same way.
+// Exit status: 0 measured, 1 no painted window within 30 s, 2 usage, 3 no X display.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "first_paint: cannot connect to the X display\n");
-        return 1;
+        return 3;
     }
     const xcb_query_extension_reply_t* damageExt = xcb_get_extension_data(c, &xcb_damage_id);
     if (damageExt == nullptr || !damageExt->present) {

@@ -36,13 +36,18 @@ const TReference& Reference() {
         TWorkDir dir;
         for (const char* method : kMethods) {
             const fs::path path = dir / "image.bin";
-            WriteWholeFile(path, r.original);
-            const auto start = std::chrono::steady_clock::now();
-            const TExit run = RunToEnd(Cli(), {"patch", method, path.string()});
-            r.duration[method] = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::steady_clock::now() - start);
-            if (!run.exited || run.code != 0)
-                throw std::runtime_error("the reference patch failed: " + run.err);
+            std::vector<std::chrono::microseconds> durations;
+            for (int run = 0; run < 3; ++run) {
+                WriteWholeFile(path, r.original);
+                const auto start = std::chrono::steady_clock::now();
+                const TExit done = RunToEnd(Cli(), {"patch", method, path.string()});
+                durations.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - start));
+                if (!done.exited || done.code != 0)
+                    throw std::runtime_error("the reference patch failed: " + done.err);
+            }
+            std::sort(durations.begin(), durations.end());
+            r.duration[method] = durations[1];
             r.patched[method] = ReadWholeFile(path);
         }
         return r;
