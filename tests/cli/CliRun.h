@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,9 @@ struct TCliRun {
     std::string err;
 };
 
-// stdout and stderr go to files, so that neither can block the child.
-inline TCliRun RunCli(const std::vector<std::string>& args) {
+// stdout and stderr go to files, so that neither can block the child. fileSizeLimit > 0 sets
+// RLIMIT_FSIZE in the child.
+inline TCliRun RunCli(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
     TempDir outDir;
     const std::string outPath = outDir / "stdout";
     const std::string errPath = outDir / "stderr";
@@ -38,6 +40,11 @@ inline TCliRun RunCli(const std::vector<std::string>& args) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        if (fileSizeLimit > 0) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -19,6 +19,7 @@
 #include "patch/PatchPlan.h"
 #include "patch/Patches.h"
 #include "patch/Stream.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
 #include "ui/Instructions.h"
 
@@ -31,55 +32,8 @@ using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::WriteWholeFile;
 
-struct TRun {
-    int exitCode = -1;  // the signal number, negated, when the process was killed
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    const auto bytes = ReadWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs kalvoro-cli with args; stdout and stderr go to files so that neither can block.
-// fileSizeLimit > 0 sets RLIMIT_FSIZE in the child.
-TRun RunCli(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
-    TempDir outDir;
-    const std::string outPath = outDir / "stdout";
-    const std::string errPath = outDir / "stderr";
-    std::vector<std::string> argvStrings{KALVORO_CLI};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(127);
-        if (fileSizeLimit > 0) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(127);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    TRun run;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-        ADD_FAILURE() << "could not run " << KALVORO_CLI;
-        return run;
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    run.out = ReadText(outPath);
-    run.err = ReadText(errPath);
-    return run;
-}
+using TRun = kalvoro::testing::TCliRun;
+using kalvoro::testing::RunCli;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
