@@ -152,9 +152,9 @@ int RunPatch(bool languages, const TPatchOptions& options, std::ostream& out, st
         return ExitOk;
     }
     if (languages) {
-        out << msg::LanguagePatchDone(PatchLanguagesFile(options.file, S, params)) << "\n";
+        out << msg::LanguagePatchDone(PatchLanguagesFile(options.file, S, params, found)) << "\n";
     } else {
-        PatchUpperFile(options.file, S, params);
+        PatchUpperFile(options.file, S, params, found);
         out << msg::UpperPatchDone << "\n";
     }
     return ExitOk;

@@ -21,6 +21,11 @@ EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
 EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
     : EStreamError("Cannot create file \"" + path + "\". " + reason) {}
 
+EFileChangedError::EFileChangedError(const std::string& path)
+    : EStreamError("The file \"" + path +
+                   "\" was changed by another program after it was identified; nothing was "
+                   "written") {}
+
 std::string TrimSystemText(std::string text) {
     while (!text.empty()) {
         const unsigned char c = static_cast<unsigned char>(text.back());

@@ -36,6 +36,13 @@ class EFCreateError : public EStreamError {
     EFCreateError(const std::string& path, const std::string& reason);
 };
 
+// The file was no longer what its identification before the patch found: another program
+// changed it meanwhile. Nothing was written.
+class EFileChangedError : public EStreamError {
+  public:
+    explicit EFileChangedError(const std::string& path);
+};
+
 // Any other failure of the file layer (renaming, setting the size, flushing ...),
 // with the system's description.
 class EFileError : public EStreamError {

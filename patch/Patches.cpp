@@ -3,6 +3,7 @@
 #include "firmware/Identify.h"
 #include "patch/Commit.h"
 #include "patch/Edits.h"
+#include "patch/Errors.h"
 #include "patch/Stream.h"
 #include "patch/uImage.h"
 
@@ -76,21 +77,42 @@ void ApplyUpperPatch(TStream& stream, const TOffsetsStruct& S, const TIconParams
     RewriteIconTable(stream, S, P, S.UpperMemStart, IconTableEntries);
 }
 
-int32_t PatchLanguagesFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P) {
+namespace {
+
+// The identification the patch was confirmed on must still hold for the copy taken under the
+// exclusive open.
+void CheckStillIdentified(TStream& image, const std::string& path, std::optional<int> identified) {
+    if (identified && AnalyzeStream(image) != *identified)
+        throw EFileChangedError(AbsolutePath(path));
+}
+
+}  // namespace
+
+int32_t PatchLanguagesFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P,
+                           std::optional<int> identified) {
     int32_t count = 0;
-    EditFileAtomically(path,
-                       [&](TMemoryStream& image) { count = ApplyLanguagePatch(image, S, P); });
+    EditFileAtomically(path, [&](TMemoryStream& image) {
+        CheckStillIdentified(image, path, identified);
+        count = ApplyLanguagePatch(image, S, P);
+    });
     return count;
 }
 
-void PatchUpperFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P) {
-    EditFileAtomically(path, [&](TMemoryStream& image) { ApplyUpperPatch(image, S, P); });
+void PatchUpperFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P,
+                    std::optional<int> identified) {
+    EditFileAtomically(path, [&](TMemoryStream& image) {
+        CheckStillIdentified(image, path, identified);
+        ApplyUpperPatch(image, S, P);
+    });
 }
 
-TConfirmResult DecideFirmware(int selectedIndex, const std::string& path) {
+TConfirmResult DecideFirmware(int selectedIndex, const std::string& path, int* identified) {
     if (selectedIndex < 0)
         return TConfirmResult::NoSelection;
-    return Analyze(path) == selectedIndex ? TConfirmResult::Match : TConfirmResult::Mismatch;
+    const int found = Analyze(path);
+    if (identified != nullptr)
+        *identified = found;
+    return found == selectedIndex ? TConfirmResult::Match : TConfirmResult::Mismatch;
 }
 
 }  // namespace kalvoro

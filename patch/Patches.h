@@ -3,6 +3,7 @@
 // all-or-nothing (see Commit.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "firmware/uOffsets.h"
@@ -33,9 +34,15 @@ int32_t ApplyLanguagePatch(TStream& stream, const TOffsetsStruct& S, const TIcon
 // only), all 81 table entries.
 void ApplyUpperPatch(TStream& stream, const TOffsetsStruct& S, const TIconParams& P);
 
-// The same on a file, all-or-nothing. An error leaves the file as it was.
-int32_t PatchLanguagesFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P);
-void PatchUpperFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P);
+// The same on a file, all-or-nothing: an error leaves the file as it was. `identified`, when
+// given, is what identification found when the caller confirmed the patch; the file is
+// identified again while it is held for the patch, and a different answer (another program,
+// or a second patch, changed it in between) raises EFileChangedError before anything is
+// written.
+int32_t PatchLanguagesFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P,
+                           std::optional<int> identified = std::nullopt);
+void PatchUpperFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P,
+                    std::optional<int> identified = std::nullopt);
 
 // The decision half of the confirmation before a patch.
 enum class TConfirmResult {
@@ -45,7 +52,9 @@ enum class TConfirmResult {
 };
 
 // selectedIndex is the window's selection (-1 for none). Identifies the file only when
-// something is selected; an open failure propagates.
-TConfirmResult DecideFirmware(int selectedIndex, const std::string& path);
+// something is selected, and stores what it found in *identified when given (for the patch to
+// check again); an open failure propagates.
+TConfirmResult DecideFirmware(int selectedIndex, const std::string& path,
+                              int* identified = nullptr);
 
 }  // namespace kalvoro

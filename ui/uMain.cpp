@@ -331,8 +331,8 @@ TIconRange TForm1::ReadIconRange() {
     return range;
 }
 
-bool TForm1::ConfirmFirmware() {
-    switch (DecideFirmware(rgFirmware->ItemIndex(), FileName())) {
+bool TForm1::ConfirmFirmware(int* identified) {
+    switch (DecideFirmware(rgFirmware->ItemIndex(), FileName(), identified)) {
         case TConfirmResult::NoSelection:
             ShowMessage(this, U(msg::SelectFirmware));
             return false;
@@ -346,20 +346,23 @@ bool TForm1::ConfirmFirmware() {
 
 void TForm1::btnGoClick(QObject* /*Sender*/) {
     const TIconParams params = ReadIconParams();
-    if (!ConfirmFirmware()) {
+    int identified = -1;
+    if (!ConfirmFirmware(&identified)) {
         return;
     }
-    const int32_t written = PatchLanguagesFile(FileName(), CurrentStruct, params);
+    // The file must still be what was confirmed when the patch takes hold of it.
+    const int32_t written = PatchLanguagesFile(FileName(), CurrentStruct, params, identified);
     ShowMessage(this, U(msg::LanguagePatchDone(written)));
 }
 
 void TForm1::btnGoNewClick(QObject* /*Sender*/) {
     const TIconParams params = ReadIconParams();
     ReadIconRange();  // only corrected and shown; the patch always covers all 81 icons
-    if (!ConfirmFirmware()) {
+    int identified = -1;
+    if (!ConfirmFirmware(&identified)) {
         return;
     }
-    PatchUpperFile(FileName(), CurrentStruct, params);
+    PatchUpperFile(FileName(), CurrentStruct, params, identified);
     ShowMessage(this, U(msg::UpperPatchDone));
 }
 

@@ -64,7 +64,8 @@ class TForm1 : public QWidget {
     TIconRange ReadIconRange();
     // False when nothing is selected, or when the file is not the selected firmware and the
     // user does not insist.
-    bool ConfirmFirmware();
+    // identified, when given, receives what identification found.
+    bool ConfirmFirmware(int* identified = nullptr);
 
   private:
     std::string FileName() const;

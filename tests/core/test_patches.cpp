@@ -390,6 +390,17 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
 
 // ---------------------------------------------------------------------------------------------
 
+TEST_F(FailedPatch, AFileNoLongerAsIdentifiedIsRefused) {
+    // What the confirmation saw was another version, or the file was patched in between.
+    EXPECT_THROW(PatchLanguagesFile(path_.string(), s_, k60, 2), EFileChangedError);
+    EXPECT_THROW(PatchUpperFile(path_.string(), s_, k60, -1), EFileChangedError);
+    ExpectUnchanged();
+    PatchLanguagesFile(path_.string(), s_, k60, 0);
+    const auto patched = ReadWholeFile(path_);
+    EXPECT_THROW(PatchLanguagesFile(path_.string(), s_, k60, 0), EFileChangedError);
+    EXPECT_EQ(ReadWholeFile(path_) == patched, true) << "a stale identification patched again";
+}
+
 TEST(DecideFirmware, ComparesTheFileWithTheSelection) {
     TempDir dir;
     const auto plain = dir / "plain.bin", language = dir / "language.bin",

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "patch/Errors.h"
 #include "patch/Messages.h"
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
@@ -113,10 +114,8 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
 
 // A second process that identified the file just before the first one replaced it must not
 // patch the replaced file on the strength of that stale identification.
-// Disabled: the command line identifies the file, releases it and only then opens it for the
-// patch, so here it patches the already patched file a second time. It passes once the
-// identification is repeated on the copy read under the patch's exclusive open.
-TEST(Concurrency, DISABLED_AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
+// The identification is repeated on the copy read under the patch's exclusive open.
+TEST(Concurrency, AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
     TWorkDir dir;
     const fs::path path = dir / "image.bin";
     WriteWholeFile(path, Original());
@@ -131,7 +130,8 @@ TEST(Concurrency, DISABLED_AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAft
     const auto done = late.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(done.has_value());
     EXPECT_TRUE(done->exited);
-    EXPECT_NE(done->code, 0) << "the late process patched an already patched file";
+    EXPECT_EQ(done->code, 1) << "the late process patched an already patched file";
+    EXPECT_EQ(done->err, std::string(kalvoro::EFileChangedError(path.string()).what()) + "\n");
     EXPECT_TRUE(ReadWholeFile(path) == Patched("languages"));
 }
 
