@@ -115,12 +115,7 @@ std::string IdentifiedAs(int index) {
 int RunPatch(bool languages, const TPatchOptions& options, std::ostream& out, std::ostream& err) {
     const auto size = *ParseParamPair(options.size, "xX");
     const auto pos = *ParseParamPair(options.pos, ",");
-    TIconParams params;
-    params.SizeX = size.first;
-    params.SizeY = size.second;
-    params.CoordX = pos.first;
-    params.CoordY = pos.second;
-    params.IconBytes = IconBytes(params.SizeX, params.SizeY);
+    const TIconParams params = MakeIconParams(size.first, size.second, pos.first, pos.second);
 
     const int found = Analyze(options.file);
     int selected = found;

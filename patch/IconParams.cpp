@@ -79,12 +79,20 @@ TIconParams NormalizeIconParams(std::string& sizeX, std::string& sizeY, std::str
         text = std::to_string(v);
         return v;
     };
+    const int32_t sx = box(sizeX, DefaultSizeX);
+    const int32_t sy = box(sizeY, DefaultSizeY);
+    const int32_t cx = box(coordX, DefaultCoordX);
+    const int32_t cy = box(coordY, DefaultCoordY);
+    return MakeIconParams(sx, sy, cx, cy);
+}
+
+TIconParams MakeIconParams(int32_t sizeX, int32_t sizeY, int32_t coordX, int32_t coordY) {
     TIconParams p;
-    p.SizeX = box(sizeX, DefaultSizeX);
-    p.SizeY = box(sizeY, DefaultSizeY);
-    p.CoordX = box(coordX, DefaultCoordX);
-    p.CoordY = box(coordY, DefaultCoordY);
-    p.IconBytes = IconBytes(p.SizeX, p.SizeY);
+    p.SizeX = sizeX;
+    p.SizeY = sizeY;
+    p.CoordX = coordX;
+    p.CoordY = coordY;
+    p.IconBytes = IconBytes(sizeX, sizeY);
     return p;
 }
 

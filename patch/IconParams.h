@@ -40,6 +40,10 @@ int32_t NormalizeBox(std::string_view text, int32_t defaultValue);
 // SizeX * SizeY * 2.
 int32_t IconBytes(int32_t sizeX, int32_t sizeY);
 
+// Parameters from values already in range, with their IconBytes.
+TIconParams MakeIconParams(int32_t sizeX, int32_t sizeY, int32_t coordX = DefaultCoordX,
+                           int32_t coordY = DefaultCoordY);
+
 // The four boxes in the order width, height, X, Y: each text is replaced by the decimal form
 // of its corrected value, and the parameters are returned with IconBytes.
 TIconParams NormalizeIconParams(std::string& sizeX, std::string& sizeY, std::string& coordX,

@@ -54,16 +54,6 @@ bool Contains(const std::string& text, const std::string& part) {
     return ::testing::AssertionSuccess();
 }
 
-TIconParams Params(int32_t w, int32_t h, int32_t x, int32_t y) {
-    TIconParams p;
-    p.SizeX = w;
-    p.SizeY = h;
-    p.CoordX = x;
-    p.CoordY = y;
-    p.IconBytes = IconBytes(w, h);
-    return p;
-}
-
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -82,26 +72,38 @@ TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
         int identifyExitAfter;
     };
     const TCase cases[] = {
-        {0, true, {}, 0, Params(60, 60, 34, 14), "unknown (patched X10XEWK2?)", 3},
+        {0, true, {}, 0, MakeIconParams(60, 60, 34, 14), "unknown (patched X10XEWK2?)", 3},
         {1,
          true,
          {"--size", "128x128", "--pos", "1,2", "--firmware", "x100xedc2"},
          1,
-         Params(128, 128, 1, 2),
+         MakeIconParams(128, 128, 1, 2),
          "unknown (patched X100XEDC2?)",
          3},
         // 56x56 fits more pictures than the table has entries.
-        {2, true, {"--size=56X56"}, 2, Params(56, 56, 34, 14), "unknown (patched X600XEDC2?)", 3},
-        {3, false, {}, 3, Params(60, 60, 34, 14), "X60XEDA1", 0},
+        {2,
+         true,
+         {"--size=56X56"},
+         2,
+         MakeIconParams(56, 56, 34, 14),
+         "unknown (patched X600XEDC2?)",
+         3},
+        {3, false, {}, 3, MakeIconParams(60, 60, 34, 14), "X60XEDA1", 0},
         {2,
          false,
          {"--size", "20x30", "--pos", "128,7", "--firmware", "2"},
          2,
-         Params(20, 30, 128, 7),
+         MakeIconParams(20, 30, 128, 7),
          "X600XEDC2",
          0},
         // Forced: the addresses of another version; its own signature stays where it was.
-        {1, true, {"--firmware", "X10XEWK2", "--force"}, 0, Params(60, 60, 34, 14), "X100XEDC2", 0},
+        {1,
+         true,
+         {"--firmware", "X10XEWK2", "--force"},
+         0,
+         MakeIconParams(60, 60, 34, 14),
+         "X100XEDC2",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -335,20 +337,20 @@ TEST(CliPatch, DryRunListsTheEditsAndChangesNothing) {
         {0,
          true,
          {},
-         Params(60, 60, 34, 14),
+         MakeIconParams(60, 60, 34, 14),
          {"0x00A2EB00-0x00AAD667  freed region zeroed", "72 pictures of 60x60",
           "rebased by -43016"},
          "file size"},
         {3,
          false,
          {"--size", "20x30"},
-         Params(20, 30, 34, 14),
+         MakeIconParams(20, 30, 34, 14),
          {"file size set to 12352432 bytes", "81 icon table entries"},
          "pictures of"},
         {2,
          true,
          {"--size", "56x56", "--firmware", "x600xedc2"},
-         Params(56, 56, 34, 14),
+         MakeIconParams(56, 56, 34, 14),
          {"81 icon table entries"},
          "pictures of"},
     };

@@ -50,10 +50,7 @@ enum class TPatch { None, Languages, Upper };
 // A fixture of the profile patched in memory by the engine's own procedure.
 std::vector<uint8_t> PatchedFixture(int profile, TPatch patch, int32_t w = 60, int32_t h = 60) {
     TMemoryStream stream(BuildFixtureImage(profile));
-    TIconParams params;
-    params.SizeX = w;
-    params.SizeY = h;
-    params.IconBytes = IconBytes(w, h);
+    const TIconParams params = MakeIconParams(w, h);
     if (patch == TPatch::Languages)
         ApplyLanguagePatch(stream, DerivedFirmware(profile), params);
     else if (patch == TPatch::Upper)

@@ -13,16 +13,6 @@
 namespace kalvoro {
 namespace {
 
-TIconParams Params(int32_t w, int32_t h, int32_t x = 34, int32_t y = 14) {
-    TIconParams p;
-    p.SizeX = w;
-    p.SizeY = h;
-    p.CoordX = x;
-    p.CoordY = y;
-    p.IconBytes = IconBytes(w, h);
-    return p;
-}
-
 // The dry run must describe what the patch really does: every byte the patch changes lies in a
 // planned range, and every planned range holds a change.
 TEST(PatchPlan, CoversExactlyWhatThePatchChanges) {
@@ -44,7 +34,7 @@ TEST(PatchPlan, CoversExactlyWhatThePatchChanges) {
                      << "profile " << c.profile << (c.languages ? " languages " : " upper ") << c.w
                      << "x" << c.h);
         const TOffsetsStruct S = DerivedFirmware(c.profile);
-        const TIconParams P = Params(c.w, c.h);
+        const TIconParams P = MakeIconParams(c.w, c.h);
         const std::vector<uint8_t> before = kalvoro::testing::BuildFixtureImage(c.profile);
         TMemoryStream stream(before);
         if (c.languages) {

@@ -21,17 +21,10 @@ namespace {
 using testing::BuildFixtureImage;
 using testing::Slice;
 
-TIconParams Params(int32_t w, int32_t h) {
-    TIconParams p;
-    p.SizeX = w;
-    p.SizeY = h;
-    p.IconBytes = IconBytes(w, h);
-    return p;
-}
-
 enum class TPatch { None, Languages, Upper };
 
-std::vector<uint8_t> PatchedImage(int profile, TPatch patch, TIconParams params = Params(60, 60)) {
+std::vector<uint8_t> PatchedImage(int profile, TPatch patch,
+                                  TIconParams params = MakeIconParams(60, 60)) {
     TMemoryStream stream(BuildFixtureImage(profile));
     const TOffsetsStruct S = DerivedFirmware(profile);
     if (patch == TPatch::Languages)
@@ -96,11 +89,13 @@ TEST(PictureRecognition, ByIconTable) {
         cases.push_back({"languages 60x60", PatchedImage(p, TPatch::Languages), p});
     }
     // 81 entries at 56x56, 15 at 128x128 (the rest keep the firmware's 8-bit entries).
-    cases.push_back({"languages 56x56", PatchedImage(2, TPatch::Languages, Params(56, 56)), 2});
-    cases.push_back({"languages 128x128", PatchedImage(1, TPatch::Languages, Params(128, 128)), 1});
+    cases.push_back(
+        {"languages 56x56", PatchedImage(2, TPatch::Languages, MakeIconParams(56, 56)), 2});
+    cases.push_back(
+        {"languages 128x128", PatchedImage(1, TPatch::Languages, MakeIconParams(128, 128)), 1});
     // Profiles 0 and 1 share their upper memory address; their tables lie apart.
     cases.push_back({"upper 60x60", PatchedImage(1, TPatch::Upper), 1});
-    cases.push_back({"upper 128x128", PatchedImage(3, TPatch::Upper, Params(128, 128)), 3});
+    cases.push_back({"upper 128x128", PatchedImage(3, TPatch::Upper, MakeIconParams(128, 128)), 3});
 
     const TOffsetsStruct S0 = DerivedFirmware(0);
     {
@@ -303,7 +298,7 @@ TEST(PictureImport, PlansAllOrNothing) {
 
 TEST(PictureImport, WritesEachPictureIntoItsSlotOrNothing) {
     const TOffsetsStruct S = DerivedFirmware(2);
-    const auto image = PatchedImage(2, TPatch::Upper, Params(3, 2));
+    const auto image = PatchedImage(2, TPatch::Upper, MakeIconParams(3, 2));
     const auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
         TPicture p{3, 2, {}};
         for (int i = 0; i < 6; ++i)
