@@ -24,12 +24,6 @@ namespace kalvoro::cli {
 
 namespace {
 
-std::string Hex(uint64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%08llX", static_cast<unsigned long long>(value));
-    return buffer;
-}
-
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -142,7 +136,7 @@ int RunPatch(bool languages, const TPatchOptions& options, std::ostream& out, st
             << " patch for " << S.Name << " would make these edits:\n";
         const auto plan = languages ? PlanLanguagePatch(S, params) : PlanUpperPatch(S, params);
         for (const auto& edit : plan) {
-            out << Hex(edit.first) << "-" << Hex(edit.last) << "  " << edit.what << "\n";
+            out << msg::Hex(edit.first) << "-" << msg::Hex(edit.last) << "  " << edit.what << "\n";
         }
         return ExitOk;
     }
@@ -162,9 +156,10 @@ int RunIdentify(const std::vector<std::string>& files, std::ostream& out, std::o
         try {
             const int index = Analyze(file);
             // A file patched by the language method has lost its signature; its icon table
-            // still tells which version it was.
-            out << file << ": "
-                << (index < 0 ? "unknown" + PatchedHint(file) : KnownFirmwares[index].Name) << "\n";
+            // still tells which version it was. The whole line is settled before it is printed.
+            const std::string answer =
+                index < 0 ? "unknown" + PatchedHint(file) : KnownFirmwares[index].Name;
+            out << file << ": " << answer << "\n";
             unknown = unknown || index < 0;
         } catch (const std::exception& e) {
             out.flush();
@@ -233,7 +228,7 @@ void PrintInfo(int index, std::ostream& out) {
     };
     out << "Name: " << S.Name << "\n";
     for (const auto& field : fields)
-        out << field.name << ": " << Hex(S.*field.member) << "\n";
+        out << field.name << ": " << msg::Hex(S.*field.member) << "\n";
     out << "Signature: 0x";
     for (uint8_t byte : S.Signature) {
         char buffer[3];
@@ -241,8 +236,7 @@ void PrintInfo(int index, std::ostream& out) {
         out << buffer;
     }
     out << "\n";
-    out << "Free region: " << static_cast<uint32_t>(S.FreeSpaceEnd - S.FreeSpaceStart + 1u)
-        << " bytes\n";
+    out << "Free region: " << FreeSpaceBytes(S) << " bytes\n";
 }
 
 }  // namespace

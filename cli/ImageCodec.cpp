@@ -29,10 +29,12 @@ const TImageCodec& Codec() {
 // Beside the executable first; then where this build put it.
 std::vector<std::string> ModuleCandidates() {
     std::vector<std::string> candidates;
+#ifdef __linux__
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec)
         candidates.push_back((self.parent_path() / KALVORO_IMAGE_MODULE_NAME).string());
+#endif
     candidates.push_back(KALVORO_IMAGE_MODULE_BUILT);
     return candidates;
 }

@@ -75,8 +75,13 @@ void SaveWithQt(const TPicture& picture, const std::string& path) {
 
 }  // namespace kalvoro::cli
 
-extern "C" __attribute__((visibility("default"))) const kalvoro::cli::TImageCodec*
-KalvoroImageCodec() {
+#if defined(__GNUC__)
+#define KALVORO_EXPORT __attribute__((visibility("default")))
+#else
+#define KALVORO_EXPORT
+#endif
+
+extern "C" KALVORO_EXPORT const kalvoro::cli::TImageCodec* KalvoroImageCodec() {
     static const kalvoro::cli::TImageCodec codec{&kalvoro::cli::LoadWithQt,
                                                  &kalvoro::cli::SaveWithQt};
     return &codec;

@@ -30,9 +30,10 @@ TPicture LoadPicture(const std::string& path, int width, int height, TFit fit);
 // Writes the picture as a PNG file.
 void SavePicturePng(const TPicture& picture, const std::string& path);
 
-// The two functions above live in a module of their own (libkalvoro-images), the only code that
-// links Qt; it is loaded when a picture command first needs it, so that every other command
-// starts without loading Qt. A module that cannot be loaded raises EImageError.
+// Elsewhere than on Windows, the two functions above live in a module of their own
+// (libkalvoro-images), the only code that links Qt; it is loaded when a picture command first
+// needs it, so that every other command starts without loading Qt. A module that cannot be
+// loaded raises EImageError. Windows builds link it in.
 struct TImageCodec {
     TPicture (*Load)(const std::string& path, int width, int height, TFit fit);
     void (*SavePng)(const TPicture& picture, const std::string& path);

@@ -9,18 +9,13 @@
 #include "firmware/uOffsets.h"
 #include "patch/Commit.h"
 #include "patch/Errors.h"
+#include "patch/Messages.h"
 #include "patch/Pictures.h"
 #include "patch/Stream.h"
 
 namespace kalvoro::cli {
 
 namespace {
-
-std::string Hex(uint32_t value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, static_cast<unsigned>(value));
-    return buffer;
-}
 
 std::string TwoDigits(int slot) {
     char buffer[8];
@@ -162,7 +157,7 @@ int TPicturesCommand::List(std::ostream& out, std::ostream& err) const {
     const int64_t size = stream.Size();
 
     out << file_ << ": " << S.Name << " (" << HowFound(firmware->Source) << "), icon table at "
-        << Hex(S.IconTable, 8) << "\n";
+        << msg::Hex(S.IconTable, 8) << "\n";
     out << "Slot     X     Y  Width Height DataSize Format DataAddr   Picture\n";
     for (std::size_t i = 0; i < table.size(); ++i) {
         const IconTableEntry& e = table[i];
@@ -270,7 +265,7 @@ int TPicturesCommand::Import(std::ostream& out, std::ostream& err) const {
         for (std::size_t i = 0; i < images_.size(); ++i) {
             const TImportSlot& slot = plan.Slots[i];
             out << images_[i] << " -> slot " << TwoDigits(slot.Slot) << " at "
-                << Hex(slot.Entry.DataAddr, 8) << ", " << SizeText(slot.Entry) << "\n";
+                << msg::Hex(slot.Entry.DataAddr, 8) << ", " << SizeText(slot.Entry) << "\n";
         }
     };
     if (dryRun_) {

@@ -26,8 +26,8 @@ int AnalyzeStream(TStream& stream) {
 
 int Analyze(const std::string& path) {
     int result = -1;
-    // One exclusive open per profile; the file is never held between checks, so a patch can open
-    // it right after.
+    // One exclusive open per profile, each closed before the next, as identification has always
+    // worked; nothing is held once it returns, so a patch can open the file right after.
     for (int i = 0; i < KnownFirmwareCount; ++i) {
         TFileStream file(path, TOpenMode::ReadOnly);
         if (CheckSignature(file, KnownFirmwares[static_cast<std::size_t>(i)]))

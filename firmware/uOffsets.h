@@ -58,6 +58,12 @@ extern const std::array<TOffsetsStruct, KnownFirmwareCount> KnownFirmwares;
 // Fills the derived fields of S (the packed layout of the kept texts) in place.
 void CalcNewOffsets(TOffsetsStruct& S);
 
+// The length of the freed region, FreeSpaceEnd - FreeSpaceStart + 1, in unsigned 32-bit
+// arithmetic (a region that ends before it starts wraps round). S must have its derived fields.
+constexpr uint32_t FreeSpaceBytes(const TOffsetsStruct& S) {
+    return S.FreeSpaceEnd - S.FreeSpaceStart + 1u;
+}
+
 // A built-in profile with its derived fields filled. Index 0..3.
 TOffsetsStruct DerivedFirmware(int index);
 

@@ -15,8 +15,9 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
-#include <bcrypt.h>
 #include <windows.h>
+// bcrypt.h needs windows.h first.
+#include <bcrypt.h>
 #else
 #include <fcntl.h>
 #include <stdlib.h>
@@ -118,18 +119,6 @@ void Replace(const std::string& path, TFileStream& original, const TMemoryStream
 
 #else  // POSIX
 
-void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            throw EWriteError();
-        written += static_cast<std::size_t>(put);
-    }
-}
-
 void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {
     std::size_t written = 0;
     while (written < count) {
@@ -143,9 +132,19 @@ void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {
     }
 }
 
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    PWriteAll(fd, bytes.data(), bytes.size(), 0);
+}
+
 // Copies the first `count` bytes of `from` to `to` inside the kernel. False, with nothing copied,
 // where the file system cannot do that.
 bool CopyInKernel(int from, int to, int64_t count) {
+#ifndef __linux__
+    (void)from;
+    (void)to;
+    (void)count;
+    return false;
+#else
     loff_t in = 0;
     loff_t out = 0;
     while (in < count) {
@@ -163,6 +162,7 @@ bool CopyInKernel(int from, int to, int64_t count) {
             throw EReadError();  // the original ended early: someone cut it meanwhile
     }
     return true;
+#endif
 }
 
 // Ranges of changed bytes closer than this are written as one.

@@ -9,14 +9,17 @@ namespace kalvoro {
 
 class TMemoryStream;
 
-// Opens path read-write and exclusively, reads it whole into memory, runs edit on the copy
-// and, when edit returns normally, writes the copy to a new temporary file in the same folder
-// (created exclusively, unpredictable name), flushes it, gives it the original's permission
-// bits (and owner and group where the process may), renames it over the file and flushes the
-// folder; only then is the original released. A symbolic link is followed: the file it points
-// at is replaced and the link stays.
+// Opens path read-write and exclusively, takes its contents as a private copy (a copy-on-write
+// mapping where the system allows, else read whole), runs edit on the copy and, when edit
+// returns normally, writes the result to a new temporary file in the same folder (created
+// exclusively, unpredictable name), flushes it, renames it over the file and flushes the
+// folder; only then is the original released. On POSIX the temporary also gets the original's
+// permission bits (and owner and group where the process may). A symbolic link is followed: the
+// file it points at is replaced and the link stays.
 // On any failure, the edit's own included, the temporary is removed, the file is left
-// byte-for-byte as it was and the error propagates unchanged.
+// byte-for-byte as it was and the error propagates unchanged. The exclusive open keeps out
+// other instances of this tool; a program that ignores it and changes the file meanwhile is
+// not guarded against.
 void EditFileAtomically(const std::string& path, const std::function<void(TMemoryStream&)>& edit);
 
 }  // namespace kalvoro

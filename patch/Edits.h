@@ -1,8 +1,8 @@
 #pragma once
 // Byte order and block edits of a firmware image. Every operation seeks absolutely before its
 // first access and returns with the stream at the position it found, also when it fails.
-// Addresses are not checked against the file: a block that runs past the end fails with
-// EReadError before anything of it is written.
+// Addresses are not checked against the file: a block to be read that runs past the end fails
+// with EReadError before anything of it is written; writes past the end extend the stream.
 
 #include <cstdint>
 

@@ -59,11 +59,15 @@ std::string NativePath(const std::string& path) {
 std::string AbsolutePath(const std::string& path) {
     if (path.empty())
         return path;
+    // Paths are UTF-8 throughout; going through u8 strings keeps them so on every platform.
+    const std::string native = NativePath(path);
+    const std::u8string u8(native.begin(), native.end());
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(NativePath(path), ec);
+    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(u8), ec);
     if (ec)
-        return NativePath(path);
-    return p.lexically_normal().string();
+        return native;
+    const std::u8string result = p.lexically_normal().u8string();
+    return std::string(result.begin(), result.end());
 }
 
 #ifdef _WIN32

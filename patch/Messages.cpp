@@ -1,5 +1,7 @@
 #include "patch/Messages.h"
 
+#include <cstdio>
+
 namespace kalvoro::msg {
 
 const char* const ApplicationTitle = "Kalvoro";
@@ -12,6 +14,13 @@ const char* const FirmwareMismatch =
     "нужно продолжать?";
 const char* const UpperPatchDone =
     "На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!";
+
+std::string Hex(uint64_t value, int digits) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%0*llX", digits,
+                  static_cast<unsigned long long>(value));
+    return buffer;
+}
 
 std::string LanguagePatchDone(int32_t count) {
     // The digits run straight into the next word, as the message has always read.

@@ -12,6 +12,9 @@ extern const char* const UnknownFirmware;   // identification found nothing
 extern const char* const FirmwareMismatch;  // the warning before patching another version
 extern const char* const UpperPatchDone;    // result of the upper-memory patch
 
+// "0x" and the value in upper-case hex, at least `digits` digits.
+std::string Hex(uint64_t value, int digits = 8);
+
 // Result of the language patch with the number of pictures written.
 std::string LanguagePatchDone(int32_t count);
 

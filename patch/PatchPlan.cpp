@@ -1,5 +1,7 @@
 #include "patch/PatchPlan.h"
 
+#include "patch/Messages.h"
+
 #include <cstdio>
 
 #include "patch/Patches.h"
@@ -8,12 +10,6 @@
 namespace kalvoro {
 
 namespace {
-
-std::string Hex(uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
-    return buffer;
-}
 
 // The first..last range of `size` bytes from `start`; empty sizes are not planned.
 void Add(std::vector<TPlannedEdit>& plan, uint64_t start, uint64_t size, std::string what) {
@@ -25,8 +21,8 @@ void Add(std::vector<TPlannedEdit>& plan, uint64_t start, uint64_t size, std::st
 void AddTextBlock(std::vector<TPlannedEdit>& plan, const char* name, uint32_t src, uint32_t size,
                   uint32_t dest) {
     Add(plan, dest, size,
-        std::string(name) + " text block moved from " + Hex(src) + " (" + std::to_string(size) +
-            " bytes)");
+        std::string(name) + " text block moved from " + msg::Hex(src) + " (" +
+            std::to_string(size) + " bytes)");
 }
 
 void AddTable(std::vector<TPlannedEdit>& plan, const char* name, uint32_t src, uint32_t size,
@@ -34,8 +30,8 @@ void AddTable(std::vector<TPlannedEdit>& plan, const char* name, uint32_t src, u
     // The pointers follow their texts; the shift is shown signed, as it reads.
     const auto delta = static_cast<int32_t>(textDest - textSrc);
     Add(plan, dest, size,
-        std::string(name) + " moved from " + Hex(src) + " and rebased by " + std::to_string(delta) +
-            " (" + std::to_string(size / 4) + " pointers)");
+        std::string(name) + " moved from " + msg::Hex(src) + " and rebased by " +
+            std::to_string(delta) + " (" + std::to_string(size / 4) + " pointers)");
 }
 
 void AddPicturesAndEntries(std::vector<TPlannedEdit>& plan, const TOffsetsStruct& S,
@@ -44,12 +40,12 @@ void AddPicturesAndEntries(std::vector<TPlannedEdit>& plan, const TOffsetsStruct
         return;
     const auto n = static_cast<uint64_t>(count);
     const std::string size = std::to_string(P.SizeX) + "x" + std::to_string(P.SizeY);
-    if (P.SizeX == IconImageWidth && P.SizeY == IconImageHeight) {
+    if (WritesPictures(P)) {
         Add(plan, base, n * IconImageSize,
             std::to_string(count) + " pictures of " + size + " written");
     }
     Add(plan, S.IconTable, n * IconTableEntry::Size,
-        std::to_string(count) + " icon table entries pointed at " + Hex(base) + " onward, " +
+        std::to_string(count) + " icon table entries pointed at " + msg::Hex(base) + " onward, " +
             std::to_string(P.IconBytes) + " bytes apart, " + size + " shown at " +
             std::to_string(P.CoordX) + "," + std::to_string(P.CoordY));
 }

@@ -11,10 +11,6 @@ namespace kalvoro {
 
 namespace {
 
-bool IsBuiltInPictureSize(const TIconParams& P) {
-    return P.SizeX == IconImageWidth && P.SizeY == IconImageHeight;
-}
-
 void RewriteIconTable(TStream& stream, const TOffsetsStruct& S, const TIconParams& P, uint32_t base,
                       int32_t count) {
     ModifyImageTable(stream, S.IconTable, base, static_cast<uint8_t>(P.CoordX),
@@ -24,10 +20,14 @@ void RewriteIconTable(TStream& stream, const TOffsetsStruct& S, const TIconParam
 
 }  // namespace
 
+bool WritesPictures(const TIconParams& P) {
+    return P.SizeX == IconImageWidth && P.SizeY == IconImageHeight;
+}
+
 int32_t LanguagePatchIconCount(const TOffsetsStruct& S, const TIconParams& P) {
     if (P.IconBytes <= 0)
         return 0;
-    const uint32_t freeBytes = S.FreeSpaceEnd - S.FreeSpaceStart + 1;
+    const uint32_t freeBytes = FreeSpaceBytes(S);
     return static_cast<int32_t>(freeBytes / static_cast<uint32_t>(P.IconBytes));
 }
 
@@ -64,7 +64,7 @@ int32_t ApplyLanguagePatch(TStream& stream, const TOffsetsStruct& S, const TIcon
 
     // Small pictures would fit more often than the table has entries; the rest stays zero.
     const int32_t count = LanguagePatchWrittenCount(S, P);
-    if (IsBuiltInPictureSize(P))
+    if (WritesPictures(P))
         WriteImage(stream, IconImage, S.IconDataStart, IconImageSize, count);
     RewriteIconTable(stream, S, P, S.IconDataStart, count);
     return count;
@@ -72,7 +72,7 @@ int32_t ApplyLanguagePatch(TStream& stream, const TOffsetsStruct& S, const TIcon
 
 void ApplyUpperPatch(TStream& stream, const TOffsetsStruct& S, const TIconParams& P) {
     stream.SetSize(static_cast<int64_t>(UpperPatchFileSize(S, P)));
-    if (IsBuiltInPictureSize(P))
+    if (WritesPictures(P))
         WriteImage(stream, IconImage, S.UpperMemStart, IconImageSize, IconTableEntries);
     RewriteIconTable(stream, S, P, S.UpperMemStart, IconTableEntries);
 }

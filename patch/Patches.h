@@ -13,6 +13,10 @@ namespace kalvoro {
 
 class TStream;
 
+// Picture data is written only at the size of the built-in picture, 60x60; at any other size only
+// the table entries are rewritten.
+bool WritesPictures(const TIconParams& P);
+
 // The pictures that fit whole into the freed region: (FreeSpaceEnd - FreeSpaceStart + 1) /
 // IconBytes, unsigned 32-bit.
 int32_t LanguagePatchIconCount(const TOffsetsStruct& S, const TIconParams& P);

@@ -285,11 +285,6 @@ void TFileStream::SetSize(int64_t newSize) {
     }
 }
 
-void TFileStream::Flush() {
-    if (!FlushFileBuffers(static_cast<HANDLE>(handle_)))
-        throw EWriteError();
-}
-
 #else  // POSIX
 
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
@@ -381,11 +376,6 @@ void TFileStream::SetSize(int64_t newSize) {
         throw EFileError("Cannot set the size of file \"" + AbsolutePath(path_) + "\". " +
                          SystemErrorText(errno));
     }
-}
-
-void TFileStream::Flush() {
-    if (::fsync(fd_) != 0)
-        throw EWriteError();
 }
 
 #endif

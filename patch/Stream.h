@@ -118,8 +118,6 @@ class TFileStream final : public TStream {
     int64_t Size() const override;
     void SetSize(int64_t newSize) override;
 
-    // Flushes the file's data to the storage device (raises EWriteError on failure).
-    void Flush();
     // Releases the file early; the stream is unusable afterwards. The destructor does it too.
     void Close();
     const std::string& Path() const { return path_; }

@@ -19,7 +19,7 @@ std::string Address(uint32_t value) {
 
 std::string InstructionText(const TOffsetsStruct& S) {
     // Unsigned on purpose: a region that ends before it starts shows the wrapped count.
-    const uint32_t freeBytes = S.FreeSpaceEnd - S.FreeSpaceStart + 1u;
+    const uint32_t freeBytes = FreeSpaceBytes(S);
     const std::string freeStart = Address(S.FreeSpaceStart);
 
     std::string text;

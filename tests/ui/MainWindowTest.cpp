@@ -116,22 +116,22 @@ ModalDriver::Action Answer(SeenBox* seen, QMessageBox::StandardButton button) {
     };
 }
 
-QString Spec(const char* utf8) {
+QString Utf8(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-const QString SelectFirmwareText = Spec("Выберите тип прошивки");
-const QString UnknownFirmwareText = Spec(
+const QString SelectFirmwareText = Utf8("Выберите тип прошивки");
+const QString UnknownFirmwareText = Utf8(
     "Тип вашей прошивки не определён! Скорее всего, она не поддерживается данной версией патча "
     "(либо она уже пропатчена) !!!");
-const QString MismatchText = Spec(
+const QString MismatchText = Utf8(
     "Загруженная прошивка не соответствует выбранному типу или уже пропатчена. Вы уверены, что "
     "нужно продолжать?");
 const QString UpperDoneText =
-    Spec("На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!");
+    Utf8("На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!");
 QString LanguageDoneText(int count) {
-    return Spec("На первый взгляд всё прошло успешно. добавлено ") + QString::number(count) +
-           Spec("иконок. Ещё раз подумайте, прежде чем заливать!!!");
+    return Utf8("На первый взгляд всё прошло успешно. добавлено ") + QString::number(count) +
+           Utf8("иконок. Ещё раз подумайте, прежде чем заливать!!!");
 }
 
 QString MemoTextFor(int profile) {
@@ -339,8 +339,8 @@ class MainWindowTest : public QObject {
         QVERIFY(CurrentStruct == DerivedFirmware(profile));
         QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(profile));
         QCOMPARE(Form1->Memo1->blockCount(), 17);
-        QVERIFY(Form1->Memo1->toPlainText().contains(Spec("освобождается ") + freeBytes +
-                                                     Spec(" байт")));
+        QVERIFY(Form1->Memo1->toPlainText().contains(Utf8("освобождается ") + freeBytes +
+                                                     Utf8(" байт")));
     }
 
     // Identifying the same file again, or clicking the selected entry, rebuilds nothing;
@@ -766,7 +766,7 @@ class ErrorBoxTest : public QObject {
                                << "error 5.";
         QTest::newRow("question mark") << "why?"
                                        << "why?.";
-        QTest::newRow("Cyrillic") << Spec("ошибка") << Spec("ошибка.");
+        QTest::newRow("Cyrillic") << Utf8("ошибка") << Utf8("ошибка.");
         QTest::newRow("empty") << ""
                                << "";
     }
