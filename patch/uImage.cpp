@@ -117,17 +117,21 @@ void ModifyImageTable(TStream& Stream, uint32_t TableAddr, uint32_t Base, uint8_
     TPositionGuard guard(Stream);
     for (int32_t i = 0; i < entries; ++i) {
         const auto index = static_cast<uint32_t>(i);
-        std::array<uint8_t, IconTableEntry::Size - IconTableEntry::OffX> tail{};
-        StoreBE16(tail.data() + 0, X);
-        StoreBE16(tail.data() + 2, Y);
-        StoreBE16(tail.data() + 4, Width);
-        StoreBE16(tail.data() + 6, Height);
-        StoreBE16(tail.data() + 8, static_cast<uint16_t>(IconBytes & 0xFFFF));
-        StoreBE16(tail.data() + 10, IconFormat16Bit);
-        StoreBE32(tail.data() + 12, Base + IconBytes * index);
+        IconTableEntry entry;
+        entry.X = X;
+        entry.Y = Y;
+        entry.Width = Width;
+        entry.Height = Height;
+        entry.DataSize = static_cast<uint16_t>(IconBytes & 0xFFFF);
+        entry.Format = IconFormat16Bit;
+        entry.DataAddr = Base + IconBytes * index;
+        std::array<uint8_t, IconTableEntry::Size> bytes{};
+        entry.Encode(bytes.data());
+        // The entry's first bytes stay as the firmware has them: only the rest is written.
         Stream.Seek(TableAddr + static_cast<uint32_t>(IconTableEntry::Size) * index +
                     static_cast<uint32_t>(IconTableEntry::OffX));
-        Stream.Write(tail.data(), tail.size());
+        Stream.Write(bytes.data() + IconTableEntry::OffX,
+                     IconTableEntry::Size - IconTableEntry::OffX);
     }
 }
 
