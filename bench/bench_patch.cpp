@@ -11,7 +11,7 @@
 
 #include "firmware/Identify.h"
 #include "patch/Patches.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
 
 namespace {

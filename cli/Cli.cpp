@@ -9,12 +9,12 @@
 #include "cli/PicturesCommand.h"
 #include "firmware/Identify.h"
 #include "firmware/uOffsets.h"
-#include "patch/Errors.h"
+#include "file/Errors.h"
 #include "patch/IconParams.h"
-#include "patch/Messages.h"
+#include "texts/Messages.h"
 #include "patch/PatchPlan.h"
 #include "patch/Patches.h"
-#include "ui/Instructions.h"
+#include "texts/Instructions.h"
 
 #ifndef KALVORO_VERSION
 #define KALVORO_VERSION "unknown"

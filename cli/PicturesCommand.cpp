@@ -5,13 +5,13 @@
 #include <system_error>
 
 #include "cli/Cli.h"
-#include "cli/PictureImages.h"
+#include "pictures/ImageCodec.h"
 #include "firmware/uOffsets.h"
-#include "patch/Commit.h"
-#include "patch/Errors.h"
-#include "patch/Messages.h"
-#include "patch/Pictures.h"
-#include "patch/Stream.h"
+#include "file/Commit.h"
+#include "file/Errors.h"
+#include "texts/Messages.h"
+#include "pictures/Pictures.h"
+#include "file/Stream.h"
 
 namespace kalvoro::cli {
 

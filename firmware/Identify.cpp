@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "patch/Stream.h"
+#include "file/Stream.h"
 
 namespace kalvoro {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "patch/Stream.h"
+#include "file/Stream.h"
 
 namespace kalvoro {
 

@@ -1,6 +1,6 @@
 #include "patch/PatchPlan.h"
 
-#include "patch/Messages.h"
+#include "texts/Messages.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 #include "patch/Patches.h"
 
 #include "firmware/Identify.h"
-#include "patch/Commit.h"
+#include "file/Commit.h"
 #include "patch/Edits.h"
-#include "patch/Errors.h"
-#include "patch/Stream.h"
+#include "file/Errors.h"
+#include "file/Stream.h"
 #include "patch/uImage.h"
 
 namespace kalvoro {

@@ -1,7 +1,7 @@
 #include "patch/uImage.h"
 
 #include "patch/Edits.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 
 namespace kalvoro {
 

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <exception>
 
-#include "patch/Messages.h"
+#include "texts/Messages.h"
 #include "ui/Dialogs.h"
 
 namespace kalvoro {

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "patch/Messages.h"
+#include "texts/Messages.h"
 
 namespace kalvoro {
 

@@ -17,12 +17,12 @@
 #include <QVBoxLayout>
 
 #include "firmware/Identify.h"
-#include "patch/Errors.h"
-#include "patch/Messages.h"
+#include "file/Errors.h"
+#include "texts/Messages.h"
 #include "patch/Patches.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "ui/Instructions.h"
+#include "texts/Instructions.h"
 #include "ui/RadioGroup.h"
 
 namespace kalvoro {

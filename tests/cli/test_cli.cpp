@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "firmware/uOffsets.h"
-#include "patch/Errors.h"
+#include "file/Errors.h"
 #include "patch/IconParams.h"
-#include "patch/Messages.h"
+#include "texts/Messages.h"
 #include "patch/PatchPlan.h"
 #include "patch/Patches.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
-#include "ui/Instructions.h"
+#include "texts/Instructions.h"
 
 namespace kalvoro {
 namespace {

@@ -21,7 +21,7 @@
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
 

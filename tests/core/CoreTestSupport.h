@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
 
 namespace kalvoro::testing {

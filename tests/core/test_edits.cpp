@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "patch/Edits.h"
-#include "patch/Errors.h"
+#include "file/Errors.h"
 #include "tests/core/CoreTestSupport.h"
 
 namespace kalvoro::testing {

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "firmware/Identify.h"
-#include "patch/Commit.h"
-#include "patch/Errors.h"
-#include "patch/Stream.h"
+#include "file/Commit.h"
+#include "file/Errors.h"
+#include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "firmware/uOffsets.h"
-#include "ui/Instructions.h"
+#include "texts/Instructions.h"
 
 namespace kalvoro {
 namespace {

@@ -7,7 +7,7 @@
 #include "patch/IconParams.h"
 #include "patch/PatchPlan.h"
 #include "patch/Patches.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
 
 namespace kalvoro {

@@ -12,7 +12,7 @@
 
 #include "firmware/Identify.h"
 #include "patch/Edits.h"
-#include "patch/Errors.h"
+#include "file/Errors.h"
 #include "patch/Patches.h"
 #include "patch/uImage.h"
 #include "tests/core/CoreTestSupport.h"

@@ -10,8 +10,8 @@
 #include "patch/Edits.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
-#include "patch/Pictures.h"
-#include "patch/Stream.h"
+#include "pictures/Pictures.h"
+#include "file/Stream.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/support/FixtureImage.h"
 

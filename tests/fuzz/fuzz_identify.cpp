@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "firmware/Identify.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "tests/fuzz/FuzzImage.h"
 
 using namespace kalvoro;

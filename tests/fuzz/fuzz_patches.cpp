@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "firmware/Identify.h"
-#include "patch/Errors.h"
+#include "file/Errors.h"
 #include "patch/Patches.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "patch/uImage.h"
 #include "tests/fuzz/FuzzImage.h"
 

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "patch/Errors.h"
-#include "patch/Messages.h"
+#include "file/Errors.h"
+#include "texts/Messages.h"
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
 

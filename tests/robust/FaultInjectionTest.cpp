@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "patch/Messages.h"
+#include "texts/Messages.h"
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
 

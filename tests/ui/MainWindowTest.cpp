@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "firmware/Identify.h"
-#include "patch/Errors.h"
+#include "file/Errors.h"
 #include "patch/Patches.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "ui/Instructions.h"
+#include "texts/Instructions.h"
 #include "ui/RadioGroup.h"
 #include "ui/uMain.h"
 

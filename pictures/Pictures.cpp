@@ -1,4 +1,4 @@
-#include "patch/Pictures.h"
+#include "pictures/Pictures.h"
 
 #include "patch/IconParams.h"
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "firmware/Identify.h"
-#include "patch/Stream.h"
+#include "file/Stream.h"
 
 namespace kalvoro {
 

@@ -1,13 +1,13 @@
 #pragma once
-// Image files for the picture commands: loading, scaling to a slot and saving. The only part of
-// the command line that uses Qt.
+// Image files for the picture commands: loading, scaling to a slot and saving, behind one small
+// interface so that the engine stays free of the image library (Qt's, in pictures/qt).
 
 #include <stdexcept>
 #include <string>
 
-#include "patch/Pictures.h"
+#include "pictures/Pictures.h"
 
-namespace kalvoro::cli {
+namespace kalvoro {
 
 // How an image is brought to the slot's size.
 enum class TFit {
@@ -39,9 +39,7 @@ struct TImageCodec {
     void (*SavePng)(const TPicture& picture, const std::string& path);
 };
 
-}  // namespace kalvoro::cli
+}  // namespace kalvoro
 
 // The module's one entry point.
-extern "C" const kalvoro::cli::TImageCodec* KalvoroImageCodec();
-
-namespace kalvoro::cli {}  // namespace kalvoro::cli
+extern "C" const kalvoro::TImageCodec* KalvoroImageCodec();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/PictureImages.h"
+#include "pictures/ImageCodec.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -13,7 +13,7 @@
 #include <vector>
 #endif
 
-namespace kalvoro::cli {
+namespace kalvoro {
 
 namespace {
 
@@ -76,4 +76,4 @@ void SavePicturePng(const TPicture& picture, const std::string& path) {
     Codec().SavePng(picture, path);
 }
 
-}  // namespace kalvoro::cli
+}  // namespace kalvoro

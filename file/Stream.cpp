@@ -1,11 +1,11 @@
-#include "patch/Stream.h"
+#include "file/Stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "patch/Errors.h"
+#include "file/Errors.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,4 @@
-#include "patch/Errors.h"
+#include "file/Errors.h"
 
 #include <cstring>
 #include <filesystem>

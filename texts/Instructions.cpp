@@ -1,4 +1,4 @@
-#include "ui/Instructions.h"
+#include "texts/Instructions.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "cli/PictureImages.h"
+#include "pictures/ImageCodec.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QString>
 #include <algorithm>
 
-namespace kalvoro::cli {
+namespace kalvoro {
 
 namespace {
 
@@ -73,7 +73,7 @@ void SaveWithQt(const TPicture& picture, const std::string& path) {
 
 }  // namespace
 
-}  // namespace kalvoro::cli
+}  // namespace kalvoro
 
 #if defined(__GNUC__)
 #define KALVORO_EXPORT __attribute__((visibility("default")))
@@ -81,8 +81,8 @@ void SaveWithQt(const TPicture& picture, const std::string& path) {
 #define KALVORO_EXPORT
 #endif
 
-extern "C" KALVORO_EXPORT const kalvoro::cli::TImageCodec* KalvoroImageCodec() {
-    static const kalvoro::cli::TImageCodec codec{&kalvoro::cli::LoadWithQt,
-                                                 &kalvoro::cli::SaveWithQt};
+extern "C" KALVORO_EXPORT const kalvoro::TImageCodec* KalvoroImageCodec() {
+    static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt,
+                                                 &kalvoro::SaveWithQt};
     return &codec;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "firmware/uOffsets.h"
-#include "patch/Errors.h"
+#include "file/Errors.h"
 #include "patch/uImage.h"
 
 namespace kalvoro {

@@ -1,17 +1,12 @@
-#include "patch/Commit.h"
+#include "file/Commit.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
-#ifdef KALVORO_TEST_HOOKS
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#endif
-
-#include "patch/Errors.h"
-#include "patch/Stream.h"
+#include "file/Errors.h"
+#include "file/Stream.h"
+#include "file/TestPause.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -28,18 +23,6 @@
 namespace kalvoro {
 
 namespace {
-
-#if defined(KALVORO_TEST_HOOKS) && !defined(_WIN32)
-// Test builds only: KALVORO_TEST_PAUSE=<phase> stops the process at that phase, so that a test
-// can kill it or race a second instance against it at a known moment.
-void TestPause(const char* phase) {
-    const char* wanted = std::getenv("KALVORO_TEST_PAUSE");
-    if (wanted != nullptr && std::strcmp(wanted, phase) == 0)
-        std::raise(SIGSTOP);
-}
-#else
-inline void TestPause(const char*) {}
-#endif
 
 #ifdef _WIN32
 

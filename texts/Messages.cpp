@@ -1,4 +1,4 @@
-#include "patch/Messages.h"
+#include "texts/Messages.h"
 
 #include <cstdio>
 
