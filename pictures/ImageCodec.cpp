@@ -26,16 +26,23 @@ const TImageCodec& Codec() {
 
 #else
 
-// Beside the executable first; then where this build put it.
+// Beside the executable first, then in the library folder relative to it (bin/../lib/...), the
+// same layout in an installed copy and in the build tree. No absolute path: a copy moved or
+// unpacked anywhere finds its own module and never one of the build.
 std::vector<std::string> ModuleCandidates() {
     std::vector<std::string> candidates;
 #ifdef __linux__
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        candidates.push_back((self.parent_path() / KALVORO_IMAGE_MODULE_NAME).string());
+    if (!ec) {
+        const std::filesystem::path folder = self.parent_path();
+        candidates.push_back((folder / KALVORO_IMAGE_MODULE_NAME).string());
+        candidates.push_back(
+            (folder / KALVORO_IMAGE_MODULE_DIR / KALVORO_IMAGE_MODULE_NAME).lexically_normal().string());
+    }
 #endif
-    candidates.push_back(KALVORO_IMAGE_MODULE_BUILT);
+    if (candidates.empty())
+        candidates.push_back(KALVORO_IMAGE_MODULE_NAME);  // the loader's own search path
     return candidates;
 }
 
