@@ -1,7 +1,10 @@
-// Start-up: the application, the one main window, and the message loop until it is closed.
+// Start-up: the application, its command line, the one main window, and the message loop until
+// it is closed.
 
+#include <QLineEdit>
 #include <csignal>
 
+#include "app/CommandLine.h"
 #include "ui/Application.h"
 #include "ui/uMain.h"
 
@@ -11,9 +14,13 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     kalvoro::TApplication app(argc, argv);
+    const QString file = kalvoro::ParseCommandLine(app);
 
     kalvoro::Form1 = new kalvoro::TForm1;
     kalvoro::Form1->FormCreate(kalvoro::Form1);
+    // A file named on the command line (or opened from the desktop) replaces the default path.
+    if (!file.isEmpty())
+        kalvoro::Form1->edtBinFileName->setText(file);
     kalvoro::Form1->show();
     const int result = app.exec();
     delete kalvoro::Form1;

@@ -10,6 +10,9 @@ namespace kalvoro {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(msg::ApplicationTitle));
+    setApplicationVersion(QStringLiteral(KALVORO_VERSION));
+    // Names the desktop entry, so that a Wayland compositor shows the window with its icon and name.
+    setDesktopFileName(QStringLiteral(KALVORO_APP_ID));
     RegisterFontSubstitutes();
     setWindowIcon(ApplicationIcon());
 }
@@ -32,7 +35,10 @@ void RegisterFontSubstitutes() {
 }
 
 QIcon ApplicationIcon() {
-    return QIcon(QStringLiteral(":/kalvoro.xpm"));
+    QIcon icon(QStringLiteral(":/kalvoro.xpm"));
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 }  // namespace kalvoro

@@ -1,6 +1,7 @@
 #pragma once
-// The application object: font substitutes for the layout's Windows fonts, the application
-// icon, and the last stop for an exception that leaves an event handler.
+// The application object: its name, version and desktop entry, font substitutes for the
+// layout's Windows fonts, the application icon, and the last stop for an exception that leaves
+// an event handler.
 
 #include <QApplication>
 #include <QIcon>
@@ -20,7 +21,7 @@ class TApplication : public QApplication {
 // metric-compatible with the last two.
 void RegisterFontSubstitutes();
 
-// 32 x 32 pixels, 16 colours.
+// 32 x 32 pixels, 16 colours, and the same picture in the desktop's other icon sizes 16 to 256.
 QIcon ApplicationIcon();
 
 }  // namespace kalvoro
