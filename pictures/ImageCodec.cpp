@@ -37,8 +37,9 @@ std::vector<std::string> ModuleCandidates() {
     if (!ec) {
         const std::filesystem::path folder = self.parent_path();
         candidates.push_back((folder / KALVORO_IMAGE_MODULE_NAME).string());
-        candidates.push_back(
-            (folder / KALVORO_IMAGE_MODULE_DIR / KALVORO_IMAGE_MODULE_NAME).lexically_normal().string());
+        candidates.push_back((folder / KALVORO_IMAGE_MODULE_DIR / KALVORO_IMAGE_MODULE_NAME)
+                                 .lexically_normal()
+                                 .string());
     }
 #endif
     if (candidates.empty())

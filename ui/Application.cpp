@@ -11,7 +11,7 @@ namespace kalvoro {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(msg::ApplicationTitle));
     setApplicationVersion(QStringLiteral(KALVORO_VERSION));
-    // Names the desktop entry, so that a Wayland compositor shows the window with its icon and name.
+    // Names the desktop entry: a Wayland compositor shows the window with its icon and name.
     setDesktopFileName(QStringLiteral(KALVORO_APP_ID));
     RegisterFontSubstitutes();
     setWindowIcon(ApplicationIcon());
