@@ -6,7 +6,7 @@
 
 namespace kalvoro {
 
-QString ParseCommandLine(const QApplication& app) {
+TStartOptions ParseCommandLine(const QApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Patches the firmware image of a phone so that it shows large caller pictures."));
@@ -23,7 +23,7 @@ QString ParseCommandLine(const QApplication& app) {
                      qPrintable(QCoreApplication::applicationName()));
         std::exit(EXIT_FAILURE);
     }
-    return files.isEmpty() ? QString() : files.first();
+    return {files.isEmpty() ? QString() : files.first()};
 }
 
 }  // namespace kalvoro

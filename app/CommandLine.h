@@ -6,9 +6,13 @@
 
 namespace kalvoro {
 
-// The firmware file named on the command line, empty for none. --help and --version print their
-// text and end the program (exit code 0); an unknown option or a second file prints the error
-// and ends it with exit code 1.
-QString ParseCommandLine(const QApplication& app);
+struct TStartOptions {
+    // The firmware file named on the command line (or opened from the desktop), empty for none.
+    QString file;
+};
+
+// --help and --version print their text and end the program (exit code 0); an unknown option
+// or a second file prints the error and ends it with exit code 1.
+TStartOptions ParseCommandLine(const QApplication& app);
 
 }  // namespace kalvoro

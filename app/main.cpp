@@ -14,13 +14,13 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     kalvoro::TApplication app(argc, argv);
-    const QString file = kalvoro::ParseCommandLine(app);
+    const kalvoro::TStartOptions options = kalvoro::ParseCommandLine(app);
 
     kalvoro::Form1 = new kalvoro::TForm1;
     kalvoro::Form1->FormCreate(kalvoro::Form1);
-    // A file named on the command line (or opened from the desktop) replaces the default path.
-    if (!file.isEmpty())
-        kalvoro::Form1->edtBinFileName->setText(file);
+    // A file named on the command line replaces the default path.
+    if (!options.file.isEmpty())
+        kalvoro::Form1->edtBinFileName->setText(options.file);
     kalvoro::Form1->show();
     const int result = app.exec();
     delete kalvoro::Form1;
