@@ -217,6 +217,11 @@ class MainWindowTest : public QObject {
         }
         QVERIFY(colours.size() > 2 && colours.size() <= 16);
         QVERIFY(!QApplication::windowIcon().isNull());
+        // The desktop's icon sizes are there too, and the desktop entry is named.
+        const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kalvoro.Kalvoro"));
     }
 
     void geometryAndFonts_data() {
