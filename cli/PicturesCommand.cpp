@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "pictures/ImageCodec.h"
@@ -73,12 +75,30 @@ std::string SlotsText(const std::vector<int>& slots) {
     return (slots.size() == 1 ? "Slot " : "Slots ") + FormatSlotList(slots);
 }
 
-void CreateFolder(const std::string& dir) {
+// Creates the folder and any missing parents; returns the ones it created, deepest first.
+std::vector<std::filesystem::path> CreateFolder(const std::string& dir) {
+    std::vector<std::filesystem::path> created;
     std::error_code error;
+    for (std::filesystem::path p = std::filesystem::path(NativePath(dir)).lexically_normal();
+         !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
+        created.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
     std::filesystem::create_directories(NativePath(dir), error);
     if (error)
         throw EFileError("Cannot create folder \"" + dir + "\". " +
                          TrimSystemText(error.message()));
+    return created;
+}
+
+// Removes the folders an export created when they stayed empty.
+void RemoveEmpty(const std::vector<std::filesystem::path>& created) {
+    std::error_code ignored;
+    for (const auto& p : created) {
+        if (std::filesystem::is_empty(p, ignored))
+            std::filesystem::remove(p, ignored);
+    }
 }
 
 }  // namespace
@@ -119,7 +139,9 @@ TPicturesCommand::TPicturesCommand(CLI::App& app, const CLI::Validator& firmware
     import_ = pictures->add_subcommand(
         "import", "Put images into the slots from --first on, in order; all or nothing");
     addCommon(*import_, "The firmware image, changed in place");
-    import_->add_option("IMAGE", images_, "PNG, JPEG, BMP or GIF files")->required()->type_name("");
+    import_->add_option("IMAGE", images_, "PNG, JPEG, BMP, GIF, WebP or TIFF files")
+        ->required()
+        ->type_name("");
     import_->add_option("--first", first_, "The slot the first image goes to")
         ->type_name("K")
         ->check(CLI::Range(1, IconTableEntries))
@@ -130,6 +152,13 @@ TPicturesCommand::TPicturesCommand(CLI::App& app, const CLI::Validator& firmware
                      "black; stretch")
         ->type_name("MODE")
         ->check(CLI::IsMember({"crop", "pad", "stretch"}))
+        ->capture_default_str();
+    import_
+        ->add_option("--dither", dither_,
+                     "How colours are brought to the slots' 16 bits: fs (Floyd-Steinberg error "
+                     "diffusion), ordered (a fixed pattern) or none (the nearest colour)")
+        ->type_name("MODE")
+        ->check(CLI::IsMember({"fs", "ordered", "none"}))
         ->capture_default_str();
     import_->add_flag("--dry-run", dryRun_,
                       "Say which image goes to which slot, and change nothing");
@@ -198,12 +227,17 @@ int TPicturesCommand::Export(std::ostream& out, std::ostream& err) const {
         return ExitRefused;
     }
 
-    CreateFolder(dir_);
-    for (int slot : readable) {
-        const std::string path =
-            (std::filesystem::path(NativePath(dir_)) / (TwoDigits(slot) + ".png")).string();
-        SavePicturePng(ReadSlotPicture(stream, table[std::size_t(slot - 1)]), path);
-        out << path << "\n";
+    const auto created = CreateFolder(dir_);
+    try {
+        for (int slot : readable) {
+            const std::string path =
+                (std::filesystem::path(NativePath(dir_)) / (TwoDigits(slot) + ".png")).string();
+            SavePicturePng(ReadSlotPicture(stream, table[std::size_t(slot - 1)]), path);
+            out << path << "\n";
+        }
+    } catch (...) {
+        RemoveEmpty(created);
+        throw;
     }
     if (!skipped.empty())
         err << SlotsText(skipped) << " skipped: not 16-bit pictures this tool can read.\n";
@@ -245,16 +279,20 @@ int TPicturesCommand::Import(std::ostream& out, std::ostream& err) const {
     }
 
     const TFit fit = fit_ == "pad" ? TFit::Pad : fit_ == "stretch" ? TFit::Stretch : TFit::Crop;
+    const TDither dither = dither_ == "ordered" ? TDither::Ordered
+                           : dither_ == "none"  ? TDither::None
+                                                : TDither::FloydSteinberg;
+    std::vector<TPictureRequest> requests;
+    for (std::size_t i = 0; i < images_.size(); ++i)
+        requests.push_back({images_[i], plan.Slots[i].Entry.Width, plan.Slots[i].Entry.Height});
     std::vector<TPicture> pictures;
     bool failed = false;
-    for (std::size_t i = 0; i < images_.size(); ++i) {
-        const IconTableEntry& entry = plan.Slots[i].Entry;
-        try {
-            pictures.push_back(LoadPicture(images_[i], entry.Width, entry.Height, fit));
-        } catch (const EImageError& e) {
-            err << e.what() << "\n";
+    for (TLoadedPicture& loaded : LoadPictures(requests, fit)) {
+        if (!loaded.Error.empty()) {
+            err << loaded.Error << "\n";
             failed = true;
         }
+        pictures.push_back(std::move(loaded.Picture));
     }
     if (failed) {
         err << "Nothing was written to " << file_ << ".\n";
@@ -276,7 +314,7 @@ int TPicturesCommand::Import(std::ostream& out, std::ostream& err) const {
         return ExitOk;
     }
     EditFileAtomically(
-        file_, [&](TMemoryStream& copy) { ImportPictures(copy, S.IconTable, first_, pictures); });
+        file_, [&](TMemoryStream& copy) { ImportPictures(copy, S.IconTable, first_, pictures, dither); });
     printPlan();
     out << images_.size() << " picture" << (images_.size() == 1 ? "" : "s") << " written to "
         << file_ << ".\n";

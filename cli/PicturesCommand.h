@@ -35,6 +35,7 @@ class TPicturesCommand {
     std::vector<std::string> images_;
     int first_ = 1;
     std::string fit_ = "crop";
+    std::string dither_ = "fs";
     bool dryRun_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <span>
 #include <vector>
 #include "file/Errors.h"
 #include "file/Stream.h"
@@ -37,6 +38,25 @@ std::wstring FinalPath(HANDLE h) {
     return buffer;
 }
 
+// A new file beside target under a random name, created exclusively; INVALID_HANDLE_VALUE when
+// that fails.
+HANDLE CreateTemporary(const std::filesystem::path& target, std::wstring& name) {
+    HANDLE tmp = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && tmp == INVALID_HANDLE_VALUE; ++attempt) {
+        uint64_t random = 0;
+        BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random,
+                        BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        name = (target.parent_path() /
+                (L"." + target.filename().wstring() + L"." + std::to_wstring(random) + L".tmp"))
+                   .wstring();
+        tmp = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (tmp == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    return tmp;
+}
+
 void Replace(const std::string& path, TFileStream& original, const TMemoryStream& image) {
     const std::vector<uint8_t>& bytes = image.Bytes();
     const std::wstring target = FinalPath(static_cast<HANDLE>(original.Handle()));
@@ -44,20 +64,8 @@ void Replace(const std::string& path, TFileStream& original, const TMemoryStream
         throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));
     }
     const std::filesystem::path targetPath(target);
-    HANDLE tmp = INVALID_HANDLE_VALUE;
     std::wstring tmpName;
-    for (int attempt = 0; attempt < 16 && tmp == INVALID_HANDLE_VALUE; ++attempt) {
-        uint64_t random = 0;
-        BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random,
-                        BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-        tmpName = (targetPath.parent_path() / (L"." + targetPath.filename().wstring() + L"." +
-                                               std::to_wstring(random) + L".tmp"))
-                      .wstring();
-        tmp = CreateFileW(tmpName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (tmp == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
+    HANDLE tmp = CreateTemporary(targetPath, tmpName);
     if (tmp == INVALID_HANDLE_VALUE) {
         throw EFCreateError(std::filesystem::path(tmpName).string(),
                             SystemErrorText(static_cast<int>(GetLastError())));
@@ -98,6 +106,35 @@ void Replace(const std::string& path, TFileStream& original, const TMemoryStream
                          SystemErrorText(static_cast<int>(GetLastError())));
     }
     done = true;
+}
+
+void WriteNew(const std::string& path, std::span<const uint8_t> bytes) {
+    const std::filesystem::path target(WidePath(path));
+    std::wstring tmpName;
+    HANDLE tmp = CreateTemporary(target, tmpName);
+    if (tmp == INVALID_HANDLE_VALUE) {
+        throw EFCreateError(path + ".tmp", SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    bool ok = true;
+    for (std::size_t written = 0; ok && written < bytes.size();) {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+        DWORD put = 0;
+        ok = WriteFile(tmp, bytes.data() + written, chunk, &put, nullptr) && put != 0;
+        written += put;
+    }
+    ok = ok && FlushFileBuffers(tmp);
+    CloseHandle(tmp);
+    // A link of that name is replaced, not followed.
+    if (!ok || !MoveFileExW(tmpName.c_str(), target.wstring().c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const int error = static_cast<int>(GetLastError());
+        DeleteFileW(tmpName.c_str());
+        if (!ok)
+            throw EWriteError();
+        throw EFileError("Cannot replace file \"" + AbsolutePath(path) + "\". " +
+                         SystemErrorText(error));
+    }
 }
 
 #else  // POSIX
@@ -187,72 +224,107 @@ std::string ResolveTarget(const std::string& path, const TFileStream& original) 
     return target;
 }
 
+// A new file beside target, created exclusively under a random name and removed again unless
+// it was renamed over target.
+class TTemporary {
+  public:
+    explicit TTemporary(const std::filesystem::path& target) {
+        Name = (target.parent_path() / ("." + target.filename().string() + ".kalvoro-XXXXXX"))
+                   .string();
+        const std::string pattern = Name;
+        // mkostemp creates the file exclusively under a random name.
+        Fd = ::mkostemp(Name.data(), O_CLOEXEC);
+        if (Fd < 0)
+            throw EFCreateError(pattern, SystemErrorText(errno));
+    }
+    TTemporary(const TTemporary&) = delete;
+    TTemporary& operator=(const TTemporary&) = delete;
+    ~TTemporary() {
+        if (Fd >= 0)
+            ::close(Fd);
+        if (!Renamed)
+            ::unlink(Name.c_str());
+    }
+
+    // Flushes and closes the file and renames it over target, which may be a link: the link
+    // is replaced, not followed. Then the folder is flushed.
+    void RenameOver(const std::string& target) {
+        if (::fsync(Fd) != 0)
+            throw EWriteError();
+        const int closing = Fd;
+        Fd = -1;
+        if (::close(closing) != 0)
+            throw EWriteError();
+        TestPause("before-rename");
+        if (::rename(Name.c_str(), target.c_str()) != 0) {
+            throw EFileError("Cannot rename file \"" + Name + "\" to \"" + target + "\". " +
+                             SystemErrorText(errno));
+        }
+        Renamed = true;
+        TestPause("after-rename");
+        // Make the rename itself durable. The file is already replaced, so a folder that cannot
+        // be flushed (some file systems refuse) is no reason to report a failure.
+        const std::string folder = std::filesystem::path(target).parent_path().string();
+        const int dirFd =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            (void)::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+
+    std::string Name;
+    int Fd = -1;
+
+  private:
+    bool Renamed = false;
+};
+
 void Replace(const std::string& path, TFileStream& original, int64_t originalSize,
              const TMemoryStream& image) {
     const std::string target = ResolveTarget(path, original);
-    const std::filesystem::path targetPath(target);
-    const std::string folder = targetPath.parent_path().string();
-    std::string leaf = ".";
-    leaf += targetPath.filename().string();
-    leaf += ".kalvoro-XXXXXX";
-    std::string tmpName = (targetPath.parent_path() / leaf).string();
-    const std::string tmpPattern = tmpName;
-    // mkostemp creates the file exclusively under a random name.
-    const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EFCreateError(tmpPattern, SystemErrorText(errno));
-
-    struct Cleanup {
-        int fd;
-        const std::string& name;
-        bool done = false;
-        ~Cleanup() {
-            if (fd >= 0)
-                ::close(fd);
-            if (!done)
-                ::unlink(name.c_str());
-        }
-    } cleanup{fd, tmpName};
-
-    WriteContents(fd, original.Handle(), originalSize, image);
+    TTemporary tmp{std::filesystem::path(target)};
+    WriteContents(tmp.Fd, original.Handle(), originalSize, image);
     TestPause("temp-written");
     struct stat st {};
     if (::fstat(original.Handle(), &st) != 0)
         throw EFileError(SystemErrorText(errno));
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
-        throw EFileError("Cannot set the permissions of file \"" + tmpName + "\". " +
+    if (::fchmod(tmp.Fd, st.st_mode & 07777) != 0) {
+        throw EFileError("Cannot set the permissions of file \"" + tmp.Name + "\". " +
                          SystemErrorText(errno));
     }
     // Keeping the owner needs privileges the process may not have; the permission bits suffice.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fchown(tmp.Fd, st.st_uid, st.st_gid) != 0) {
+        (void)::fchown(tmp.Fd, static_cast<uid_t>(-1), st.st_gid);
     }
-    if (::fsync(fd) != 0)
-        throw EWriteError();
-    const int closing = cleanup.fd;
-    cleanup.fd = -1;
-    if (::close(closing) != 0)
-        throw EWriteError();
+    tmp.RenameOver(target);
+}
 
-    TestPause("before-rename");
-    if (::rename(tmpName.c_str(), target.c_str()) != 0) {
-        throw EFileError("Cannot rename file \"" + tmpName + "\" to \"" + target + "\". " +
+void WriteNew(const std::string& path, std::span<const uint8_t> bytes) {
+    TTemporary tmp{std::filesystem::path(path)};
+    try {
+        PWriteAll(tmp.Fd, bytes.data(), bytes.size(), 0);
+    } catch (const EWriteError&) {
+        // A full disk or a size limit: say which.
+        throw EFileError("Cannot write file \"" + tmp.Name + "\". " + SystemErrorText(errno));
+    }
+    // A new file gets the permissions the user's umask gives any new file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(tmp.Fd, 0666 & ~mask) != 0) {
+        throw EFileError("Cannot set the permissions of file \"" + tmp.Name + "\". " +
                          SystemErrorText(errno));
     }
-    cleanup.done = true;
-    TestPause("after-rename");
-    // Make the rename itself durable. The file is already replaced, so a folder that cannot be
-    // flushed (some file systems refuse) is no reason to report a failure.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
+    tmp.RenameOver(path);
 }
 
 #endif
 
 }  // namespace
+
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    WriteNew(NativePath(path), bytes);
+}
 
 void EditFileAtomically(const std::string& path, const std::function<void(TMemoryStream&)>& edit) {
     TestPause("before-open");

@@ -2,7 +2,9 @@
 // All-or-nothing editing of a file: the edits run on a copy in memory, and the result replaces
 // the file in one rename, so the file is always either as it was or fully edited.
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace kalvoro {
@@ -21,5 +23,11 @@ class TMemoryStream;
 // other instances of this tool; a program that ignores it and changes the file meanwhile is
 // not guarded against.
 void EditFileAtomically(const std::string& path, const std::function<void(TMemoryStream&)>& edit);
+
+// Writes bytes as the file path, completely or not at all: into a new temporary in the same
+// folder, flushed, then renamed to path. Whatever path named before (a file, a symbolic link)
+// is replaced; a link is not followed. The file gets the permissions a new file gets. On any
+// failure the temporary is removed, path is as it was, and the error propagates.
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace kalvoro

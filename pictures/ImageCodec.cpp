@@ -1,7 +1,10 @@
 // Loads the image module on first use; see TImageCodec.
 
 #include <string>
+#include <utility>
 
+#include "file/Commit.h"
+#include "file/Errors.h"
 #include "pictures/ImageCodec.h"
 
 #ifndef _WIN32
@@ -76,12 +79,33 @@ const TImageCodec& Codec() {
 
 }  // namespace
 
+std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit) {
+    return Codec().Load(requests, fit);
+}
+
 TPicture LoadPicture(const std::string& path, int width, int height, TFit fit) {
-    return Codec().Load(path, width, height, fit);
+    const TPictureRequest request{path, width, height};
+    std::vector<TLoadedPicture> loaded = LoadPictures({&request, 1}, fit);
+    if (!loaded[0].Error.empty())
+        throw EImageError(loaded[0].Error);
+    return std::move(loaded[0].Picture);
+}
+
+std::vector<uint8_t> EncodePng(const TPicture& picture) {
+    std::vector<uint8_t> png;
+    std::string why;
+    if (!Codec().EncodePng(picture, png, &why))
+        throw EImageError("Cannot encode a picture as PNG: " + why);
+    return png;
 }
 
 void SavePicturePng(const TPicture& picture, const std::string& path) {
-    Codec().SavePng(picture, path);
+    const std::vector<uint8_t> png = EncodePng(picture);
+    try {
+        WriteFileAtomically(path, png);
+    } catch (const EStreamError& e) {
+        throw EImageError("Cannot write image \"" + path + "\": " + e.what());
+    }
 }
 
 }  // namespace kalvoro

@@ -2,8 +2,12 @@
 // Image files for the picture commands: loading, scaling to a slot and saving, behind one small
 // interface so that the engine stays free of the image library (Qt's, in pictures/qt).
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pictures/Pictures.h"
 
@@ -22,21 +26,50 @@ class EImageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads an image file in any format Qt's image plugins know (PNG, JPEG, BMP, GIF ...), turns it
-// as its EXIF orientation says, lays transparent parts on black and scales it to
-// width x height.
+// The most memory the decoding of one image may take; an image that needs more, even decoded
+// at a reduced size, is refused. The images decoded at the same time share this much too.
+constexpr std::size_t kMaxDecodeBytes = std::size_t{192} << 20;
+
+// One image file to bring to a slot of Width x Height pixels.
+struct TPictureRequest {
+    std::string Path;
+    int Width = 0;
+    int Height = 0;
+};
+
+// What became of one request: the picture, or why not (naming the file) in Error.
+struct TLoadedPicture {
+    TPicture Picture;
+    std::string Error;
+};
+
+// Reads image files (PNG, JPEG, BMP, GIF, WebP, TIFF, as far as the system's image plug-ins
+// go), turns each as its EXIF orientation says, converts it from its embedded colour profile to
+// sRGB, lays transparent parts on black and scales it to its request's size in linear light,
+// decoding only the part the fit needs and at the smallest size the format offers. The images
+// are read on all cores; the results, in request order, do not depend on the number of threads.
+// Refused: anything but a regular file, a format that cannot be read here (named), a
+// truncated or corrupt image, an image that needs more than kMaxDecodeBytes.
+std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit);
+
+// One image as above; a refusal raises EImageError.
 TPicture LoadPicture(const std::string& path, int width, int height, TFit fit);
 
-// Writes the picture as a PNG file.
+// The picture as the bytes of a PNG file.
+std::vector<uint8_t> EncodePng(const TPicture& picture);
+
+// Writes the picture as a PNG file, completely or not at all (WriteFileAtomically): whatever
+// had the name, a link included, is replaced. A failure raises EImageError naming the file.
 void SavePicturePng(const TPicture& picture, const std::string& path);
 
-// Elsewhere than on Windows, the two functions above live in a module of their own
-// (libkalvoro-images), the only code that links Qt; it is loaded when a picture command first
-// needs it, so that every other command starts without loading Qt. A module that cannot be
-// loaded raises EImageError. Windows builds link it in.
+// Elsewhere than on Windows, the codec lives in a module of its own (libkalvoro-images), the
+// only code that links Qt; it is loaded when a picture command first needs it, so that every
+// other command starts without loading Qt. A module that cannot be loaded raises EImageError.
+// Windows builds link it in.
 struct TImageCodec {
-    TPicture (*Load)(const std::string& path, int width, int height, TFit fit);
-    void (*SavePng)(const TPicture& picture, const std::string& path);
+    std::vector<TLoadedPicture> (*Load)(std::span<const TPictureRequest> requests, TFit fit);
+    // False, with *why set, when the picture cannot be encoded.
+    bool (*EncodePng)(const TPicture& picture, std::vector<uint8_t>& png, std::string* why);
 };
 
 }  // namespace kalvoro

@@ -117,16 +117,109 @@ std::array<uint8_t, 3> FromRgb565(uint16_t value) {
             static_cast<uint8_t>((b5 << 3) | (b5 >> 2))};
 }
 
-std::vector<uint8_t> EncodeRgb565(const TPicture& picture) {
+namespace {
+
+// The 8-bit values of one channel's levels, as FromRgb565 shows them.
+template <int Bits>
+constexpr std::array<float, (1 << Bits)> Levels() {
+    std::array<float, (1 << Bits)> levels{};
+    for (int q = 0; q < (1 << Bits); ++q)
+        levels[std::size_t(q)] = float((q << (8 - Bits)) | (q >> (2 * Bits - 8)));
+    return levels;
+}
+constexpr auto kLevels5 = Levels<5>();
+constexpr auto kLevels6 = Levels<6>();
+
+// The level below or at v, and how far v lies towards the next one (0 when v is a level).
+template <std::size_t N>
+std::pair<unsigned, float> Between(const std::array<float, N>& levels, float v) {
+    const auto above = std::upper_bound(levels.begin(), levels.end(), v);
+    const auto k = static_cast<unsigned>(std::max<std::ptrdiff_t>(above - levels.begin() - 1, 0));
+    if (k + 1 >= N)
+        return {unsigned(N - 1), 0.0f};
+    return {k, (v - levels[k]) / (levels[k + 1] - levels[k])};
+}
+
+// The level chosen for v when a pixel goes up at fractions above threshold, and the error left.
+template <std::size_t N>
+std::pair<unsigned, float> Pick(const std::array<float, N>& levels, float v, float threshold) {
+    v = std::clamp(v, 0.0f, 255.0f);
+    auto [k, fraction] = Between(levels, v);
+    if (fraction > threshold)
+        ++k;
+    return {k, v - levels[k]};
+}
+
+// The classic 8 x 8 Bayer matrix.
+constexpr uint8_t kBayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+
+void Store(std::vector<uint8_t>& bytes, std::size_t pixel, uint16_t v) {
+    bytes[2 * pixel] = static_cast<uint8_t>(v & 0xFF);  // low byte first
+    bytes[2 * pixel + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+uint16_t Pack(unsigned r5, unsigned g6, unsigned b5) {
+    return static_cast<uint16_t>((r5 << 11) | (g6 << 5) | b5);
+}
+
+// Floyd-Steinberg on rows that run left to right and right to left in turn, so that the error
+// does not pile up on one side. The error of each channel is kept against the level shown.
+void DiffuseErrors(const TPicture& picture, std::vector<uint8_t>& bytes) {
+    const int w = picture.Width;
+    // Errors for this row and the next, with one spare pixel at either end.
+    std::vector<float> here(std::size_t(w + 2) * 3), next(here.size());
+    for (int y = 0; y < picture.Height; ++y) {
+        std::fill(next.begin(), next.end(), 0.0f);
+        const bool forward = y % 2 == 0;
+        const int step = forward ? 1 : -1;
+        for (int i = 0; i < w; ++i) {
+            const int x = forward ? i : w - 1 - i;
+            const std::size_t pixel = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            unsigned q[3];
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t at = std::size_t(x + 1) * 3 + std::size_t(c);
+                const float v = picture.Rgb[pixel * 3 + std::size_t(c)] + here[at];
+                const auto [level, error] =
+                    c == 1 ? Pick(kLevels6, v, 0.5f) : Pick(kLevels5, v, 0.5f);
+                q[c] = level;
+                const auto side = [&](int dx) { return std::size_t(x + 1 + dx * step) * 3 + std::size_t(c); };
+                here[side(1)] += error * (7.0f / 16);
+                next[side(-1)] += error * (3.0f / 16);
+                next[side(0)] += error * (5.0f / 16);
+                next[side(1)] += error * (1.0f / 16);
+            }
+            Store(bytes, pixel, Pack(q[0], q[1], q[2]));
+        }
+        std::swap(here, next);
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeRgb565(const TPicture& picture, TDither dither) {
     const std::size_t pixels = std::size_t(picture.Width) * std::size_t(picture.Height);
     if (picture.Width < 0 || picture.Height < 0 || picture.Rgb.size() != pixels * 3)
         throw std::invalid_argument("EncodeRgb565: the pixels do not match the picture's size");
     std::vector<uint8_t> bytes(pixels * 2);
+    if (dither == TDither::FloydSteinberg) {
+        DiffuseErrors(picture, bytes);
+        return bytes;
+    }
     for (std::size_t i = 0; i < pixels; ++i) {
-        const uint16_t v =
-            ToRgb565(picture.Rgb[3 * i], picture.Rgb[3 * i + 1], picture.Rgb[3 * i + 2]);
-        bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);  // low byte first
-        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        const uint8_t* rgb = picture.Rgb.data() + 3 * i;
+        if (dither == TDither::None) {
+            Store(bytes, i, ToRgb565(rgb[0], rgb[1], rgb[2]));
+            continue;
+        }
+        const std::size_t x = i % std::size_t(picture.Width), y = i / std::size_t(picture.Width);
+        const float threshold = (kBayer[y % 8][x % 8] + 0.5f) / 64;
+        Store(bytes, i,
+              Pack(Pick(kLevels5, rgb[0], threshold).first, Pick(kLevels6, rgb[1], threshold).first,
+                   Pick(kLevels5, rgb[2], threshold).first));
     }
     return bytes;
 }
@@ -151,10 +244,11 @@ TPicture ReadSlotPicture(TStream& stream, const IconTableEntry& entry) {
     return DecodeRgb565(bytes, entry.Width, entry.Height);
 }
 
-void WriteSlotPicture(TStream& stream, const IconTableEntry& entry, const TPicture& picture) {
+void WriteSlotPicture(TStream& stream, const IconTableEntry& entry, const TPicture& picture,
+                      TDither dither) {
     if (picture.Width != entry.Width || picture.Height != entry.Height)
         throw std::invalid_argument("WriteSlotPicture: the picture is not the slot's size");
-    const std::vector<uint8_t> bytes = EncodeRgb565(picture);
+    const std::vector<uint8_t> bytes = EncodeRgb565(picture, dither);
     TPositionGuard guard(stream);
     stream.Seek(entry.DataAddr);
     stream.Write(bytes.data(), bytes.size());
@@ -242,7 +336,7 @@ TImportPlan PlanPictureImport(TStream& stream, uint32_t tableAddr, int firstSlot
 }
 
 void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
-                    std::span<const TPicture> pictures) {
+                    std::span<const TPicture> pictures, TDither dither) {
     const TImportPlan plan = PlanPictureImport(stream, tableAddr, firstSlot, pictures.size());
     if (plan.Problem != TImportProblem::None)
         throw EPictureTableChanged();
@@ -252,7 +346,7 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
             throw EPictureTableChanged();
     }
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        WriteSlotPicture(stream, plan.Slots[i].Entry, pictures[i]);
+        WriteSlotPicture(stream, plan.Slots[i].Entry, pictures[i], dither);
 }
 
 }  // namespace kalvoro

@@ -77,8 +77,18 @@ uint16_t ToRgb565(uint8_t r, uint8_t g, uint8_t b);
 // that full intensity stays 255 and ToRgb565 gives the value back.
 std::array<uint8_t, 3> FromRgb565(uint16_t value);
 
-// Width * Height RGB565 values, each stored low byte first.
-std::vector<uint8_t> EncodeRgb565(const TPicture& picture);
+// How a picture's colours are brought to the 32, 64 and 32 levels of RGB565. A colour that
+// RGB565 holds exactly stays exact in every mode.
+enum class TDither {
+    FloydSteinberg,  // error diffusion, serpentine: the mean colour of every area is kept
+    Ordered,         // an 8 x 8 Bayer pattern: each pixel on its own, no error travels
+    None,            // each pixel to its nearest value (ToRgb565): flat colours band
+};
+
+// Width * Height RGB565 values, each stored low byte first: the bytes of a slot of the
+// picture's size. The window's previews and the import both come through here, so a preview
+// shows exactly what is written.
+std::vector<uint8_t> EncodeRgb565(const TPicture& picture, TDither dither);
 // The inverse; bytes must hold width * height * 2 bytes.
 TPicture DecodeRgb565(std::span<const uint8_t> bytes, int width, int height);
 
@@ -88,7 +98,8 @@ TPicture ReadSlotPicture(TStream& stream, const IconTableEntry& entry);
 
 // Stores the picture at the entry's data address. The picture must be the slot's size
 // (std::invalid_argument otherwise). The stream position is restored.
-void WriteSlotPicture(TStream& stream, const IconTableEntry& entry, const TPicture& picture);
+void WriteSlotPicture(TStream& stream, const IconTableEntry& entry, const TPicture& picture,
+                      TDither dither);
 
 // Slot numbers 1..81 from a list such as "1-5,9": decimal numbers and ascending ranges joined
 // by commas, nothing else. Sorted, each slot once. Empty with *why set when it does not parse.
@@ -131,6 +142,6 @@ class EPictureTableChanged : public EStreamError {
 // EPictureTableChanged, writing nothing, when the plan has a problem or a picture's size is not
 // its slot's (the table is not what the pictures were prepared for).
 void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
-                    std::span<const TPicture> pictures);
+                    std::span<const TPicture> pictures, TDither dither);
 
 }  // namespace kalvoro

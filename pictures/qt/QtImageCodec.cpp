@@ -1,74 +1,552 @@
 #include "pictures/ImageCodec.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#ifdef _WIN32
+#include <QFileInfo>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
+#endif
 
 namespace kalvoro {
 
 namespace {
 
-QString QtPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+// A refusal of one image; the message is complete.
+struct TRefusal {
+    std::string Message;
+};
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
+    throw TRefusal{"Cannot read image \"" + path + "\": " + why};
 }
 
-// The size the image is scaled to before it is cut or padded; never empty, since Qt scales to
-// an empty size as a null image.
-QSize ScaledSize(const QSize& source, int width, int height, TFit fit) {
-    const Qt::AspectRatioMode mode = fit == TFit::Crop  ? Qt::KeepAspectRatioByExpanding
-                                     : fit == TFit::Pad ? Qt::KeepAspectRatio
-                                                        : Qt::IgnoreAspectRatio;
-    const QSize size = source.scaled(width, height, mode);
-    return {std::max(size.width(), 1), std::max(size.height(), 1)};
+// ---- Opening: a regular file only, whatever bytes its name holds ----
+
+#ifdef _WIN32
+
+std::unique_ptr<QFile> OpenImage(const std::string& path) {
+    const QString name = QString::fromUtf8(path.data(), qsizetype(path.size()));
+    const QFileInfo info(name);
+    if (!info.exists())
+        Refuse(path, "No such file");
+    if (!info.isFile())
+        Refuse(path, "it is not a regular file");
+    auto file = std::make_unique<QFile>(name);
+    if (!file->open(QIODevice::ReadOnly))
+        Refuse(path, file->errorString().toStdString());
+    return file;
 }
 
-TPicture LoadWithQt(const std::string& path, int width, int height, TFit fit) {
-    QImageReader reader(QtPath(path));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw EImageError("Cannot read image \"" + path +
-                          "\": " + reader.errorString().toStdString());
+#else
+
+// Opened without waiting, so that a FIFO or a device cannot hang the command, and checked to be
+// a regular file before anything is read. The name's bytes go to the system unchanged.
+std::unique_ptr<QFile> OpenImage(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        Refuse(path, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Refuse(path, S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+                     : S_ISFIFO(st.st_mode) ? "it is a pipe, not a regular file"
+                                            : "it is not a regular file");
     }
-    // Premultiplied colour is the colour laid on black, and it is what smooth scaling averages.
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    image = image.scaled(ScaledSize(image.size(), width, height, fit), Qt::IgnoreAspectRatio,
-                         Qt::SmoothTransformation);
-    // Centred in a width x height window: a crop cuts the overflow, a pad leaves the rest
-    // outside the image, which copy() fills with zero, transparent black.
-    image = image.copy((image.width() - width) / 2, (image.height() - height) / 2, width, height)
-                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Refuse(path, file->errorString().toStdString());
+    }
+    return file;
+}
 
-    TPicture picture{width, height, std::vector<uint8_t>(std::size_t(width) * height * 3)};
-    auto out = picture.Rgb.begin();
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            *out++ = static_cast<uint8_t>(qRed(row[x]));
-            *out++ = static_cast<uint8_t>(qGreen(row[x]));
-            *out++ = static_cast<uint8_t>(qBlue(row[x]));
+#endif
+
+// ---- Formats ----
+
+// The name of the format the first bytes show, for formats worth naming when the system
+// cannot read them; empty when not recognised.
+std::string FormatByContent(const QByteArray& head) {
+    const auto at = [&head](int offset, const char* text) {
+        return head.mid(offset, qsizetype(std::strlen(text))) == QByteArray(text);
+    };
+    if (at(0, "\xFF\xD8\xFF"))
+        return "JPEG";
+    if (at(0, "\x89PNG"))
+        return "PNG";
+    if (at(0, "GIF8"))
+        return "GIF";
+    if (at(0, "BM"))
+        return "BMP";
+    if (at(0, "RIFF") && at(8, "WEBP"))
+        return "WebP";
+    if (at(0, "II*") || at(0, "MM"))
+        return "TIFF";
+    if (at(4, "ftyp")) {
+        for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+            if (at(8, brand))
+                return "HEIC";
+        if (at(8, "avif") || at(8, "avis"))
+            return "AVIF";
+    }
+    if (at(0, "\xFF\x0A") || at(4, "JXL "))
+        return "JPEG XL";
+    if (at(0, "8BPS"))
+        return "Photoshop";
+    return {};
+}
+
+// ---- JPEG header: what libjpeg holds in memory besides the picture ----
+
+// The bytes of DCT coefficients a progressive JPEG keeps for the whole image, 0 for a
+// sequential one (which decodes a row of blocks at a time).
+std::size_t ProgressiveCoefficientBytes(QIODevice& device) {
+    const QByteArray head = device.peek(1 << 20);
+    const auto byte = [&head](qsizetype i) { return static_cast<uint8_t>(head[i]); };
+    for (qsizetype i = 2; i + 9 < head.size();) {
+        if (byte(i) != 0xFF) {
+            ++i;
+            continue;
+        }
+        const uint8_t marker = byte(i + 1);
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        const std::size_t length = std::size_t(byte(i + 2)) << 8 | byte(i + 3);
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                         marker != 0xCC;
+        if (!sof) {
+            i += 2 + qsizetype(length);
+            continue;
+        }
+        const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        const std::size_t h = std::size_t(byte(i + 5)) << 8 | byte(i + 6);
+        const std::size_t w = std::size_t(byte(i + 7)) << 8 | byte(i + 8);
+        const int components = byte(i + 9);
+        if (!progressive || i + 10 + 3 * components > head.size())
+            return 0;
+        int hMax = 1, vMax = 1;
+        for (int c = 0; c < components; ++c) {
+            hMax = std::max(hMax, byte(i + 11 + 3 * c) >> 4);
+            vMax = std::max(vMax, byte(i + 11 + 3 * c) & 15);
+        }
+        std::size_t bytes = 0;
+        for (int c = 0; c < components; ++c) {
+            const int hs = byte(i + 11 + 3 * c) >> 4, vs = byte(i + 11 + 3 * c) & 15;
+            const std::size_t bw = (w * std::size_t(hs) / std::size_t(hMax) + 7) / 8;
+            const std::size_t bh = (h * std::size_t(vs) / std::size_t(vMax) + 7) / 8;
+            bytes += (bw + 1) * (bh + 1) * 64 * 2;
+        }
+        return bytes;
+    }
+    return 0;
+}
+
+// ---- Warnings of the decoders (libjpeg's among them) on the decoding thread ----
+
+thread_local std::string* tWarnings = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (tWarnings != nullptr && type == QtWarningMsg) {
+        *tWarnings += (tWarnings->empty() ? "" : "; ") + text.toStdString();
+        return;
+    }
+    if (gPreviousHandler != nullptr)
+        gPreviousHandler(type, context, text);
+    else
+        qt_message_output(type, context, text);
+}
+
+// Whether a decoder's warning means that pixels are missing or wrong. Bytes between two
+// markers are left over by many cameras and harm nothing.
+bool Damaging(const std::string& warnings) {
+    std::size_t begin = 0;
+    while (begin < warnings.size()) {
+        std::size_t end = warnings.find("; ", begin);
+        if (end == std::string::npos)
+            end = warnings.size();
+        const std::string one = warnings.substr(begin, end - begin);
+        if (one.find("extraneous bytes before marker") == std::string::npos)
+            return true;
+        begin = end + 2;
+    }
+    return false;
+}
+
+// ---- The decode budget, shared by the images decoded at the same time ----
+
+class TBudget {
+  public:
+    void Take(std::size_t bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return used_ + bytes <= kMaxDecodeBytes; });
+        used_ += bytes;
+    }
+    void Give(std::size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            used_ -= bytes;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t used_ = 0;
+};
+
+TBudget gBudget;
+
+// ---- Colour: sRGB encoding and linear light ----
+
+float SrgbToLinear(double v) {
+    return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+}
+
+uint8_t LinearToSrgb8(float v) {
+    const double c = std::clamp(double(v), 0.0, 1.0);
+    const double e = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return static_cast<uint8_t>(std::lround(e * 255));
+}
+
+const std::vector<float>& LinearOf16Bit() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = SrgbToLinear(double(i) / 65535);
+        return t;
+    }();
+    return table;
+}
+
+// ---- Area averaging ----
+
+// Which source pixels make up each destination pixel along one axis, and how much: the
+// destination pixel i covers [begin + i * length / count, begin + (i + 1) * length / count).
+struct TTap {
+    int Source;
+    int Target;
+    float Weight;
+};
+
+std::vector<TTap> Taps(double begin, double length, int count, int sourceSize) {
+    std::vector<TTap> taps;
+    const double step = length / count;
+    for (int i = 0; i < count; ++i) {
+        const double a = begin + i * step, b = a + step;
+        const int first = std::clamp(static_cast<int>(std::floor(a)), 0, sourceSize - 1);
+        const int last = std::clamp(static_cast<int>(std::ceil(b)) - 1, first, sourceSize - 1);
+        double total = 0;
+        const std::size_t start = taps.size();
+        for (int s = first; s <= last; ++s) {
+            const double overlap = std::min(b, s + 1.0) - std::max(a, double(s));
+            if (overlap > 0) {
+                taps.push_back({s, i, float(overlap)});
+                total += overlap;
+            }
+        }
+        if (total <= 0) {  // a sliver past the edge: the nearest pixel
+            taps.push_back({first, i, 1.0f});
+            total = 1;
+        }
+        for (std::size_t t = start; t < taps.size(); ++t)
+            taps[t].Weight = float(taps[t].Weight / total);
+    }
+    std::stable_sort(taps.begin(), taps.end(),
+                     [](const TTap& x, const TTap& y) { return x.Source < y.Source; });
+    return taps;
+}
+
+// Averages the source rectangle of a decoded image, in linear light laid on black, into
+// width x height pixels (3 floats each). The image is converted a band of rows at a time, so
+// that no converted copy of a large image is ever whole.
+std::vector<float> AreaAverage(const QImage& image, double x, double y, double w, double h,
+                               int width, int height) {
+    const std::vector<TTap> columns = Taps(x, w, width, image.width());
+    const std::vector<TTap> rows = Taps(y, h, height, image.height());
+    const std::vector<float>& linear = LinearOf16Bit();
+    const QColorSpace space = image.colorSpace();
+    const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+    std::vector<float> out(std::size_t(width) * std::size_t(height) * 3, 0.0f);
+    std::vector<float> line(std::size_t(width) * 3);
+    const int bandRows = std::max(1, (1 << 16) / std::max(1, image.width()));
+    QImage band;
+    int bandStart = 0, bandEnd = 0;
+    for (std::size_t r = 0; r < rows.size();) {
+        const int source = rows[r].Source;
+        if (source >= bandEnd) {
+            bandStart = source;
+            bandEnd = std::min(image.height(), source + bandRows);
+            band = image.copy(0, bandStart, image.width(), bandEnd - bandStart)
+                       .convertToFormat(QImage::Format_RGBA64);
+            if (convert) {
+                band.setColorSpace(space);
+                band.convertToColorSpace(QColorSpace::SRgb);
+            }
+        }
+        const auto* pixels = reinterpret_cast<const QRgba64*>(band.constScanLine(source - bandStart));
+        std::fill(line.begin(), line.end(), 0.0f);
+        for (const TTap& c : columns) {
+            // Laid on black as viewers show it, on the encoded values; then into linear light.
+            const QRgba64 p = pixels[c.Source];
+            const auto onBlack = [a = uint32_t{p.alpha()}](uint32_t v) {
+                return (v * a + 32767) / 65535;
+            };
+            float* o = &line[std::size_t(c.Target) * 3];
+            o[0] += c.Weight * linear[onBlack(p.red())];
+            o[1] += c.Weight * linear[onBlack(p.green())];
+            o[2] += c.Weight * linear[onBlack(p.blue())];
+        }
+        for (; r < rows.size() && rows[r].Source == source; ++r) {
+            float* o = &out[std::size_t(rows[r].Target) * std::size_t(width) * 3];
+            for (std::size_t i = 0; i < line.size(); ++i)
+                o[i] += rows[r].Weight * line[i];
         }
     }
-    return picture;
+    return out;
 }
 
-void SaveWithQt(const TPicture& picture, const std::string& path) {
+// ---- One image ----
+
+// The part of the stored image a fit takes and where it goes in a slot of tw x th pixels.
+struct TPlacement {
+    double X, Y, W, H;     // source rectangle, stored pixels
+    int Left, Top, Width, Height;  // its place in the slot
+};
+
+TPlacement Place(QSize size, int tw, int th, TFit fit) {
+    const double W = size.width(), H = size.height();
+    if (fit == TFit::Crop) {
+        const double s = std::max(tw / W, th / H);
+        const double w = std::min(W, tw / s), h = std::min(H, th / s);
+        return {(W - w) / 2, (H - h) / 2, w, h, 0, 0, tw, th};
+    }
+    if (fit == TFit::Pad) {
+        const double s = std::min(tw / W, th / H);
+        const int w = std::clamp(static_cast<int>(std::lround(W * s)), 1, tw);
+        const int h = std::clamp(static_cast<int>(std::lround(H * s)), 1, th);
+        return {0, 0, W, H, (tw - w) / 2, (th - h) / 2, w, h};
+    }
+    return {0, 0, W, H, 0, 0, tw, th};
+}
+
+std::string Megabytes(std::size_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+// Turns the picture as Qt's reader would: mirrored and flipped first, then a quarter turn right.
+TPicture Transformed(TPicture p, QImageIOHandler::Transformations t) {
+    const bool mirror = t & QImageIOHandler::TransformationMirror;
+    const bool flip = t & QImageIOHandler::TransformationFlip;
+    const bool turn = t & QImageIOHandler::TransformationRotate90;
+    if (!mirror && !flip && !turn)
+        return p;
+    TPicture out{turn ? p.Height : p.Width, turn ? p.Width : p.Height,
+                 std::vector<uint8_t>(p.Rgb.size())};
+    for (int y = 0; y < out.Height; ++y) {
+        for (int x = 0; x < out.Width; ++x) {
+            // The mirrored picture's pixel that lands here.
+            int sx = turn ? y : x, sy = turn ? p.Height - 1 - x : y;
+            sx = mirror ? p.Width - 1 - sx : sx;
+            sy = flip ? p.Height - 1 - sy : sy;
+            std::copy_n(&p.Rgb[(std::size_t(sy) * std::size_t(p.Width) + std::size_t(sx)) * 3], 3,
+                        &out.Rgb[(std::size_t(y) * std::size_t(out.Width) + std::size_t(x)) * 3]);
+        }
+    }
+    return out;
+}
+
+TPicture LoadOne(const TPictureRequest& request, TFit fit) {
+    const std::string& path = request.Path;
+    const std::unique_ptr<QFile> file = OpenImage(path);
+    const std::string named = FormatByContent(file->peek(64));
+    QImageReader reader(file.get());
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    if (format.isEmpty()) {
+        if (named == "HEIC")
+            Refuse(path, "HEIC images are not supported on this system (no HEIC plug-in for Qt)");
+        if (!named.empty())
+            Refuse(path, named + " images cannot be read on this system");
+        Refuse(path, "the format is unknown; PNG, JPEG, BMP, GIF, WebP and TIFF can be read");
+    }
+    const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        Refuse(path, "the " + formatName + " image's size cannot be read: " +
+                         reader.errorString().toStdString());
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
+    const int tw = quarter ? request.Height : request.Width;
+    const int th = quarter ? request.Width : request.Height;
+    TPlacement place = Place(stored, tw, th, fit);
+
+    // Only the part the fit needs, at the smallest size that still leaves two pixels to each
+    // pixel of the slot: JPEG shrinks while it decodes, by 2, 4 or 8.
+    const int x0 = static_cast<int>(std::floor(place.X)), y0 = static_cast<int>(std::floor(place.Y));
+    QRect clip(x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
+               static_cast<int>(std::ceil(place.Y + place.H)) - y0);
+    clip &= QRect(QPoint(0, 0), stored);
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    int shrink = 1;
+    if (jpeg) {
+        for (int d = 8; d > 1 && shrink == 1; d /= 2) {
+            const QRect aligned(QPoint(clip.left() / d * d, clip.top() / d * d),
+                                QPoint(std::min((clip.right() + d) / d * d, stored.width() / d * d) - 1,
+                                       std::min((clip.bottom() + d) / d * d, stored.height() / d * d) - 1));
+            if (aligned.width() / d >= 2 * place.Width && aligned.height() / d >= 2 * place.Height &&
+                aligned.width() > 0 && aligned.height() > 0) {
+                shrink = d;
+                clip = aligned;
+            }
+        }
+    }
+    const QSize decoded = clip.size() / shrink;
+    std::size_t need = std::size_t(decoded.width()) * std::size_t(decoded.height()) * 4;
+    if (jpeg) {
+        need += ProgressiveCoefficientBytes(*file);
+    } else {
+        // Most plug-ins decode the whole image before the part is cut out.
+        const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+        need = std::size_t(stored.width()) * std::size_t(stored.height()) *
+               std::size_t(std::max(depth, 32) / 8);
+    }
+    if (need > kMaxDecodeBytes) {
+        Refuse(path, "decoding its " + std::to_string(stored.width()) + " x " +
+                         std::to_string(stored.height()) + " pixels would take " + Megabytes(need) +
+                         ", more than the " + Megabytes(kMaxDecodeBytes) + " allowed");
+    }
+    if (clip != QRect(QPoint(0, 0), stored))
+        reader.setClipRect(clip);
+    if (shrink > 1)
+        reader.setScaledSize(decoded);
+
+    gBudget.Take(need);
+    QImage image;
+    std::string warnings;
+    tWarnings = &warnings;
+    image = reader.read();
+    tWarnings = nullptr;
+    gBudget.Give(need);
+    if (image.isNull()) {
+        Refuse(path, "the " + formatName + " image cannot be decoded: " +
+                         reader.errorString().toStdString() +
+                         (warnings.empty() ? "" : " (" + warnings + ")"));
+    }
+    if (Damaging(warnings) || image.size() != decoded)
+        Refuse(path, "the " + formatName + " image is truncated or corrupt" +
+                         (warnings.empty() ? "" : " (" + warnings + ")"));
+
+    const double scale = 1.0 / shrink;
+    const std::vector<float> area =
+        AreaAverage(image, (place.X - clip.left()) * scale, (place.Y - clip.top()) * scale,
+                    place.W * scale, place.H * scale, place.Width, place.Height);
+    TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
+    for (int y = 0; y < place.Height; ++y) {
+        for (int x = 0; x < place.Width; ++x) {
+            const float* in = &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
+            uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
+                                       std::size_t(x + place.Left)) * 3];
+            for (int c = 0; c < 3; ++c)
+                o[c] = LinearToSrgb8(in[c]);
+        }
+    }
+    return Transformed(std::move(picture), turn);
+}
+
+// ---- All of them ----
+
+unsigned Cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests, TFit fit) {
+    static std::once_flag setUp;
+    std::call_once(setUp, [] {
+        gPreviousHandler = qInstallMessageHandler(CollectWarnings);
+        // The budget above is the limit; Qt's own is set above it so that it never refuses first.
+        QImageReader::setAllocationLimit(int(kMaxDecodeBytes >> 20) + 64);
+        (void)LinearOf16Bit();
+    });
+    std::vector<TLoadedPicture> results(requests.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < requests.size();) {
+            try {
+                results[i].Picture = LoadOne(requests[i], fit);
+            } catch (const TRefusal& refusal) {
+                results[i].Error = refusal.Message;
+            } catch (const std::bad_alloc&) {
+                results[i].Error = "Cannot read image \"" + requests[i].Path + "\": out of memory";
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(Cores(), requests.size());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    return results;
+}
+
+bool EncodeWithQt(const TPicture& picture, std::vector<uint8_t>& png, std::string* why) {
     QImage image(picture.Width, picture.Height, QImage::Format_RGB888);
     const std::size_t rowBytes = std::size_t(picture.Width) * 3;
     for (int y = 0; y < picture.Height; ++y) {
-        std::copy_n(picture.Rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes * y), rowBytes,
-                    image.scanLine(y));
+        std::copy_n(picture.Rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes * std::size_t(y)),
+                    rowBytes, image.scanLine(y));
     }
-    QImageWriter writer(QtPath(path), "png");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        throw EImageError("Cannot write image \"" + path +
-                          "\": " + writer.errorString().toStdString());
+        if (why)
+            *why = writer.errorString().toStdString();
+        return false;
     }
+    png.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 }  // namespace
@@ -82,7 +560,6 @@ void SaveWithQt(const TPicture& picture, const std::string& path) {
 #endif
 
 extern "C" KALVORO_EXPORT const kalvoro::TImageCodec* KalvoroImageCodec() {
-    static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt,
-                                                 &kalvoro::SaveWithQt};
+    static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt, &kalvoro::EncodeWithQt};
     return &codec;
 }

@@ -300,7 +300,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
 
         const TCliRun import =
             RunCli(Concat({"pictures", "import", file, "--fit", fitNames[int(c.fit)], "--first",
-                           std::to_string(c.first)},
+                           std::to_string(c.first), "--dither", "none"},
                           images));
         ASSERT_EQ(import.exitCode, 0) << import.err;
         EXPECT_TRUE(Contains(import.out, std::to_string(images.size()) +

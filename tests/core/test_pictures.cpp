@@ -205,7 +205,7 @@ TEST(PictureColour, SlotLayoutOfHandComputedPixels) {
         const auto original = testing::Pattern(200);
         testing::StreamUnderTest stream(kind, original);
         (*stream).Seek(7);
-        WriteSlotPicture(*stream, entry, picture);
+        WriteSlotPicture(*stream, entry, picture, TDither::FloydSteinberg);
         EXPECT_EQ((*stream).Position(), 7);
         const TPicture back = ReadSlotPicture(*stream, entry);
         const auto bytes = stream.Contents();
@@ -215,7 +215,7 @@ TEST(PictureColour, SlotLayoutOfHandComputedPixels) {
         EXPECT_EQ(back, picture);  // these colours are exact in 5-6-5
     }
     TMemoryStream stream(std::vector<uint8_t>(200));
-    EXPECT_THROW(WriteSlotPicture(stream, Entry(2, 3, 12, 0x0306, 100), picture),
+    EXPECT_THROW(WriteSlotPicture(stream, Entry(2, 3, 12, 0x0306, 100), picture, TDither::None),
                  std::invalid_argument);
     EXPECT_EQ(stream.Bytes(), std::vector<uint8_t>(200));
 }
@@ -308,7 +308,7 @@ TEST(PictureImport, WritesEachPictureIntoItsSlotOrNothing) {
     const std::vector<TPicture> pictures = {solid(255, 0, 0), solid(0, 0, 255)};
 
     TMemoryStream stream(image);
-    ImportPictures(stream, S.IconTable, 80, pictures);
+    ImportPictures(stream, S.IconTable, 80, pictures, TDither::Ordered);
     // Slots 80 and 81 are the last two 12-byte slots of upper memory.
     const uint32_t slot80 = S.UpperMemStart + 12 * 79;
     std::vector<uint8_t> expected = image;
@@ -338,7 +338,7 @@ TEST(PictureImport, WritesEachPictureIntoItsSlotOrNothing) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         TMemoryStream copy(c.image);
-        EXPECT_THROW(ImportPictures(copy, S.IconTable, c.first, c.pictures), EPictureTableChanged);
+        EXPECT_THROW(ImportPictures(copy, S.IconTable, c.first, c.pictures, TDither::FloydSteinberg), EPictureTableChanged);
         EXPECT_TRUE(copy.Bytes() == c.image);
     }
 }
