@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
@@ -173,6 +174,44 @@ std::size_t ProgressiveCoefficientBytes(QIODevice& device) {
     return 0;
 }
 
+// ---- Formats whose decoders take a short file without a word ----
+
+// False when the file ends before its own header says it does: a GIF without its trailer, a
+// BMP shorter than its pixel rows or its compressed data. Qt shows what arrived and says nothing.
+bool Whole(const std::string& format, QFile& file) {
+    const qint64 size = file.size();
+    const auto bytesAt = [&file](qint64 at, int n) {
+        file.seek(at);
+        QByteArray bytes = file.read(n);
+        file.seek(0);
+        return bytes;
+    };
+    if (format == "GIF")
+        return bytesAt(size - 1, 1) == QByteArray(1, ';');
+    if (format != "BMP")
+        return true;
+    const QByteArray head = bytesAt(0, 54);
+    if (head.size() < 54)
+        return false;
+    const auto u32 = [&head](int at) {
+        return uint32_t(uint8_t(head[at])) | uint32_t(uint8_t(head[at + 1])) << 8 |
+               uint32_t(uint8_t(head[at + 2])) << 16 | uint32_t(uint8_t(head[at + 3])) << 24;
+    };
+    if (u32(14) < 40)
+        return true;  // the old OS/2 header
+    const qint64 offset = u32(10), width = int32_t(u32(18)), height = int32_t(u32(22));
+    const qint64 bits = uint8_t(head[28]) | uint8_t(head[29]) << 8;
+    const uint32_t compression = u32(30);
+    const qint64 imageSize = u32(34);
+    if (compression == 1 || compression == 2) {  // run lengths, ending in "end of bitmap"
+        const qint64 end = imageSize > 0 ? offset + imageSize : size;
+        return end <= size && bytesAt(end - 2, 2) == QByteArray("\0\1", 2);
+    }
+    if (compression == 0 || compression == 3 || compression == 6)
+        return offset + (std::abs(width) * bits + 31) / 32 * 4 * std::abs(height) <= size;
+    return true;
+}
+
 // ---- Warnings of the decoders (libjpeg's among them) on the decoding thread ----
 
 thread_local std::string* tWarnings = nullptr;
@@ -254,86 +293,114 @@ const std::vector<float>& LinearOf16Bit() {
 
 // ---- Area averaging ----
 
-// Which source pixels make up each destination pixel along one axis, and how much: the
-// destination pixel i covers [begin + i * length / count, begin + (i + 1) * length / count).
-struct TTap {
-    int Source;
-    int Target;
-    float Weight;
+// One axis: destination pixel i covers [Begin + i * Step, Begin + (i + 1) * Step) of the source,
+// which lies inside the image.
+struct TAxis {
+    double Begin;
+    double Step;
+    int Count;
+
+    // The destination pixels source pixel s helps to make.
+    std::pair<int, int> Targets(int s) const {
+        const int first = static_cast<int>(std::floor((s - Begin) / Step));
+        const int last = static_cast<int>(std::ceil((s + 1 - Begin) / Step)) - 1;
+        return {std::max(first, 0), std::min(last, Count - 1)};
+    }
+    // The source pixels destination pixel i is made of.
+    std::pair<int, int> Sources(int i) const {
+        const double a = Begin + i * Step;
+        return {static_cast<int>(std::floor(a)), static_cast<int>(std::ceil(a + Step)) - 1};
+    }
+    // The share of source pixel s in destination pixel i.
+    float Weight(int s, int i) const {
+        const double a = Begin + i * Step;
+        return static_cast<float>(std::max(0.0, std::min(a + Step, s + 1.0) - std::max(a, double(s))) /
+                                  Step);
+    }
 };
 
-std::vector<TTap> Taps(double begin, double length, int count, int sourceSize) {
-    std::vector<TTap> taps;
-    const double step = length / count;
-    for (int i = 0; i < count; ++i) {
-        const double a = begin + i * step, b = a + step;
-        const int first = std::clamp(static_cast<int>(std::floor(a)), 0, sourceSize - 1);
-        const int last = std::clamp(static_cast<int>(std::ceil(b)) - 1, first, sourceSize - 1);
-        double total = 0;
-        const std::size_t start = taps.size();
-        for (int s = first; s <= last; ++s) {
-            const double overlap = std::min(b, s + 1.0) - std::max(a, double(s));
-            if (overlap > 0) {
-                taps.push_back({s, i, float(overlap)});
-                total += overlap;
+// Converts a band of an image to linear light laid on black (3 floats a pixel), sRGB first.
+class TLinearBand {
+  public:
+    TLinearBand(const QImage& image, const std::optional<QColorTransform>& toSrgb)
+        : image_(image), toSrgb_(toSrgb) {}
+
+    // Pixel c of row r, columns [c0, c1) at a time.
+    const float* At(int r, int c, int c0, int c1) {
+        if (r < rows_.first || r >= rows_.second || c0 != columns_.first || c1 != columns_.second)
+            Load(r, c0, c1);
+        return &pixels_[(std::size_t(r - rows_.first) * std::size_t(c1 - c0) + std::size_t(c - c0)) * 3];
+    }
+
+  private:
+    void Load(int r, int c0, int c1) {
+        const int count = std::clamp((1 << 16) / (c1 - c0), 1, image_.height() - r);
+        QImage band = image_.copy(c0, r, c1 - c0, count).convertToFormat(QImage::Format_RGBA64);
+        if (toSrgb_)
+            band.applyColorTransform(*toSrgb_);
+        const std::vector<float>& linear = LinearOf16Bit();
+        pixels_.resize(std::size_t(c1 - c0) * std::size_t(count) * 3);
+        float* o = pixels_.data();
+        for (int y = 0; y < count; ++y) {
+            const auto* line = reinterpret_cast<const QRgba64*>(band.constScanLine(y));
+            for (int x = 0; x < c1 - c0; ++x) {
+                // Laid on black as viewers show it, on the encoded values; then into linear light.
+                const uint32_t a = line[x].alpha();
+                *o++ = linear[(line[x].red() * a + 32767) / 65535];
+                *o++ = linear[(line[x].green() * a + 32767) / 65535];
+                *o++ = linear[(line[x].blue() * a + 32767) / 65535];
             }
         }
-        if (total <= 0) {  // a sliver past the edge: the nearest pixel
-            taps.push_back({first, i, 1.0f});
-            total = 1;
-        }
-        for (std::size_t t = start; t < taps.size(); ++t)
-            taps[t].Weight = float(taps[t].Weight / total);
+        rows_ = {r, r + count};
+        columns_ = {c0, c1};
     }
-    std::stable_sort(taps.begin(), taps.end(),
-                     [](const TTap& x, const TTap& y) { return x.Source < y.Source; });
-    return taps;
-}
 
-// Averages the source rectangle of a decoded image, in linear light laid on black, into
-// width x height pixels (3 floats each). The image is converted a band of rows at a time, so
-// that no converted copy of a large image is ever whole.
+    const QImage& image_;
+    const std::optional<QColorTransform>& toSrgb_;
+    std::vector<float> pixels_;
+    std::pair<int, int> rows_{0, 0}, columns_{0, 0};
+};
+
+// Averages the source rectangle (inside the image) in linear light into width x height pixels
+// of 3 floats. Each destination row is summed over its source rows first, then across; the
+// image is worked through in stripes of columns and bands of rows, so that no converted copy of
+// a large image, nor a row of a very wide one, is ever whole.
 std::vector<float> AreaAverage(const QImage& image, double x, double y, double w, double h,
                                int width, int height) {
-    const std::vector<TTap> columns = Taps(x, w, width, image.width());
-    const std::vector<TTap> rows = Taps(y, h, height, image.height());
-    const std::vector<float>& linear = LinearOf16Bit();
+    const TAxis across{x, w / width, width}, down{y, h / height, height};
     const QColorSpace space = image.colorSpace();
-    const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+    std::optional<QColorTransform> toSrgb;
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+        toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
+    TLinearBand band(image, toSrgb);
     std::vector<float> out(std::size_t(width) * std::size_t(height) * 3, 0.0f);
-    std::vector<float> line(std::size_t(width) * 3);
-    const int bandRows = std::max(1, (1 << 16) / std::max(1, image.width()));
-    QImage band;
-    int bandStart = 0, bandEnd = 0;
-    for (std::size_t r = 0; r < rows.size();) {
-        const int source = rows[r].Source;
-        if (source >= bandEnd) {
-            bandStart = source;
-            bandEnd = std::min(image.height(), source + bandRows);
-            band = image.copy(0, bandStart, image.width(), bandEnd - bandStart)
-                       .convertToFormat(QImage::Format_RGBA64);
-            if (convert) {
-                band.setColorSpace(space);
-                band.convertToColorSpace(QColorSpace::SRgb);
+    const int left = across.Sources(0).first, right = across.Sources(width - 1).second + 1;
+    constexpr int kStripe = 4096;
+    std::vector<float> column(std::size_t(std::min(kStripe, right - left)) * 3);
+    for (int c0 = left; c0 < right; c0 += kStripe) {
+        const int c1 = std::min(right, c0 + kStripe);
+        for (int i = 0; i < height; ++i) {
+            std::fill(column.begin(), column.end(), 0.0f);
+            const auto [r0, r1] = down.Sources(i);
+            for (int r = std::max(r0, 0); r <= std::min(r1, image.height() - 1); ++r) {
+                const float weight = down.Weight(r, i);
+                if (weight <= 0)
+                    continue;
+                const float* p = band.At(r, c0, c0, c1);
+                for (std::size_t k = 0; k < std::size_t(c1 - c0) * 3; ++k)
+                    column[k] += weight * p[k];
             }
-        }
-        const auto* pixels = reinterpret_cast<const QRgba64*>(band.constScanLine(source - bandStart));
-        std::fill(line.begin(), line.end(), 0.0f);
-        for (const TTap& c : columns) {
-            // Laid on black as viewers show it, on the encoded values; then into linear light.
-            const QRgba64 p = pixels[c.Source];
-            const auto onBlack = [a = uint32_t{p.alpha()}](uint32_t v) {
-                return (v * a + 32767) / 65535;
-            };
-            float* o = &line[std::size_t(c.Target) * 3];
-            o[0] += c.Weight * linear[onBlack(p.red())];
-            o[1] += c.Weight * linear[onBlack(p.green())];
-            o[2] += c.Weight * linear[onBlack(p.blue())];
-        }
-        for (; r < rows.size() && rows[r].Source == source; ++r) {
-            float* o = &out[std::size_t(rows[r].Target) * std::size_t(width) * 3];
-            for (std::size_t i = 0; i < line.size(); ++i)
-                o[i] += rows[r].Weight * line[i];
+            float* o = &out[std::size_t(i) * std::size_t(width) * 3];
+            for (int c = c0; c < c1; ++c) {
+                const auto [j0, j1] = across.Targets(c);
+                const float* v = &column[std::size_t(c - c0) * 3];
+                for (int j = j0; j <= j1; ++j) {
+                    const float weight = across.Weight(c, j);
+                    o[j * 3] += weight * v[0];
+                    o[j * 3 + 1] += weight * v[1];
+                    o[j * 3 + 2] += weight * v[2];
+                }
+            }
         }
     }
     return out;
@@ -405,9 +472,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     }
     const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
     const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty())
-        Refuse(path, "the " + formatName + " image's size cannot be read: " +
-                         reader.errorString().toStdString());
+    if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file))
+        Refuse(path, "the " + formatName + " image is truncated or corrupt");
     const QImageIOHandler::Transformations turn = reader.transformation();
     const bool quarter = turn & QImageIOHandler::TransformationRotate90;
     const int tw = quarter ? request.Height : request.Width;
@@ -470,10 +536,14 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
         Refuse(path, "the " + formatName + " image is truncated or corrupt" +
                          (warnings.empty() ? "" : " (" + warnings + ")"));
 
+    // The fit's rectangle in the decoded pixels; JPEG's shrinking may have dropped a few
+    // pixels at the right and bottom edges.
     const double scale = 1.0 / shrink;
+    const double sx = std::max(0.0, (place.X - clip.left()) * scale);
+    const double sy = std::max(0.0, (place.Y - clip.top()) * scale);
     const std::vector<float> area =
-        AreaAverage(image, (place.X - clip.left()) * scale, (place.Y - clip.top()) * scale,
-                    place.W * scale, place.H * scale, place.Width, place.Height);
+        AreaAverage(image, sx, sy, std::min(place.W * scale, image.width() - sx),
+                    std::min(place.H * scale, image.height() - sy), place.Width, place.Height);
     TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
     for (int y = 0; y < place.Height; ++y) {
         for (int x = 0; x < place.Width; ++x) {

@@ -220,6 +220,59 @@ TEST(PictureColour, SlotLayoutOfHandComputedPixels) {
     EXPECT_EQ(stream.Bytes(), std::vector<uint8_t>(200));
 }
 
+// The three ways to 5-6-5 on flat pictures: a colour that 5-6-5 holds comes out the same in
+// every pixel; one it cannot hold keeps its mean within half an 8-bit step when dithered.
+TEST(PictureColour, DitheringKeepsExactColoursAndMeans) {
+    const int w = 60, h = 60;
+    const auto flat = [&](std::array<uint8_t, 3> c) {
+        TPicture p{w, h, {}};
+        for (int i = 0; i < w * h; ++i)
+            p.Rgb.insert(p.Rgb.end(), c.begin(), c.end());
+        return p;
+    };
+    const std::array<uint8_t, 3> exact[] = {
+        {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0},
+        {99, 101, 99},  // 12, 25, 12: each channel's top bits repeated below
+        {8, 4, 8},
+    };
+    const TDither modes[] = {TDither::FloydSteinberg, TDither::Ordered, TDither::None};
+    for (const TDither mode : modes) {
+        SCOPED_TRACE(int(mode));
+        for (const auto& c : exact) {
+            const std::vector<uint8_t> bytes = EncodeRgb565(flat(c), mode);
+            const uint16_t value =
+                uint16_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | (c[2] >> 3));  // by hand
+            std::size_t others = 0;
+            for (std::size_t i = 0; i < bytes.size(); i += 2)
+                others += (bytes[i] | bytes[i + 1] << 8) != value;
+            EXPECT_EQ(others, 0u) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+        }
+    }
+    const std::vector<uint8_t> red = EncodeRgb565(flat({255, 0, 0}), TDither::FloydSteinberg);
+    EXPECT_EQ(red[0], 0x00);
+    EXPECT_EQ(red[1], 0xF8);
+
+    const std::array<uint8_t, 3> between[] = {
+        {100, 100, 100}, {200, 40, 90}, {17, 130, 250}, {3, 2, 252}, {252, 253, 5}, {70, 67, 70}};
+    for (const TDither mode : {TDither::FloydSteinberg, TDither::Ordered}) {
+        SCOPED_TRACE(int(mode));
+        for (const auto& c : between) {
+            const TPicture shown = DecodeRgb565(EncodeRgb565(flat(c), mode), w, h);
+            std::array<double, 3> mean{};
+            for (std::size_t i = 0; i < shown.Rgb.size(); ++i)
+                mean[i % 3] += shown.Rgb[i] / double(w * h);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(mean[std::size_t(k)], c[std::size_t(k)], 0.5)
+                    << int(c[0]) << "," << int(c[1]) << "," << int(c[2]) << " channel " << k;
+        }
+    }
+    // Without dithering grey 100 is 99, 101, 99 everywhere: the reason for the other two.
+    const TPicture banded = DecodeRgb565(EncodeRgb565(flat({100, 100, 100}), TDither::None), w, h);
+    EXPECT_EQ(banded, flat({99, 101, 99}));
+    EXPECT_THROW(EncodeRgb565(TPicture{2, 2, std::vector<uint8_t>(11)}, TDither::Ordered),
+                 std::invalid_argument);
+}
+
 TEST(PictureSlotList, ParsesAndFormats) {
     struct TCase {
         const char* text;
