@@ -575,6 +575,11 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
         // The budget above is the limit; Qt's own is set above it so that it never refuses first.
         QImageReader::setAllocationLimit(int(kMaxDecodeBytes >> 20) + 64);
         (void)LinearOf16Bit();
+        // Qt makes its named colour spaces on first use without a lock; the decoders of the
+        // threads below ask for them, so they are made here, once.
+        for (const auto named : {QColorSpace::SRgb, QColorSpace::SRgbLinear, QColorSpace::AdobeRgb,
+                                 QColorSpace::DisplayP3, QColorSpace::ProPhotoRgb})
+            (void)QColorSpace(named).iccProfile();
     });
     std::vector<TLoadedPicture> results(requests.size());
     std::atomic<std::size_t> next{0};

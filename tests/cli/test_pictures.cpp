@@ -142,7 +142,7 @@ std::vector<uint8_t> GifBytes(const TGrid& g) {
     return b;
 }
 
-enum class TFormat { Png, Bmp, Jpeg, Gif };
+enum class TFormat { Png, Bmp, Jpeg, Gif, Webp, Tiff };
 
 struct TSource {
     TFormat format;
@@ -156,15 +156,17 @@ void WriteSource(const fs::path& path, const TSource& source) {
         WriteWholeFile(path, GifBytes(source.grid));
         return;
     }
-    const char* format = source.format == TFormat::Png   ? "png"
-                         : source.format == TFormat::Bmp ? "bmp"
-                                                         : "jpeg";
+    const char* format = source.format == TFormat::Png    ? "png"
+                         : source.format == TFormat::Bmp  ? "bmp"
+                         : source.format == TFormat::Webp ? "webp"
+                         : source.format == TFormat::Tiff ? "tiff"
+                                                          : "jpeg";
     QImage image = GridImage(source.grid);
     if (source.rotated)
         image = image.transformed(QTransform().rotate(-90));
     QImageWriter writer(QString::fromStdString(path.string()), format);
-    if (source.format == TFormat::Jpeg)
-        writer.setQuality(100);
+    if (source.format == TFormat::Jpeg || source.format == TFormat::Webp)
+        writer.setQuality(100);  // lossless for WebP
     ASSERT_TRUE(writer.write(image)) << path << ": " << writer.errorString().toStdString();
     if (source.rotated) {
         // Qt's writer turns the pixels instead of tagging them, so the tag is put in by hand:
@@ -246,7 +248,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
         std::vector<TSource> sources;
     };
     const TCase cases[] = {
-        {"crop, four formats",
+        {"crop, six formats",
          0,
          TPatch::Languages,
          60,
@@ -258,7 +260,9 @@ TEST(CliPictures, ImportExportRoundTrip) {
           {TFormat::Bmp, grid(4, 6, 20)},
           {TFormat::Gif, TGrid{2, 1, 30, {qRgb(250, 250, 10), qRgb(10, 30, 120)}}},
           // Top red, bottom blue only when the EXIF orientation is applied.
-          {TFormat::Jpeg, TGrid{1, 2, 40, {red, blue}}, true, 40}}},
+          {TFormat::Jpeg, TGrid{1, 2, 40, {red, blue}}, true, 40},
+          {TFormat::Webp, grid(3, 2, 20)},
+          {TFormat::Tiff, grid(2, 3, 20)}}},
         {"pad into the last slots of upper memory",
          2,
          TPatch::Upper,
@@ -293,7 +297,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
         WriteWholeFile(file, patched);
         std::vector<std::string> images;
         for (std::size_t i = 0; i < c.sources.size(); ++i) {
-            const char* ext[] = {".png", ".bmp", ".jpg", ".gif"};
+            const char* ext[] = {".png", ".bmp", ".jpg", ".gif", ".webp", ".tif"};
             images.push_back(dir / ("image" + std::to_string(i) + ext[int(c.sources[i].format)]));
             WriteSource(images.back(), c.sources[i]);
         }
