@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
@@ -13,10 +14,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/stat.h>
 
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
@@ -446,6 +451,406 @@ TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
         EXPECT_TRUE(Contains(run.out, c.outHas)) << run.out;
         EXPECT_TRUE(ReadWholeFile(file) == c.file);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    }
+}
+
+// The slot's pixels as 8-bit colours, each channel's top bits repeated into its low bits.
+std::vector<std::array<int, 3>> SlotColours(const std::vector<uint8_t>& file, uint32_t slotAddr,
+                                            int w, int h) {
+    std::vector<std::array<int, 3>> colours;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint16_t v = SlotPixel(file, slotAddr, w, x, y);
+            const int r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            colours.push_back({(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)});
+        }
+    }
+    return colours;
+}
+
+bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance) {
+    for (std::size_t k = 0; k < 3; ++k)
+        if (std::abs(a[k] - b[k]) > tolerance)
+            return false;
+    return true;
+}
+
+void SaveQImage(const QImage& image, const std::string& path, const char* format) {
+    QImageWriter writer(QString::fromStdString(path), format);
+    writer.setQuality(format == std::string("jpeg") ? 95 : 100);
+    ASSERT_TRUE(writer.write(image)) << path << ": " << writer.errorString().toStdString();
+}
+
+QImage Solid(int w, int h, QRgb colour, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(w, h, format);
+    image.fill(colour);
+    return image;
+}
+
+// A picture with something in every pixel, so that a cut-off file misses real data.
+QImage Busy(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) & 255, (x * x + y) & 255, (y * 11) & 255));
+    return image;
+}
+
+// The first part of a file, as a download or copy that stopped leaves it.
+void Truncate(const std::string& path, double part) {
+    auto bytes = ReadWholeFile(path);
+    bytes.resize(std::size_t(double(bytes.size()) * part));
+    WriteWholeFile(path, bytes);
+}
+
+// Photos as people have them, one into slot 1 of a language-patched 60 x 60 fixture: what comes
+// out (checked against colours worked out here, not by the engine), or the refusal, with the
+// firmware untouched.
+TEST(CliPictures, PhotosOfEveryKind) {
+    using TCheck = std::function<void(const std::vector<std::array<int, 3>>& slot)>;
+    const auto all = [](std::array<int, 3> colour, int tolerance) -> TCheck {
+        return [=](const std::vector<std::array<int, 3>>& slot) {
+            const auto off = std::count_if(slot.begin(), slot.end(),
+                                           [&](const auto& p) { return !Near(p, colour, tolerance); });
+            EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
+                              << slot[0][2];
+        };
+    };
+    struct TCase {
+        const char* name;
+        std::string file;  // in the test's folder
+        std::function<void(const std::string& path)> make;
+        std::vector<std::string> options;
+        int exitCode;
+        std::vector<std::string> errHas;  // the path is always named on a refusal
+        TCheck check = nullptr;
+    };
+    const QRgb rose = qRgb(200, 40, 90);
+    const TCase cases[] = {
+        {"48 MP JPEG, left dark and right light, decoded at an eighth",
+         "large.jpg",
+         [](const std::string& path) {
+             QImage image(8000, 6000, QImage::Format_Grayscale8);
+             for (int y = 0; y < image.height(); ++y) {
+                 uchar* line = image.scanLine(y);
+                 std::fill(line, line + 4000, uchar(40));
+                 std::fill(line + 4000, line + 8000, uchar(210));
+             }
+             SaveQImage(image, path, "jpeg");
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         [](const std::vector<std::array<int, 3>>& slot) {
+             int wrong = 0;
+             for (int y = 0; y < 60; ++y) {
+                 for (int x = 0; x < 60; ++x) {
+                     if (x >= 28 && x <= 31)
+                         continue;  // the edge itself
+                     const int grey = x < 30 ? 40 : 210;
+                     wrong += !Near(slot[std::size_t(y * 60 + x)], {grey, grey, grey}, 5);
+                 }
+             }
+             EXPECT_EQ(wrong, 0);
+         }},
+        {"1 x 100000 PNG, cropped",
+         "tall.png",
+         [&](const std::string& path) { SaveQImage(Solid(1, 100000, rose), path, "png"); },
+         {"--dither", "none"},
+         0,
+         {},
+         all({200, 40, 90}, 4)},
+        {"1 x 100000 PNG, padded: one column in the middle",
+         "tall.png",
+         [&](const std::string& path) { SaveQImage(Solid(1, 100000, rose), path, "png"); },
+         {"--dither", "none", "--fit", "pad"},
+         0,
+         {},
+         [](const std::vector<std::array<int, 3>>& slot) {
+             for (int y = 0; y < 60; ++y)
+                 for (int x = 0; x < 60; ++x)
+                     EXPECT_TRUE(Near(slot[std::size_t(y * 60 + x)],
+                                      x == 29 ? std::array<int, 3>{200, 40, 90}
+                                              : std::array<int, 3>{0, 0, 0},
+                                      4))
+                         << x << "," << y;
+         }},
+        // 180, 120, 90 in Display P3 is 190, 117, 84 in sRGB.
+        {"Display P3 PNG",
+         "p3.png",
+         [](const std::string& path) {
+             QImage image = Solid(16, 16, qRgb(180, 120, 90));
+             image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+             SaveQImage(image, path, "png");
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({190, 117, 84}, 5)},
+        // Stripes one pixel wide, four to a slot pixel: half the light, 188 in sRGB, not 128.
+        {"black and white stripes scaled in linear light",
+         "stripes.png",
+         [](const std::string& path) {
+             QImage image(240, 240, QImage::Format_RGB32);
+             for (int x = 0; x < 240; ++x)
+                 for (int y = 0; y < 240; ++y)
+                     image.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+             SaveQImage(image, path, "png");
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({188, 188, 188}, 5)},
+        {"flat grey, dithered by default: the mean kept",
+         "grey.png",
+         [](const std::string& path) { SaveQImage(Solid(90, 90, qRgb(100, 100, 100)), path, "png"); },
+         {},
+         0,
+         {},
+         [](const std::vector<std::array<int, 3>>& slot) {
+             std::array<double, 3> mean{};
+             for (const auto& p : slot)
+                 for (std::size_t k = 0; k < 3; ++k)
+                     mean[k] += p[k] / double(slot.size());
+             for (std::size_t k = 0; k < 3; ++k)
+                 EXPECT_NEAR(mean[k], 100, 0.5) << k;
+             EXPECT_NE(std::count(slot.begin(), slot.end(), slot[0]), std::ptrdiff_t(slot.size()));
+         }},
+        {"pure red, ordered dithering: exact everywhere",
+         "red.png",
+         [](const std::string& path) { SaveQImage(Solid(30, 40, qRgb(255, 0, 0)), path, "png"); },
+         {"--dither", "ordered"},
+         0,
+         {},
+         all({255, 0, 0}, 0)},
+        {"a name that is not UTF-8",
+         "caf\xE9.png",
+         [&](const std::string& path) {
+             // Qt's writer takes names as text; the file is renamed to the bytes afterwards.
+             const std::string plain = fs::path(path).parent_path() / "plain.png";
+             SaveQImage(Solid(8, 8, rose), plain, "png");
+             fs::rename(plain, path);
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({200, 40, 90}, 4)},
+        {"truncated JPEG", "cut.jpg",
+         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "jpeg"); Truncate(path, 0.6); },
+         {}, 1, {"the JPEG image"}},
+        {"truncated PNG", "cut.png",
+         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "png"); Truncate(path, 0.6); },
+         {}, 1, {"the PNG image"}},
+        {"truncated BMP", "cut.bmp",
+         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "bmp"); Truncate(path, 0.6); },
+         {}, 1, {"the BMP image"}},
+        {"truncated GIF", "cut.gif",
+         [](const std::string& path) {
+             WriteWholeFile(path, GifBytes(TGrid{2, 1, 30, {qRgb(250, 250, 10), qRgb(10, 30, 120)}}));
+             Truncate(path, 0.6);
+         },
+         {}, 1, {"the GIF image"}},
+        {"truncated WebP", "cut.webp",
+         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "webp"); Truncate(path, 0.6); },
+         {}, 1, {"the WebP image"}},
+        {"truncated TIFF", "cut.tif",
+         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "tiff"); Truncate(path, 0.6); },
+         {}, 1, {"the TIFF image"}},
+        {"a FIFO", "pipe.png",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         {}, 1, {"pipe"}},
+        {"a folder", "folder.jpg",
+         [](const std::string& path) { fs::create_directory(path); },
+         {}, 1, {"folder"}},
+        {"HEIC", "photo.heic",
+         [](const std::string& path) {
+             std::vector<uint8_t> bytes = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'};
+             bytes.resize(200, 0);
+             WriteWholeFile(path, bytes);
+         },
+         {}, 1, {"HEIC", "not supported on this system"}},
+        {"Photoshop", "layers.psd",
+         [](const std::string& path) {
+             std::vector<uint8_t> bytes = {'8', 'B', 'P', 'S', 0, 1};
+             bytes.resize(200, 0);
+             WriteWholeFile(path, bytes);
+         },
+         {}, 1, {"Photoshop"}},
+        {"unknown bytes", "noise.jpg",
+         [](const std::string& path) { WriteWholeFile(path, std::vector<uint8_t>(300, 0x42)); },
+         {}, 1, {"unknown"}},
+        // 12000 x 12000 in the header: 550 MB to decode. Refused on the header alone.
+        {"a PNG too large to decode", "huge.png",
+         [](const std::string& path) {
+             SaveQImage(Solid(1, 1, rose), path, "png");
+             auto bytes = ReadWholeFile(path);
+             const uint8_t size[] = {0, 0, 0x2E, 0xE0};  // 12000, big-endian
+             std::copy(size, size + 4, bytes.begin() + 16);
+             std::copy(size, size + 4, bytes.begin() + 20);
+             // The header's CRC-32, over its type and its 13 bytes of data.
+             uint32_t crc = 0xFFFFFFFF;
+             for (std::size_t i = 12; i < 12 + 4 + 13; ++i) {
+                 crc ^= bytes[i];
+                 for (int bit = 0; bit < 8; ++bit)
+                     crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+             }
+             crc = ~crc;
+             for (int k = 0; k < 4; ++k)
+                 bytes[29 + std::size_t(k)] = uint8_t(crc >> (24 - 8 * k));
+             WriteWholeFile(path, bytes);
+         },
+         {}, 1, {"12000 x 12000", "more than the 192 MB allowed"}},
+    };
+    const auto patched = PatchedFixture(0, TPatch::Languages);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir / "firmware.bin";
+        WriteWholeFile(file, patched);
+        const std::string image = dir / c.file;
+        c.make(image);
+        const TCliRun run = RunCli(Concat({"pictures", "import", file, image}, c.options));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        for (const auto& part : c.errHas)
+            EXPECT_TRUE(Contains(run.err, part)) << run.err;
+        const auto after = ReadWholeFile(file);
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(Contains(run.err, image)) << run.err;
+            EXPECT_TRUE(Contains(run.err, "Nothing was written")) << run.err;
+            EXPECT_TRUE(after == patched);
+            continue;
+        }
+        ASSERT_EQ(after.size(), patched.size());
+        c.check(SlotColours(after, 0xA2EB00, 60, 60));
+    }
+}
+
+// The bytes written are the same whether the images are read on one core or on all.
+TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
+    TempDir dir;
+    std::vector<std::string> images;
+    for (int i = 0; i < 12; ++i) {
+        QImage image = Busy(300 + 10 * i, 200 + 7 * i);
+        images.push_back(dir / ("photo" + std::to_string(i) + (i % 2 ? ".jpg" : ".png")));
+        SaveQImage(image, images.back(), i % 2 ? "jpeg" : "png");
+    }
+    const auto patched = PatchedFixture(0, TPatch::Languages);
+    const auto import = [&](bool oneCore) {
+        const std::string file = dir / "firmware.bin";
+        WriteWholeFile(file, patched);
+        cpu_set_t all, one;
+        EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        if (oneCore)
+            EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // the child inherits it
+        const TCliRun run = RunCli(Concat({"pictures", "import", file}, images));
+        EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return ReadWholeFile(file);
+    };
+    const auto many = import(false);
+    EXPECT_TRUE(many != patched);
+    EXPECT_TRUE(import(true) == many);
+}
+
+// Export: PNGs whole or not at all, a link at a picture's name replaced rather than written
+// through, a file of that name replaced, a folder with a name that is not UTF-8, and a failed
+// export leaving no folder it created.
+TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
+    TempDir dir;
+    const std::string file = dir / "firmware.bin";
+    WriteWholeFile(file, PatchedFixture(0, TPatch::Languages));
+    const auto names = [](const fs::path& folder) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> three = {"01.png", "02.png", "03.png"};
+
+    {
+        SCOPED_TRACE("a link and a file in the way");
+        const fs::path out = dir / "out";
+        fs::create_directory(out);
+        const std::string outside = dir / "outside.txt";
+        WriteWholeFile(outside, {'k', 'e', 'e', 'p'});
+        fs::create_symlink(outside, out / "01.png");
+        WriteWholeFile(out / "02.png", {'o', 'l', 'd'});
+        const TCliRun run = RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(names(out), three);
+        EXPECT_FALSE(fs::is_symlink(out / "01.png"));
+        EXPECT_EQ(ReadWholeFile(outside), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+        for (const auto& name : three)
+            EXPECT_EQ(QImage(QString::fromStdString((out / name).string())).size(), QSize(60, 60));
+    }
+    {
+        SCOPED_TRACE("a folder name that is not UTF-8");
+        const fs::path out = dir / "Bilder-\xFC";
+        const TCliRun run = RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(names(out), three);
+    }
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "a full disk, into an existing folder" : "a full disk");
+        const fs::path out = dir / (existed ? "full-existing" : "full") / "deeper";
+        if (existed)
+            fs::create_directories(out);
+        const TCliRun run =
+            RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"}, 1000);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, (out / "01.png").string())) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(fs::exists(out), existed);
+        EXPECT_EQ(fs::exists(out.parent_path()), existed);
+        if (existed)
+            EXPECT_TRUE(names(out).empty());
+    }
+}
+
+// Each exported picture holds exactly the slot's pixels as an independent RGB565 decoder
+// (ffmpeg's rgb565le) reads them.
+TEST(CliPictures, ExportedPicturesMatchAnIndependentDecoder) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::string file = dir / "firmware.bin";
+    WriteWholeFile(file, PatchedFixture(3, TPatch::Upper, 40, 30));
+    const std::string photo = dir / "photo.jpg";
+    SaveQImage(Busy(333, 222), photo, "jpeg");
+    const std::string grey = dir / "grey.png";
+    SaveQImage(Solid(50, 50, qRgb(100, 130, 160)), grey, "png");
+    ASSERT_EQ(RunCli({"pictures", "import", file, photo, grey, "--first", "5"}).exitCode, 0);
+    const TCliRun exported = RunCli({"pictures", "export", file, dir / "out", "--slots", "4-6"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+
+    const auto bytes = ReadWholeFile(file);
+    for (int slot = 4; slot <= 6; ++slot) {
+        SCOPED_TRACE(slot);
+        const uint32_t at = 0xBB0000 + 40 * 30 * 2 * uint32_t(slot - 1);
+        const std::string raw = dir / "slot.raw", rgb = dir / "slot.rgb";
+        WriteWholeFile(raw, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 2400));
+        const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt rgb565le -s 40x30 -i '" +
+                                    raw + "' -f rawvideo -pix_fmt rgb24 '" + rgb + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const auto reference = ReadWholeFile(rgb);
+        ASSERT_EQ(reference.size(), 40u * 30u * 3u);
+        const QImage png =
+            QImage(QString::fromStdString((dir / "out" / (TwoDigits(slot) + ".png")).string()))
+                .convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(png.size(), QSize(40, 30));
+        int differ = 0;
+        for (int y = 0; y < 30; ++y)
+            differ += !std::equal(png.constScanLine(y), png.constScanLine(y) + 120,
+                                  reference.begin() + y * 120);
+        EXPECT_EQ(differ, 0) << "rows";
     }
 }
 
