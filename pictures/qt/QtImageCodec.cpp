@@ -228,8 +228,9 @@ void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
         qt_message_output(type, context, text);
 }
 
-// Whether a decoder's warning means that pixels are missing or wrong. Bytes between two
-// markers are left over by many cameras and harm nothing.
+// Whether libjpeg's warnings mean that pixels are missing or wrong (it fills what a short file
+// lacks with grey and only warns). Bytes between two markers are left over by many cameras and
+// harm nothing.
 bool Damaging(const std::string& warnings) {
     std::size_t begin = 0;
     while (begin < warnings.size()) {
@@ -532,7 +533,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
                          reader.errorString().toStdString() +
                          (warnings.empty() ? "" : " (" + warnings + ")"));
     }
-    if (Damaging(warnings) || image.size() != decoded)
+    if ((jpeg && Damaging(warnings)) || image.size() != decoded)
         Refuse(path, "the " + formatName + " image is truncated or corrupt" +
                          (warnings.empty() ? "" : " (" + warnings + ")"));
 
