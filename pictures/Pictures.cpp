@@ -186,7 +186,9 @@ void DiffuseErrors(const TPicture& picture, std::vector<uint8_t>& bytes) {
                 const auto [level, error] =
                     c == 1 ? Pick(kLevels6, v, 0.5f) : Pick(kLevels5, v, 0.5f);
                 q[c] = level;
-                const auto side = [&](int dx) { return std::size_t(x + 1 + dx * step) * 3 + std::size_t(c); };
+                const auto side = [&](int dx) {
+                    return std::size_t(x + 1 + dx * step) * 3 + std::size_t(c);
+                };
                 here[side(1)] += error * (7.0f / 16);
                 next[side(-1)] += error * (3.0f / 16);
                 next[side(0)] += error * (5.0f / 16);

@@ -145,13 +145,14 @@ std::size_t ProgressiveCoefficientBytes(QIODevice& device) {
             continue;
         }
         const std::size_t length = std::size_t(byte(i + 2)) << 8 | byte(i + 3);
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                         marker != 0xCC;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (!sof) {
             i += 2 + qsizetype(length);
             continue;
         }
-        const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        const bool progressive =
+            marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         const std::size_t h = std::size_t(byte(i + 5)) << 8 | byte(i + 6);
         const std::size_t w = std::size_t(byte(i + 7)) << 8 | byte(i + 8);
         const int components = byte(i + 9);
@@ -315,8 +316,8 @@ struct TAxis {
     // The share of source pixel s in destination pixel i.
     float Weight(int s, int i) const {
         const double a = Begin + i * Step;
-        return static_cast<float>(std::max(0.0, std::min(a + Step, s + 1.0) - std::max(a, double(s))) /
-                                  Step);
+        return static_cast<float>(
+            std::max(0.0, std::min(a + Step, s + 1.0) - std::max(a, double(s))) / Step);
     }
 };
 
@@ -330,7 +331,9 @@ class TLinearBand {
     const float* At(int r, int c, int c0, int c1) {
         if (r < rows_.first || r >= rows_.second || c0 != columns_.first || c1 != columns_.second)
             Load(r, c0, c1);
-        return &pixels_[(std::size_t(r - rows_.first) * std::size_t(c1 - c0) + std::size_t(c - c0)) * 3];
+        return &pixels_[(std::size_t(r - rows_.first) * std::size_t(c1 - c0) +
+                         std::size_t(c - c0)) *
+                        3];
     }
 
   private:
@@ -411,7 +414,7 @@ std::vector<float> AreaAverage(const QImage& image, double x, double y, double w
 
 // The part of the stored image a fit takes and where it goes in a slot of tw x th pixels.
 struct TPlacement {
-    double X, Y, W, H;     // source rectangle, stored pixels
+    double X, Y, W, H;             // source rectangle, stored pixels
     int Left, Top, Width, Height;  // its place in the slot
 };
 
@@ -483,7 +486,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
 
     // Only the part the fit needs, at the smallest size that still leaves two pixels to each
     // pixel of the slot: JPEG shrinks while it decodes, by 2, 4 or 8.
-    const int x0 = static_cast<int>(std::floor(place.X)), y0 = static_cast<int>(std::floor(place.Y));
+    const int x0 = static_cast<int>(std::floor(place.X)),
+              y0 = static_cast<int>(std::floor(place.Y));
     QRect clip(x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
                static_cast<int>(std::ceil(place.Y + place.H)) - y0);
     clip &= QRect(QPoint(0, 0), stored);
@@ -491,11 +495,13 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     int shrink = 1;
     if (jpeg) {
         for (int d = 8; d > 1 && shrink == 1; d /= 2) {
-            const QRect aligned(QPoint(clip.left() / d * d, clip.top() / d * d),
-                                QPoint(std::min((clip.right() + d) / d * d, stored.width() / d * d) - 1,
-                                       std::min((clip.bottom() + d) / d * d, stored.height() / d * d) - 1));
-            if (aligned.width() / d >= 2 * place.Width && aligned.height() / d >= 2 * place.Height &&
-                aligned.width() > 0 && aligned.height() > 0) {
+            const QRect aligned(
+                QPoint(clip.left() / d * d, clip.top() / d * d),
+                QPoint(std::min((clip.right() + d) / d * d, stored.width() / d * d) - 1,
+                       std::min((clip.bottom() + d) / d * d, stored.height() / d * d) - 1));
+            if (aligned.width() / d >= 2 * place.Width &&
+                aligned.height() / d >= 2 * place.Height && aligned.width() > 0 &&
+                aligned.height() > 0) {
                 shrink = d;
                 clip = aligned;
             }
@@ -529,8 +535,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     tWarnings = nullptr;
     gBudget.Give(need);
     if (image.isNull()) {
-        Refuse(path, "the " + formatName + " image cannot be decoded: " +
-                         reader.errorString().toStdString() +
+        Refuse(path, "the " + formatName +
+                         " image cannot be decoded: " + reader.errorString().toStdString() +
                          (warnings.empty() ? "" : " (" + warnings + ")"));
     }
     if ((jpeg && Damaging(warnings)) || image.size() != decoded)
@@ -548,9 +554,11 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
     for (int y = 0; y < place.Height; ++y) {
         for (int x = 0; x < place.Width; ++x) {
-            const float* in = &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
+            const float* in =
+                &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
             uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
-                                       std::size_t(x + place.Left)) * 3];
+                                       std::size_t(x + place.Left)) *
+                                      3];
             for (int c = 0; c < 3; ++c)
                 o[c] = LinearToSrgb8(in[c]);
         }
