@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "firmware/uOffsets.h"
 #include "file/Errors.h"
-#include "patch/IconParams.h"
-#include "texts/Messages.h"
-#include "patch/PatchPlan.h"
-#include "patch/Patches.h"
 #include "file/Stream.h"
+#include "firmware/uOffsets.h"
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
 #include "texts/Instructions.h"
+#include "texts/Messages.h"
 
 namespace kalvoro {
 namespace {
@@ -122,9 +121,10 @@ TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
         const TOffsetsStruct S = DerivedFirmware(c.patchedAs);
         std::string message;
         if (c.languages) {
-            message = msg::LanguagePatchDone(ApplyLanguagePatch(expected, S, c.params));
+            message =
+                msg::LanguagePatchDone(ApplyPatch(expected, TPatchMethod::Languages, S, c.params));
         } else {
-            ApplyUpperPatch(expected, S, c.params);
+            ApplyPatch(expected, TPatchMethod::UpperMemory, S, c.params);
             message = msg::UpperPatchDone;
         }
 
@@ -173,7 +173,7 @@ TEST(CliIdentify, ReportsEveryFileAndTheWorstOutcome) {
 // Refusals, file errors and usage errors: the exit code, what stderr says, and the file
 // untouched with no temporary left beside it.
 TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
-    enum class TFile { Profile0, Profile1, Unknown, Short, Missing, Folder };
+    enum class TFile { Profile0, Profile1, Unknown, Short, CutInText, Missing, Folder };
     struct TCase {
         const char* name;
         TFile file;
@@ -216,6 +216,22 @@ TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
         {"too short to patch",
          TFile::Short,
          {"patch", "languages", "FILE"},
+         1,
+         {"Stream read error"}},
+        // A dry run makes the same edits on a copy, so it fails where the patch does.
+        {"too short to patch, dry run",
+         TFile::Short,
+         {"patch", "languages", "FILE", "--dry-run"},
+         1,
+         {"Stream read error"}},
+        {"cut inside a text block",
+         TFile::CutInText,
+         {"patch", "languages", "FILE"},
+         1,
+         {"Stream read error"}},
+        {"cut inside a text block, dry run",
+         TFile::CutInText,
+         {"patch", "languages", "FILE", "--dry-run"},
          1,
          {"Stream read error"}},
         // The temporary copy cannot grow past the limit: an error, not a killed process.
@@ -289,6 +305,12 @@ TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
                 const TOffsetsStruct& S = KnownFirmwares[0];
                 original = BuildFixtureImage(0);
                 original.resize(S.SignatureAddr + 16);
+                break;
+            }
+            case TFile::CutInText: {
+                const TOffsetsStruct S = DerivedFirmware(0);
+                original = BuildFixtureImage(0);
+                original.resize(S.Rus1Strings + 100);
                 break;
             }
             case TFile::Missing:
@@ -367,8 +389,8 @@ TEST(CliPatch, DryRunListsTheEditsAndChangesNothing) {
         EXPECT_TRUE(SameBytes(ReadWholeFile(file), original));
 
         const TOffsetsStruct S = DerivedFirmware(c.profile);
-        const auto plan =
-            c.languages ? PlanLanguagePatch(S, c.params) : PlanUpperPatch(S, c.params);
+        const auto plan = PlanPatch(
+            c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S, c.params);
         std::size_t lines = 0;
         for (char ch : run.out)
             lines += ch == '\n';

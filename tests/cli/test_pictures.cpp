@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
-#include "file/Stream.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
 
@@ -52,9 +52,9 @@ std::vector<uint8_t> PatchedFixture(int profile, TPatch patch, int32_t w = 60, i
     TMemoryStream stream(BuildFixtureImage(profile));
     const TIconParams params = MakeIconParams(w, h);
     if (patch == TPatch::Languages)
-        ApplyLanguagePatch(stream, DerivedFirmware(profile), params);
+        ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(profile), params);
     else if (patch == TPatch::Upper)
-        ApplyUpperPatch(stream, DerivedFirmware(profile), params);
+        ApplyPatch(stream, TPatchMethod::UpperMemory, DerivedFirmware(profile), params);
     return stream.Bytes();
 }
 

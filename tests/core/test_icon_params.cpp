@@ -89,7 +89,8 @@ TEST(NormalizeBox, CapsAt128AndFallsBackToTheDefault) {
 
 TEST(NormalizeIconParams, RewritesEachBoxWithItsOwnDefault) {
     std::string sx = "abc", sy = "abc", cx = "abc", cy = "abc";
-    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{60, 60, 34, 14, 7200}));
+    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{60, 60, 34, 14}));
+    EXPECT_EQ((TIconParams{60, 60, 34, 14}).IconBytes(), 7200);
     EXPECT_EQ(sx, "60");
     EXPECT_EQ(sy, "60");
     EXPECT_EQ(cx, "34");
@@ -99,7 +100,8 @@ TEST(NormalizeIconParams, RewritesEachBoxWithItsOwnDefault) {
     sy = "+7";
     cx = "200";
     cy = "0";
-    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{60, 7, 128, 14, 840}));
+    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{60, 7, 128, 14}));
+    EXPECT_EQ((TIconParams{60, 7, 128, 14}).IconBytes(), 840);
     EXPECT_EQ(sx, "60");
     EXPECT_EQ(sy, "7");
     EXPECT_EQ(cx, "128");
@@ -109,7 +111,8 @@ TEST(NormalizeIconParams, RewritesEachBoxWithItsOwnDefault) {
     sy = "0x1";
     cx = "-1";
     cy = "$FFFFFFFF";
-    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{128, 1, 34, 14, 256}));
+    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{128, 1, 34, 14}));
+    EXPECT_EQ((TIconParams{128, 1, 34, 14}).IconBytes(), 256);
     EXPECT_EQ(sx, "128");
     EXPECT_EQ(sy, "1");
 }

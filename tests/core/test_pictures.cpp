@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/Edits.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "pictures/Pictures.h"
-#include "file/Stream.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/support/FixtureImage.h"
 
@@ -28,9 +28,9 @@ std::vector<uint8_t> PatchedImage(int profile, TPatch patch,
     TMemoryStream stream(BuildFixtureImage(profile));
     const TOffsetsStruct S = DerivedFirmware(profile);
     if (patch == TPatch::Languages)
-        ApplyLanguagePatch(stream, S, params);
+        ApplyPatch(stream, TPatchMethod::Languages, S, params);
     else if (patch == TPatch::Upper)
-        ApplyUpperPatch(stream, S, params);
+        ApplyPatch(stream, TPatchMethod::UpperMemory, S, params);
     return stream.Bytes();
 }
 
@@ -166,11 +166,11 @@ TEST(PictureRecognition, ResolveNamedSignatureTableOrUnknown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const TPictureFirmware found = ResolvePictureFirmware(c.path, c.named);
+        const TPictureFirmware found = ResolvePictureFirmware(TPath(c.path), c.named);
         EXPECT_EQ(found.Index, c.index);
         EXPECT_EQ(found.Source, c.source);
     }
-    EXPECT_THROW(ResolvePictureFirmware((dir / "missing.bin").string(), -1), EFOpenError);
+    EXPECT_THROW(ResolvePictureFirmware(TPath((dir / "missing.bin").string()), -1), EFOpenError);
 }
 
 TEST(PictureColour, Rgb565RoundTripsAndQuantisesToTheNearest) {

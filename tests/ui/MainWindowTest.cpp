@@ -26,14 +26,14 @@
 #include <set>
 #include <vector>
 
-#include "firmware/Identify.h"
 #include "file/Errors.h"
-#include "patch/Patches.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
+#include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
+#include "texts/Instructions.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "texts/Instructions.h"
 #include "ui/RadioGroup.h"
 #include "ui/uMain.h"
 
@@ -484,11 +484,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(driver.Handled(), std::size_t{2});
         TMemoryStream expected(before);
         if (button == "btnGo") {
-            const int32_t written = ApplyLanguagePatch(expected, DerivedFirmware(0), TIconParams{});
+            const int32_t written =
+                ApplyPatch(expected, TPatchMethod::Languages, DerivedFirmware(0), TIconParams{});
             QCOMPARE(written, 72);
             QCOMPARE(result.text, LanguageDoneText(72));
         } else {
-            ApplyUpperPatch(expected, DerivedFirmware(0), TIconParams{});
+            ApplyPatch(expected, TPatchMethod::UpperMemory, DerivedFirmware(0), TIconParams{});
             QCOMPARE(result.text, UpperDoneText);
             QCOMPARE(after.size(), std::size_t{12183072});
         }
