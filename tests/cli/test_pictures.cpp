@@ -45,16 +45,12 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-enum class TPatch { None, Languages, Upper };
-
 // A fixture of the profile patched in memory by the engine's own procedure.
-std::vector<uint8_t> PatchedFixture(int profile, TPatch patch, int32_t w = 60, int32_t h = 60) {
+std::vector<uint8_t> PatchedFixture(int profile, TPatchMethod patch, int32_t w = 60,
+                                    int32_t h = 60) {
     TMemoryStream stream(BuildFixtureImage(profile));
     const TIconParams params = MakeIconParams(w, h);
-    if (patch == TPatch::Languages)
-        ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(profile), params);
-    else if (patch == TPatch::Upper)
-        ApplyPatch(stream, TPatchMethod::UpperMemory, DerivedFirmware(profile), params);
+    ApplyPatch(stream, patch, DerivedFirmware(profile), params);
     return stream.Bytes();
 }
 
@@ -238,7 +234,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
     struct TCase {
         const char* name;
         int profile;
-        TPatch patch;
+        TPatchMethod patch;
         int w, h;
         uint32_t base;  // the data address of slot 1
         TFit fit;
@@ -248,7 +244,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
     const TCase cases[] = {
         {"crop, four formats",
          0,
-         TPatch::Languages,
+         TPatchMethod::Languages,
          60,
          60,
          0xA2EB00,
@@ -261,7 +257,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
           {TFormat::Jpeg, TGrid{1, 2, 40, {red, blue}}, true, 40}}},
         {"pad into the last slots of upper memory",
          2,
-         TPatch::Upper,
+         TPatchMethod::UpperMemory,
          40,
          30,
          0xBB0000,
@@ -270,7 +266,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
          {{TFormat::Png, grid(6, 3, 20)}, {TFormat::Png, grid(2, 4, 15)}}},
         {"stretch, transparency on black",
          3,
-         TPatch::Languages,
+         TPatchMethod::Languages,
          60,
          60,
          0xACF92C,
@@ -368,7 +364,7 @@ TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
     ASSERT_TRUE(GridImage(TGrid{1, 1, 8, {qRgb(1, 2, 3)}}).save(QString::fromStdString(good)));
     WriteWholeFile(text, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
 
-    const auto patched = PatchedFixture(0, TPatch::Languages);  // slots 1-72 are pictures
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);  // slots 1-72 are pictures
     const auto unpatched = BuildFixtureImage(1);
     const std::vector<uint8_t> unknown(100000, 0x5A);
     struct TCase {
@@ -463,7 +459,7 @@ TEST(CliPictures, RecognisedByItsIconTable) {
         "   1    34    14     60     60     7200 0x0306 0x00A2EB00 yes";
     std::vector<TCase> cases = {
         {"language-patched",
-         PatchedFixture(0, TPatch::Languages),
+         PatchedFixture(0, TPatchMethod::Languages),
          {},
          "unknown (patched X10XEWK2?)",
          3,
@@ -472,7 +468,7 @@ TEST(CliPictures, RecognisedByItsIconTable) {
          72,
          languageSlot1},
         {"named as another version",
-         PatchedFixture(0, TPatch::Languages),
+         PatchedFixture(0, TPatchMethod::Languages),
          {"--firmware", "x100xedc2"},
          "unknown (patched X10XEWK2?)",
          3,
@@ -481,7 +477,7 @@ TEST(CliPictures, RecognisedByItsIconTable) {
          0,
          ""},
         {"upper-patched at 20x10",
-         PatchedFixture(3, TPatch::Upper, 20, 10),
+         PatchedFixture(3, TPatchMethod::UpperMemory, 20, 10),
          {},
          "X60XEDA1",
          0,
