@@ -98,8 +98,8 @@ class TPatchCommand final : public TCommand {
     std::string file_;
     std::string firmware_;
     bool force_ = false;
-    std::string size_ = "60x60";
-    std::string pos_ = "34,14";
+    std::string size_ = std::to_string(DefaultSizeX) + "x" + std::to_string(DefaultSizeY);
+    std::string pos_ = std::to_string(DefaultCoordX) + "," + std::to_string(DefaultCoordY);
     bool dryRun_ = false;
 };
 

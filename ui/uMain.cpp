@@ -209,10 +209,10 @@ void TForm1::CreateControls() {
     btnGoNew = MakeButton<TWrapButton>(c, "btnGoNew", {260, 425, 246, 36},
                                        U("Патчить! (метод харанения в верхней памяти)"));
     btnGoNew->setFont(PixelFont("Arial", 16));
-    edtSizeX = MakeEdit(c, "edtSizeX", {335, 180, 56, 21}, U("60"));
-    edtSizeY = MakeEdit(c, "edtSizeY", {420, 180, 56, 21}, U("60"));
-    edtCoordY = MakeEdit(c, "edtCoordY", {420, 230, 56, 21}, U("14"));
-    edtCoordX = MakeEdit(c, "edtCoordX", {335, 230, 56, 21}, U("34"));
+    edtSizeX = MakeEdit(c, "edtSizeX", {335, 180, 56, 21}, U(std::to_string(DefaultSizeX)));
+    edtSizeY = MakeEdit(c, "edtSizeY", {420, 180, 56, 21}, U(std::to_string(DefaultSizeY)));
+    edtCoordY = MakeEdit(c, "edtCoordY", {420, 230, 56, 21}, U(std::to_string(DefaultCoordY)));
+    edtCoordX = MakeEdit(c, "edtCoordX", {335, 230, 56, 21}, U(std::to_string(DefaultCoordX)));
 
     // Only the second method reads these boxes, and the group is never shown.
     GroupBox1 = Make<QGroupBox>(c, "GroupBox1", {310, 355, 196, 66});
