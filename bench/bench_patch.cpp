@@ -88,7 +88,7 @@ BENCHMARK(BM_CopyAndSyncBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Analyze(benchmark::State& state) {
     RestoreImage();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Analyze(ImagePath().string()));
+        benchmark::DoNotOptimize(Analyze(TPath(ImagePath().string())));
 }
 BENCHMARK(BM_Analyze)->Unit(benchmark::kMicrosecond);
 

@@ -10,11 +10,11 @@ namespace kalvoro {
 
 TIdentification Identify(const TPath& path) {
     TIdentification result;
-    result.Index = Analyze(path.String());
+    result.Index = Analyze(path);
     // A file patched by the language method has lost its signature; its icon table still tells
     // which version it was.
     if (result.Index < 0)
-        result.PatchedAs = RecognizeByIconTable(path.String());
+        result.PatchedAs = RecognizeByIconTable(path);
     return result;
 }
 
@@ -22,7 +22,7 @@ TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choic
     TFirmwareDecision decision;
     if (choice.Chosen < 0 && !choice.FoundIfNone)
         return decision;
-    decision.Found = Analyze(path.String());
+    decision.Found = Analyze(path);
     if (choice.Chosen < 0) {
         decision.Version = decision.Found;
         decision.Result = decision.Found < 0 ? TConfirmResult::Unknown : TConfirmResult::Match;

@@ -64,8 +64,8 @@ int RecognizeByIconTable(TStream& stream) {
     return found;
 }
 
-int RecognizeByIconTable(const std::string& path) {
-    TFileStream stream(path, TOpenMode::ReadOnly);
+int RecognizeByIconTable(const TPath& path) {
+    TFileStream stream(path.String(), TOpenMode::ReadOnly);
     return RecognizeByIconTable(stream);
 }
 

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
+#include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "patch/uImage.h"
 
@@ -35,6 +35,6 @@ bool PointsIntoPatchedRegion(const IconTableEntry& entry, const TOffsetsStruct& 
 int RecognizeByIconTable(TStream& stream);
 
 // The same for a file, opened read-only. An open failure raises EFOpenError.
-int RecognizeByIconTable(const std::string& path);
+int RecognizeByIconTable(const TPath& path);
 
 }  // namespace kalvoro

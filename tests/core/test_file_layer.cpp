@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "firmware/Identify.h"
 #include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
 #include "tests/support/FixtureImage.h"
 
 namespace fs = std::filesystem;
@@ -413,10 +413,10 @@ TEST(Identification, OfFilesOpensEachTimeAndPropagatesTheOpenError) {
     TempDir dir;
     const fs::path path = dir / "fw.bin";
     WriteWholeFile(path, ImageWithSignatures(0xA60000, {3}));
-    EXPECT_EQ(Analyze(path.string()), 3);
+    EXPECT_EQ(Analyze(TPath(path.string())), 3);
     WriteWholeFile(dir / "empty.bin", {});
-    EXPECT_EQ(Analyze((dir / "empty.bin").string()), -1);
-    EXPECT_THROW(Analyze((dir / "missing.bin").string()), EFOpenError);
+    EXPECT_EQ(Analyze(TPath((dir / "empty.bin").string())), -1);
+    EXPECT_THROW(Analyze(TPath((dir / "missing.bin").string())), EFOpenError);
     TFileStream held(path.string(), TOpenMode::ReadOnly);
-    EXPECT_THROW(Analyze(path.string()), EFOpenError);
+    EXPECT_THROW(Analyze(TPath(path.string())), EFOpenError);
 }

@@ -525,7 +525,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(box.text, LanguageDoneText(count));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(Analyze(path.string()), -1);  // a patched file no longer identifies
+        QCOMPARE(Analyze(TPath(path.string())), -1);  // a patched file no longer identifies
     }
 
     void upperPatch() {
@@ -542,7 +542,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(driver.Unexpected(), 0);
         QCOMPARE(box.text, UpperDoneText);
         QCOMPARE(fs::file_size(path), std::uintmax_t{12183072});
-        QCOMPARE(Analyze(path.string()), 0);  // the signature stays
+        QCOMPARE(Analyze(TPath(path.string())), 0);  // the signature stays
         QCOMPARE(Form1->edtIconStart->text(), QStringLiteral("1"));
         QCOMPARE(Form1->edtIconCount->text(), QStringLiteral("81"));
         QVERIFY(Form1->GroupBox1->isHidden());
