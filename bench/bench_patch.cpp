@@ -13,6 +13,7 @@
 #include "firmware/Identify.h"
 #include "patch/Actions.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

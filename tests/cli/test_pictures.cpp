@@ -24,6 +24,7 @@
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvoro {
 namespace {
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 using testing::BuildFixtureImage;
 using testing::ReadWholeFile;
 using testing::RunCli;
-using testing::TCliRun;
+using TCliRun = testing::TExit;
 using testing::TempDir;
 using testing::WriteWholeFile;
 
@@ -298,7 +299,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
             RunCli(Concat({"pictures", "import", file, "--fit", fitNames[int(c.fit)], "--first",
                            std::to_string(c.first)},
                           images));
-        ASSERT_EQ(import.exitCode, 0) << import.err;
+        ASSERT_EQ(import.code, 0) << import.err;
         EXPECT_TRUE(Contains(import.out, std::to_string(images.size()) +
                                              (images.size() == 1 ? " picture" : " pictures") +
                                              " written to " + file))
@@ -316,7 +317,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
         const std::string out = dir / "out";
         const TCliRun exported = RunCli({"pictures", "export", file, out, "--slots",
                                          std::to_string(c.first) + "-" + std::to_string(last)});
-        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        ASSERT_EQ(exported.code, 0) << exported.err;
         std::string listed;
         for (int slot = c.first; slot <= last; ++slot)
             listed += (fs::path(out) / (TwoDigits(slot) + ".png")).string() + "\n";
@@ -431,13 +432,13 @@ TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
         for (const auto& a : c.args)
             args.push_back(a == "FILE" ? file : a == "DIR" ? std::string(dir / "out") : a);
         const TCliRun run = RunCli(args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.code, c.exitCode) << run.err;
         EXPECT_EQ(run.err.empty(), c.exitCode == 0) << run.err;
         for (const auto& part : c.errHas)
             EXPECT_TRUE(Contains(run.err, part)) << run.err;
         EXPECT_TRUE(Contains(run.out, c.outHas)) << run.out;
         EXPECT_TRUE(ReadWholeFile(file) == c.file);
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(testing::FolderEntries(dir.Path()).size(), 1u);
     }
 }
 
@@ -503,11 +504,11 @@ TEST(CliPictures, RecognisedByItsIconTable) {
         WriteWholeFile(file, c.file);
 
         const TCliRun identify = RunCli({"identify", file});
-        EXPECT_EQ(identify.exitCode, c.identifyExit);
+        EXPECT_EQ(identify.code, c.identifyExit);
         EXPECT_EQ(identify.out, file + ": " + c.identifyOut + "\n");
 
         const TCliRun list = RunCli(Concat({"pictures", "list", file}, c.listArgs));
-        EXPECT_EQ(list.exitCode, c.listExit) << list.err;
+        EXPECT_EQ(list.code, c.listExit) << list.err;
         if (c.listExit != 0) {
             EXPECT_TRUE(Contains(list.err, "--firmware")) << list.err;
             EXPECT_TRUE(list.out.empty()) << list.out;

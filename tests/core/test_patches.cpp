@@ -291,7 +291,7 @@ TEST_P(PatchFile, GivesTheSameBytesAsThePatchInMemory) {
     kalvoro::PatchFile(TPath(path.string()), TPatchMethod::UpperMemory, s, k60);
     EXPECT_EQ(ReadWholeFile(path) == upper.result, true) << "upper-memory patch";
 
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"firmware.bin"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"firmware.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(AllProfiles, PatchFile, ::testing::ValuesIn(kProfiles), ProfileName);
@@ -306,7 +306,7 @@ class FailedPatch : public ::testing::Test {
 
     void ExpectUnchanged() {
         EXPECT_EQ(ReadWholeFile(path_) == original_, true) << "the file changed";
-        EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"firmware.bin"});
+        EXPECT_EQ(FolderEntries(dir_.Path()), std::set<std::string>{"firmware.bin"});
     }
 
     const TOffsetsStruct s_ = DerivedFirmware(0);

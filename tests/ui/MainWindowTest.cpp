@@ -32,6 +32,7 @@
 #include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
 #include "texts/Instructions.h"
+#include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/RadioGroup.h"
