@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "patch/Edits.h"
 #include "patch/uImage.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/support/Process.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -309,6 +311,22 @@ class FailedPatch : public ::testing::Test {
         EXPECT_EQ(FolderEntries(dir_.Path()), std::set<std::string>{"firmware.bin"});
     }
 
+    // Runs `body` in a child that owns the folder and the file but has no privileges, so that only
+    // their permission bits can refuse it (root ignores them). The child prints its own failures.
+    void AsOwnerWithoutPrivileges(const std::function<void()>& body) {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(dir_.Path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+            EXPECT_EQ(::chown(path_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+        }
+        const int failed = InChild(
+            [&] {
+                body();
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            },
+            {.unprivileged = true});
+        EXPECT_EQ(failed, 0) << "in the unprivileged child";
+    }
+
     const TOffsetsStruct s_ = DerivedFirmware(0);
     TempDir dir_;
     const std::filesystem::path path_ = dir_ / "firmware.bin";
@@ -350,24 +368,28 @@ TEST_F(FailedPatch, AMissingFileIsNotCreated) {
 }
 
 TEST_F(FailedPatch, AReadOnlyFileStaysAsItWas) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root opens a read-only file for writing all the same";
+    if (::geteuid() == 0 && !CanDropPrivileges())
+        GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
-                 EFOpenError);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
-                 EFOpenError);
+    AsOwnerWithoutPrivileges([&] {
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
+                     EFOpenError);
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
+                     EFOpenError);
+    });
     ExpectUnchanged();
 }
 
 TEST_F(FailedPatch, AnUnwritableFolderLeavesTheFileAsItWas) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root creates files in a read-only folder all the same";
+    if (::geteuid() == 0 && !CanDropPrivileges())
+        GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
-                 EStreamError);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
-                 EStreamError);
+    AsOwnerWithoutPrivileges([&] {
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
+                     EStreamError);
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
+                     EStreamError);
+    });
     ::chmod(dir_.Path().c_str(), 0755);
     ExpectUnchanged();
 }
