@@ -19,9 +19,9 @@
 
 namespace fs = std::filesystem;
 using namespace kalvoro;
-using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::FolderEntries;
 using kalvoro::testing::InChild;
+using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::WriteWholeFile;
 
@@ -200,19 +200,21 @@ TEST(FileStream, AShortWriteFailsWithTheWriteError) {
     TempDir dir;
     const fs::path path = dir / "big.bin";
     WriteWholeFile(path, std::vector<uint8_t>(1024, 1));
-    const int code = InChild([&] {
-        try {
-            TFileStream f(path.string(), TOpenMode::ReadWrite);
-            std::vector<uint8_t> block(4096, 2);
-            f.Seek(1024);
-            f.Write(block.data(), block.size());
-        } catch (const EWriteError& e) {
-            return std::string(e.what()) == "Stream write error" ? 0 : 2;
-        } catch (...) {
-            return 3;
-        }
-        return 1;
-    }, {.fileSizeLimit = 2048});
+    const int code = InChild(
+        [&] {
+            try {
+                TFileStream f(path.string(), TOpenMode::ReadWrite);
+                std::vector<uint8_t> block(4096, 2);
+                f.Seek(1024);
+                f.Write(block.data(), block.size());
+            } catch (const EWriteError& e) {
+                return std::string(e.what()) == "Stream write error" ? 0 : 2;
+            } catch (...) {
+                return 3;
+            }
+            return 1;
+        },
+        {.fileSizeLimit = 2048});
     EXPECT_EQ(code, 0);
 }
 
@@ -304,16 +306,18 @@ TEST(AtomicEdit, AFailedWriteOfTheTemporaryLeavesTheFileAndRemovesTheTemporary) 
     const fs::path path = dir / "fw.bin";
     const std::vector<uint8_t> original(4096, 7);
     WriteWholeFile(path, original);
-    const int code = InChild([&] {
-        try {
-            EditFileAtomically(path.string(), [](TMemoryStream& m) { m.SetSize(16384); });
-        } catch (const EWriteError&) {
-            return 0;
-        } catch (...) {
-            return 3;
-        }
-        return 1;
-    }, {.fileSizeLimit = 8192});
+    const int code = InChild(
+        [&] {
+            try {
+                EditFileAtomically(path.string(), [](TMemoryStream& m) { m.SetSize(16384); });
+            } catch (const EWriteError&) {
+                return 0;
+            } catch (...) {
+                return 3;
+            }
+            return 1;
+        },
+        {.fileSizeLimit = 8192});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadWholeFile(path), original);
     EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"fw.bin"});
