@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "file/Errors.h"
-#include "file/Stream.h"
 #include "firmware/uOffsets.h"
+#include "file/Errors.h"
 #include "patch/IconParams.h"
+#include "texts/Messages.h"
 #include "patch/Patches.h"
+#include "file/Stream.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/TempDir.h"
 #include "texts/Instructions.h"
-#include "texts/Messages.h"
 
 namespace kalvoro {
 namespace {

@@ -322,6 +322,15 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->btnGoNew->geometry(), QRect(260, 425, 246, 36));
     }
 
+    // Entry i of the selection is built-in profile i: the window's names against the profiles'.
+    void selectionListsTheProfilesInOrder() {
+        QCOMPARE(Form1->rgFirmware->Count(), KnownFirmwareCount);
+        for (int i = 0; i < KnownFirmwareCount; ++i) {
+            QCOMPARE(Form1->rgFirmware->Button(i)->text(),
+                     QString::fromStdString(KnownFirmwares[static_cast<std::size_t>(i)].Name));
+        }
+    }
+
     void identifiesEachVersion_data() {
         QTest::addColumn<int>("profile");
         QTest::addColumn<QString>("freeBytes");
