@@ -56,20 +56,19 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 std::vector<TCase> Cases() {
     std::vector<TCase> cases;
-    const char* names[] = {"X10XEWK2", "X100XEDC2", "X600XEDC2", "X60XEDA1"};
     const std::vector<std::vector<std::string>> sizes = {{},
                                                          {"--size", "128x128", "--pos", "1,2"},
                                                          {"--size=56X56"},
                                                          {"--size", "20x30", "--pos", "128,7"}};
     const char* sizeNames[] = {"default", "128x128@1,2", "56x56", "20x30@128,7"};
 
-    for (int p = 0; p < 4; ++p) {
-        cases.push_back(
-            {std::string("identify ") + names[p], TInput::Fixture, p, {{"identify", "FILE"}}});
+    for (int p = 0; p < KnownFirmwareCount; ++p) {
+        const std::string& version = KnownFirmwares[static_cast<std::size_t>(p)].Name;
+        cases.push_back({"identify " + version, TInput::Fixture, p, {{"identify", "FILE"}}});
         for (const char* method : {"languages", "upper"}) {
             for (std::size_t s = 0; s < sizes.size(); ++s) {
                 cases.push_back(
-                    {std::string("patch ") + method + " " + names[p] + " " + sizeNames[s],
+                    {"patch " + std::string(method) + " " + version + " " + sizeNames[s],
                      TInput::Fixture,
                      p,
                      {Join({"patch", method, "FILE"}, sizes[s]),
@@ -78,7 +77,7 @@ std::vector<TCase> Cases() {
             }
             for (std::size_t s = 0; s < 2; ++s) {
                 cases.push_back(
-                    {std::string("dry run ") + method + " " + names[p] + " " + sizeNames[s],
+                    {"dry run " + std::string(method) + " " + version + " " + sizeNames[s],
                      TInput::Fixture,
                      p,
                      {Join({"patch", method, "FILE", "--dry-run"}, sizes[s])}});
