@@ -44,8 +44,8 @@ struct TCase {
     // Run in order on the same folder. FILE, DIR (a folder to export to), IMG1, IMG2 (small
     // images) and BAD (a text file) stand for paths in it.
     std::vector<std::vector<std::string>> steps;
-    // Expected to give the same result as this other case's first step, not what was recorded
-    // for it before (an intended change).
+    // For a one-step case: expected to give the same result as this other case's first step,
+    // not what was recorded for it before (an intended change).
     std::string sameAs{};
 };
 
@@ -126,10 +126,10 @@ std::vector<TCase> Cases() {
          TInput::Unknown,
          0,
          {{"patch", "upper", "FILE", "--firmware", "0", "--force"}, {"identify", "FILE"}}},
-        {"unknown file forced dry run",
+        {"unknown file forced languages",
          TInput::Unknown,
          0,
-         {{"patch", "languages", "FILE", "--firmware", "3", "--force", "--dry-run"}}},
+         {{"patch", "languages", "FILE", "--firmware", "3", "--force"}}},
         // Twice: the languages patch takes the signature away, the upper one does not.
         {"languages twice",
          TInput::Fixture,
@@ -154,15 +154,23 @@ std::vector<TCase> Cases() {
         {"cut in signature",
          TInput::CutInSignature,
          0,
-         {{"identify", "FILE"},
-          {"patch", "languages", "FILE"},
-          {"patch", "languages", "FILE", "--dry-run"}}},
+         {{"patch", "languages", "FILE"}, {"identify", "FILE"}}},
         {"cut in signature upper", TInput::CutInSignature, 0, {{"patch", "upper", "FILE"}}},
         {"cut in texts X10XEWK2", TInput::CutInTexts, 0, {{"patch", "languages", "FILE"}}},
         {"cut in texts X60XEDA1", TInput::CutInTexts, 3, {{"patch", "languages", "FILE"}}},
-        // The dry run on a cut dump fails where the patch fails. Recorded before the dry run
-        // applied the patch's own edits, when it listed them and exited 0: these two cases fail
-        // until it does.
+        // A dry run fails where the patch fails: on a dump too short for the edits. These were
+        // recorded before the dry run applied the patch's own edits, when it listed them and
+        // exited 0; they fail until it does.
+        {"cut in signature dry run",
+         TInput::CutInSignature,
+         0,
+         {{"patch", "languages", "FILE", "--dry-run"}},
+         "cut in signature"},
+        {"unknown file forced dry run",
+         TInput::Unknown,
+         0,
+         {{"patch", "languages", "FILE", "--firmware", "3", "--force", "--dry-run"}},
+         "unknown file forced languages"},
         {"cut in texts X10XEWK2 dry run",
          TInput::CutInTexts,
          0,
