@@ -10,6 +10,7 @@
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvoro {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "file/Path.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvoro {
 namespace {
