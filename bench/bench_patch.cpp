@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "firmware/Identify.h"
-#include "patch/Patches.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
+#include "patch/Actions.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using namespace kalvoro;
 
 constexpr int kProfile = 0;
 constexpr std::size_t kImageSize = 12u << 20;
-const TIconParams kParams{60, 60, 34, 14, 7200};
+const TIconParams kParams{60, 60, 34, 14};
 
 const std::vector<uint8_t>& Image() {
     static const std::vector<uint8_t> image = testing::BuildFixtureImage(kProfile, kImageSize);
@@ -44,7 +45,8 @@ void BM_PatchLanguagesFile(benchmark::State& state) {
         state.PauseTiming();
         RestoreImage();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(PatchLanguagesFile(ImagePath().string(), s, kParams));
+        benchmark::DoNotOptimize(
+            PatchFile(TPath(ImagePath().string()), TPatchMethod::Languages, s, kParams).Count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(kImageSize));
@@ -57,7 +59,7 @@ void BM_PatchUpperFile(benchmark::State& state) {
         state.PauseTiming();
         RestoreImage();
         state.ResumeTiming();
-        PatchUpperFile(ImagePath().string(), s, kParams);
+        PatchFile(TPath(ImagePath().string()), TPatchMethod::UpperMemory, s, kParams);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(kImageSize));
@@ -87,7 +89,7 @@ BENCHMARK(BM_CopyAndSyncBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Analyze(benchmark::State& state) {
     RestoreImage();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Analyze(ImagePath().string()));
+        benchmark::DoNotOptimize(Analyze(TPath(ImagePath().string())));
 }
 BENCHMARK(BM_Analyze)->Unit(benchmark::kMicrosecond);
 
@@ -98,7 +100,7 @@ void BM_ApplyLanguagePatchInMemory(benchmark::State& state) {
         state.PauseTiming();
         stream.Bytes() = Image();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ApplyLanguagePatch(stream, s, kParams));
+        benchmark::DoNotOptimize(ApplyPatch(stream, TPatchMethod::Languages, s, kParams));
     }
 }
 BENCHMARK(BM_ApplyLanguagePatchInMemory)->Unit(benchmark::kMicrosecond);

@@ -1,20 +1,14 @@
 #include "cli/Cli.h"
 
-#include <CLI/CLI.hpp>
-#include <cstdio>
 #include <exception>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/PicturesCommand.h"
-#include "firmware/Identify.h"
+#include "cli/Command.h"
 #include "firmware/uOffsets.h"
-#include "file/Errors.h"
 #include "patch/IconParams.h"
-#include "texts/Messages.h"
-#include "patch/PatchPlan.h"
-#include "patch/Patches.h"
-#include "texts/Instructions.h"
 
 #ifndef KALVORO_VERSION
 #define KALVORO_VERSION "unknown"
@@ -23,6 +17,34 @@
 namespace kalvoro::cli {
 
 namespace {
+
+struct TCommandEntry {
+    const char* Group;  // the command it is a subcommand of, nullptr for none
+    const char* Name;
+    const char* Description;
+    std::unique_ptr<TCommand> (*Make)();  // nullptr for a group of subcommands
+};
+
+// Every command, in the order the help lists them; a group comes before its subcommands.
+const TCommandEntry kCommands[] = {
+    {nullptr, "identify", "Tell which version each file is (exit 3 when one is unknown)",
+     MakeIdentifyCommand},
+    {nullptr, "instructions", "Print the instruction text for a version", MakeInstructionsCommand},
+    {nullptr, "info", "Print the addresses known for a version", MakeInfoCommand},
+    {nullptr, "patch", "Patch a firmware image in place", nullptr},
+    {"patch", "languages", "Keep only English and Russian and put the pictures in the freed room",
+     MakeLanguagesPatchCommand},
+    {"patch", "upper",
+     "Put 81 pictures in upper memory; the file is cut or extended to end after them",
+     MakeUpperPatchCommand},
+    {nullptr, "pictures", "List, export and import the caller pictures of a patched firmware image",
+     nullptr},
+    {"pictures", "list", "One line per icon table entry 1-81", MakePicturesListCommand},
+    {"pictures", "export", "Write each 16-bit picture as DIR/NN.png (01 ... 81)",
+     MakePicturesExportCommand},
+    {"pictures", "import", "Put images into the slots from --first on, in order; all or nothing",
+     MakePicturesImportCommand},
+};
 
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -37,6 +59,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+}  // namespace
 
 std::string FirmwareNames() {
     std::string names;
@@ -59,187 +83,14 @@ CLI::Validator FirmwareValidator() {
         "");
 }
 
-CLI::Validator PairValidator(std::string_view separators, std::string form) {
-    return CLI::Validator(
-        [separators, form](std::string& text) -> std::string {
-            if (ParseParamPair(text, separators))
-                return {};
-            return "\"" + text + "\" is not " + form + " with two decimal integers from 1 to 128";
-        },
-        "");
+int NamedFirmware(const std::string& text) {
+    return text.empty() ? -1 : *ParseFirmwareName(text);
 }
 
-struct TPatchOptions {
-    std::string file;
-    std::string firmware;
-    bool force = false;
-    std::string size = "60x60";
-    std::string pos = "34,14";
-    bool dryRun = false;
-};
-
-void AddPatchOptions(CLI::App& command, TPatchOptions& options) {
-    command.add_option("FILE", options.file, "The firmware image, changed in place")
-        ->required()
-        ->type_name("");
-    command
-        .add_option("--firmware", options.firmware,
-                    "The version the file is (" + FirmwareNames() +
-                        ", or 0-3); by default the one identification finds")
-        ->type_name("NAME")
+void AddVersionArgument(CLI::App& command, std::string& name) {
+    AddArgument(command, "NAME", name, "Version name (any case) or index 0-3")
         ->check(FirmwareValidator());
-    command.add_flag("--force", options.force,
-                     "Patch although identification does not find the --firmware version");
-    command.add_option("--size", options.size, "Picture width and height, 1-128 each")
-        ->type_name("WxH")
-        ->check(PairValidator("xX", "WxH"))
-        ->capture_default_str();
-    command.add_option("--pos", options.pos, "Screen position of the picture, 1-128 each")
-        ->type_name("X,Y")
-        ->check(PairValidator(",", "X,Y"))
-        ->capture_default_str();
-    command.add_flag("--dry-run", options.dryRun,
-                     "List the edits the patch would make and change nothing");
 }
-
-std::string IdentifiedAs(int index) {
-    return index < 0 ? std::string("no known version") : KnownFirmwares[index].Name;
-}
-
-int RunPatch(bool languages, const TPatchOptions& options, std::ostream& out, std::ostream& err) {
-    const auto size = *ParseParamPair(options.size, "xX");
-    const auto pos = *ParseParamPair(options.pos, ",");
-    const TIconParams params = MakeIconParams(size.first, size.second, pos.first, pos.second);
-
-    const int found = Analyze(options.file);
-    int selected = found;
-    if (options.firmware.empty()) {
-        if (found < 0) {
-            err << msg::UnknownFirmware << "\n"
-                << "Name the version with --firmware NAME and add --force to patch this file "
-                   "anyway.\n";
-            return ExitRefused;
-        }
-    } else {
-        selected = *ParseFirmwareName(options.firmware);
-        if (found != selected && !options.force) {
-            err << msg::FirmwareMismatch << "\n"
-                << "The file identifies as " << IdentifiedAs(found) << ", not "
-                << KnownFirmwares[selected].Name << "; add --force to patch it anyway.\n";
-            return ExitRefused;
-        }
-    }
-
-    const TOffsetsStruct S = DerivedFirmware(selected);
-    if (options.dryRun) {
-        out << "Dry run, nothing is changed: the " << (languages ? "language" : "upper-memory")
-            << " patch for " << S.Name << " would make these edits:\n";
-        const auto plan = languages ? PlanLanguagePatch(S, params) : PlanUpperPatch(S, params);
-        for (const auto& edit : plan) {
-            out << msg::Hex(edit.first) << "-" << msg::Hex(edit.last) << "  " << edit.what << "\n";
-        }
-        return ExitOk;
-    }
-    if (languages) {
-        out << msg::LanguagePatchDone(PatchLanguagesFile(options.file, S, params, found)) << "\n";
-    } else {
-        PatchUpperFile(options.file, S, params, found);
-        out << msg::UpperPatchDone << "\n";
-    }
-    return ExitOk;
-}
-
-int RunIdentify(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
-    bool unknown = false;
-    bool failed = false;
-    for (const auto& file : files) {
-        try {
-            const int index = Analyze(file);
-            // A file patched by the language method has lost its signature; its icon table
-            // still tells which version it was. The whole line is settled before it is printed.
-            const std::string answer =
-                index < 0 ? "unknown" + PatchedHint(file) : KnownFirmwares[index].Name;
-            out << file << ": " << answer << "\n";
-            unknown = unknown || index < 0;
-        } catch (const std::exception& e) {
-            out.flush();
-            err << e.what() << "\n";
-            failed = true;
-        }
-    }
-    // A file that could not be read at all says more than one that was read and not known.
-    return failed ? ExitFileError : unknown ? ExitRefused : ExitOk;
-}
-
-void PrintInstructions(int index, std::ostream& out) {
-    const std::string text = InstructionText(DerivedFirmware(index));
-    std::string lines;
-    lines.reserve(text.size() + 1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        lines += text[i];
-    }
-    out << lines << "\n";
-}
-
-void PrintInfo(int index, std::ostream& out) {
-    const TOffsetsStruct S = DerivedFirmware(index);
-    struct TField {
-        const char* name;
-        uint32_t TOffsetsStruct::*member;
-    };
-    // Declaration order of the record.
-    static const TField fields[] = {
-        {"MainLangTable", &TOffsetsStruct::MainLangTable},
-        {"PackStart", &TOffsetsStruct::PackStart},
-        {"Eng1Strings", &TOffsetsStruct::Eng1Strings},
-        {"Eng1StringsSize", &TOffsetsStruct::Eng1StringsSize},
-        {"Eng1StringsDest", &TOffsetsStruct::Eng1StringsDest},
-        {"Eng1StringTable", &TOffsetsStruct::Eng1StringTable},
-        {"Eng1StringTableSize", &TOffsetsStruct::Eng1StringTableSize},
-        {"Eng1StringTableDest", &TOffsetsStruct::Eng1StringTableDest},
-        {"Eng2Strings", &TOffsetsStruct::Eng2Strings},
-        {"Eng2StringsSize", &TOffsetsStruct::Eng2StringsSize},
-        {"Eng2StringsDest", &TOffsetsStruct::Eng2StringsDest},
-        {"Eng2StringTable", &TOffsetsStruct::Eng2StringTable},
-        {"Eng2StringTableSize", &TOffsetsStruct::Eng2StringTableSize},
-        {"Eng2StringTableDest", &TOffsetsStruct::Eng2StringTableDest},
-        {"Rus1Strings", &TOffsetsStruct::Rus1Strings},
-        {"Rus1StringsSize", &TOffsetsStruct::Rus1StringsSize},
-        {"Rus1StringsDest", &TOffsetsStruct::Rus1StringsDest},
-        {"Rus1StringTable", &TOffsetsStruct::Rus1StringTable},
-        {"Rus1StringTableSize", &TOffsetsStruct::Rus1StringTableSize},
-        {"Rus1StringTableDest", &TOffsetsStruct::Rus1StringTableDest},
-        {"Rus2Strings", &TOffsetsStruct::Rus2Strings},
-        {"Rus2StringsSize", &TOffsetsStruct::Rus2StringsSize},
-        {"Rus2StringsDest", &TOffsetsStruct::Rus2StringsDest},
-        {"Rus2StringTable", &TOffsetsStruct::Rus2StringTable},
-        {"Rus2StringTableSize", &TOffsetsStruct::Rus2StringTableSize},
-        {"Rus2StringTableDest", &TOffsetsStruct::Rus2StringTableDest},
-        {"FreeSpaceStart", &TOffsetsStruct::FreeSpaceStart},
-        {"FreeSpaceEnd", &TOffsetsStruct::FreeSpaceEnd},
-        {"UpperMemStart", &TOffsetsStruct::UpperMemStart},
-        {"UpperMemLimit", &TOffsetsStruct::UpperMemLimit},
-        {"IconTable", &TOffsetsStruct::IconTable},
-        {"SmallIconsStart", &TOffsetsStruct::SmallIconsStart},
-        {"IconDataStart", &TOffsetsStruct::IconDataStart},
-        {"SignatureAddr", &TOffsetsStruct::SignatureAddr},
-    };
-    out << "Name: " << S.Name << "\n";
-    for (const auto& field : fields)
-        out << field.name << ": " << msg::Hex(S.*field.member) << "\n";
-    out << "Signature: 0x";
-    for (uint8_t byte : S.Signature) {
-        char buffer[3];
-        std::snprintf(buffer, sizeof buffer, "%02X", byte);
-        out << buffer;
-    }
-    out << "\n";
-    out << "Free region: " << FreeSpaceBytes(S) << " bytes\n";
-}
-
-}  // namespace
 
 std::optional<int> ParseFirmwareName(std::string_view text) {
     for (int i = 0; i < KnownFirmwareCount; ++i) {
@@ -271,37 +122,19 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     app.set_version_flag("--version", std::string("kalvoro-cli ") + KALVORO_VERSION);
     app.require_subcommand(1);
 
-    std::vector<std::string> identifyFiles;
-    auto* identify = app.add_subcommand(
-        "identify", "Tell which version each file is (exit 3 when one is unknown)");
-    identify->add_option("FILE", identifyFiles, "Firmware image files")->required()->type_name("");
-
-    std::string instructionsName;
-    auto* instructions =
-        app.add_subcommand("instructions", "Print the instruction text for a version");
-    instructions->add_option("NAME", instructionsName, "Version name (any case) or index 0-3")
-        ->required()
-        ->type_name("")
-        ->check(FirmwareValidator());
-
-    std::string infoName;
-    auto* info = app.add_subcommand("info", "Print the addresses known for a version");
-    info->add_option("NAME", infoName, "Version name (any case) or index 0-3")
-        ->required()
-        ->type_name("")
-        ->check(FirmwareValidator());
-
-    auto* patch = app.add_subcommand("patch", "Patch a firmware image in place");
-    patch->require_subcommand(1);
-    TPatchOptions patchOptions;
-    auto* languages = patch->add_subcommand(
-        "languages", "Keep only English and Russian and put the pictures in the freed room");
-    AddPatchOptions(*languages, patchOptions);
-    auto* upper = patch->add_subcommand(
-        "upper", "Put 81 pictures in upper memory; the file is cut or extended to end after them");
-    AddPatchOptions(*upper, patchOptions);
-
-    const TPicturesCommand pictures(app, FirmwareValidator());
+    std::map<std::string, CLI::App*> groups;
+    std::vector<std::pair<CLI::App*, std::unique_ptr<TCommand>>> commands;
+    for (const TCommandEntry& entry : kCommands) {
+        CLI::App* parent = entry.Group != nullptr ? groups.at(entry.Group) : &app;
+        CLI::App* command = parent->add_subcommand(entry.Name, entry.Description);
+        if (entry.Make == nullptr) {
+            command->require_subcommand(1);
+            groups[entry.Name] = command;
+            continue;
+        }
+        commands.emplace_back(command, entry.Make());
+        commands.back().second->Define(*command);
+    }
 
     try {
         app.parse(argc, argv);
@@ -311,19 +144,11 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
 
     try {
-        if (identify->parsed())
-            return RunIdentify(identifyFiles, out, err);
-        if (instructions->parsed()) {
-            PrintInstructions(*ParseFirmwareName(instructionsName), out);
-            return ExitOk;
+        for (auto& [parsed, command] : commands) {
+            if (parsed->parsed())
+                return command->Run(out, err);
         }
-        if (info->parsed()) {
-            PrintInfo(*ParseFirmwareName(infoName), out);
-            return ExitOk;
-        }
-        if (pictures.Parsed())
-            return pictures.Run(out, err);
-        return RunPatch(languages->parsed(), patchOptions, out, err);
+        return ExitUsage;  // the parser requires a command, so this is not reached
     } catch (const std::exception& e) {
         out.flush();
         err << e.what() << "\n";

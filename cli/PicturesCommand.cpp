@@ -1,19 +1,17 @@
-#include "cli/PicturesCommand.h"
+// pictures list, pictures export, pictures import: the user's own caller pictures in a patched
+// file.
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "cli/Cli.h"
-#include "pictures/ImageCodec.h"
+#include "cli/Command.h"
+#include "file/Path.h"
 #include "firmware/uOffsets.h"
-#include "file/Commit.h"
-#include "file/Errors.h"
-#include "texts/Messages.h"
+#include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
-#include "file/Stream.h"
+#include "texts/Messages.h"
 
 namespace kalvoro::cli {
 
@@ -25,8 +23,6 @@ std::string TwoDigits(int slot) {
     return buffer;
 }
 
-const char* const kNameTheVersion = "Name the version with --firmware NAME.";
-
 // Which option or step changes the outcome when the chosen slots are not pictures.
 std::string NotPicturesHint(const std::vector<int>& pictureSlots, const char* option) {
     if (pictureSlots.empty()) {
@@ -36,20 +32,6 @@ std::string NotPicturesHint(const std::vector<int>& pictureSlots, const char* op
     return std::string("Its 16-bit pictures are in slot") +
            (pictureSlots.size() == 1 ? " " : "s ") + FormatSlotList(pictureSlots) +
            "; choose among them with " + option + ".";
-}
-
-// The version for the picture commands, or nothing after printing the refusal.
-std::optional<TPictureFirmware> Resolve(const std::string& file, const std::string& firmware,
-                                        std::ostream& err) {
-    const int named = firmware.empty() ? -1 : *ParseFirmwareName(firmware);
-    const TPictureFirmware found = ResolvePictureFirmware(file, named);
-    if (found.Index >= 0)
-        return found;
-    err << file
-        << ": the version is not known: the file carries no version's signature, and no "
-           "version's icon table points at 16-bit pictures in its freed region or upper memory.\n"
-        << kNameTheVersion << "\n";
-    return std::nullopt;
 }
 
 std::string HowFound(TVersionSource source) {
@@ -75,255 +57,220 @@ std::string SlotsText(const std::vector<int>& slots) {
     return (slots.size() == 1 ? "Slot " : "Slots ") + FormatSlotList(slots);
 }
 
-// Creates the folder and any missing parents; returns the ones it created, deepest first.
-std::vector<std::filesystem::path> CreateFolder(const std::string& dir) {
-    std::vector<std::filesystem::path> created;
-    std::error_code error;
-    for (std::filesystem::path p = std::filesystem::path(NativePath(dir)).lexically_normal();
-         !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
-        created.push_back(p);
-        if (p == p.parent_path())
-            break;
-    }
-    std::filesystem::create_directories(NativePath(dir), error);
-    if (error)
-        throw EFileError("Cannot create folder \"" + dir + "\". " +
-                         TrimSystemText(error.message()));
-    return created;
+const char* Plural(std::size_t n) {
+    return n == 1 ? "" : "s";
 }
 
-// Removes the folders an export created when they stayed empty.
-void RemoveEmpty(const std::vector<std::filesystem::path>& created) {
-    std::error_code ignored;
-    for (const auto& p : created) {
-        if (std::filesystem::is_empty(p, ignored))
-            std::filesystem::remove(p, ignored);
-    }
-}
-
-}  // namespace
-
-TPicturesCommand::TPicturesCommand(CLI::App& app, const CLI::Validator& firmware) {
-    auto* pictures = app.add_subcommand(
-        "pictures", "List, export and import the caller pictures of a patched firmware image");
-    pictures->require_subcommand(1);
-
-    auto addCommon = [&](CLI::App& command, const std::string& fileHelp) {
-        command.add_option("FILE", file_, fileHelp)->required()->type_name("");
+// FILE and --firmware, which every picture command takes.
+class TPicturesCommand : public TCommand {
+  protected:
+    void DefineFile(CLI::App& command, const std::string& fileHelp) {
+        AddArgument(command, "FILE", file_, fileHelp);
         command
             .add_option("--firmware", firmware_,
                         "The version the file is; by default the one identification finds, or "
                         "the one its icon table shows")
             ->type_name("NAME")
-            ->check(firmware);
-    };
-
-    list_ = pictures->add_subcommand("list", "One line per icon table entry 1-81");
-    addCommon(*list_, "The firmware image");
-
-    export_ =
-        pictures->add_subcommand("export", "Write each 16-bit picture as DIR/NN.png (01 ... 81)");
-    addCommon(*export_, "The firmware image");
-    export_->add_option("DIR", dir_, "The folder for the PNG files; created when missing")
-        ->required()
-        ->type_name("");
-    export_->add_option("--slots", slots_, "The slots to export, such as 1-5,9; by default all")
-        ->type_name("LIST")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                std::string why;
-                return ParseSlotList(text, &why) ? std::string() : why;
-            },
-            ""));
-
-    import_ = pictures->add_subcommand(
-        "import", "Put images into the slots from --first on, in order; all or nothing");
-    addCommon(*import_, "The firmware image, changed in place");
-    import_->add_option("IMAGE", images_, "PNG, JPEG, BMP, GIF, WebP or TIFF files")
-        ->required()
-        ->type_name("");
-    import_->add_option("--first", first_, "The slot the first image goes to")
-        ->type_name("K")
-        ->check(CLI::Range(1, IconTableEntries))
-        ->capture_default_str();
-    import_
-        ->add_option("--fit", fit_,
-                     "crop: fill the slot and cut the overflow evenly; pad: fit inside on "
-                     "black; stretch")
-        ->type_name("MODE")
-        ->check(CLI::IsMember({"crop", "pad", "stretch"}))
-        ->capture_default_str();
-    import_
-        ->add_option("--dither", dither_,
-                     "How colours are brought to the slots' 16 bits: fs (Floyd-Steinberg error "
-                     "diffusion), ordered (a fixed pattern) or none (the nearest colour)")
-        ->type_name("MODE")
-        ->check(CLI::IsMember({"fs", "ordered", "none"}))
-        ->capture_default_str();
-    import_->add_flag("--dry-run", dryRun_,
-                      "Say which image goes to which slot, and change nothing");
-}
-
-bool TPicturesCommand::Parsed() const {
-    return list_->parsed() || export_->parsed() || import_->parsed();
-}
-
-int TPicturesCommand::Run(std::ostream& out, std::ostream& err) const {
-    if (list_->parsed())
-        return List(out, err);
-    if (export_->parsed())
-        return Export(out, err);
-    return Import(out, err);
-}
-
-int TPicturesCommand::List(std::ostream& out, std::ostream& err) const {
-    const auto firmware = Resolve(file_, firmware_, err);
-    if (!firmware)
-        return ExitRefused;
-    const TOffsetsStruct S = DerivedFirmware(firmware->Index);
-    TFileStream stream(file_, TOpenMode::ReadOnly);
-    const TIconTable table = ReadIconTable(stream, S.IconTable);
-    const int64_t size = stream.Size();
-
-    out << file_ << ": " << S.Name << " (" << HowFound(firmware->Source) << "), icon table at "
-        << msg::Hex(S.IconTable, 8) << "\n";
-    out << "Slot     X     Y  Width Height DataSize Format DataAddr   Picture\n";
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const IconTableEntry& e = table[i];
-        char line[128];
-        std::snprintf(line, sizeof line, "%4zu %5u %5u %6u %6u %8u 0x%04X 0x%08X %s\n", i + 1,
-                      unsigned{e.X}, unsigned{e.Y}, unsigned{e.Width}, unsigned{e.Height},
-                      unsigned{e.DataSize}, unsigned{e.Format}, static_cast<unsigned>(e.DataAddr),
-                      IsPictureSlot(e, size) ? "yes" : "no");
-        out << line;
+            ->check(FirmwareValidator());
     }
-    return ExitOk;
-}
 
-int TPicturesCommand::Export(std::ostream& out, std::ostream& err) const {
-    std::vector<int> slots;
-    if (slots_.empty()) {
-        for (int s = 1; s <= IconTableEntries; ++s)
-            slots.push_back(s);
-    } else {
-        slots = *ParseSlotList(slots_, nullptr);
-    }
-    const auto firmware = Resolve(file_, firmware_, err);
-    if (!firmware)
-        return ExitRefused;
-    const TOffsetsStruct S = DerivedFirmware(firmware->Index);
-    TFileStream stream(file_, TOpenMode::ReadOnly);
-    const TIconTable table = ReadIconTable(stream, S.IconTable);
-    const int64_t size = stream.Size();
+    TPath Path() const { return TPath(file_); }
+    int Named() const { return NamedFirmware(firmware_); }
 
-    std::vector<int> readable, skipped;
-    for (int slot : slots)
-        (IsPictureSlot(table[std::size_t(slot - 1)], size) ? readable : skipped).push_back(slot);
-    if (readable.empty()) {
-        err << SlotsText(skipped) << " of " << file_ << " (as " << S.Name
-            << (skipped.size() == 1 ? ") holds" : ") hold")
-            << " no 16-bit picture this tool can read.\n"
-            << NotPicturesHint(PictureSlots(table, size), "--slots") << "\n";
+    // The refusal when the version is not known.
+    int RefuseUnknown(std::ostream& err) const {
+        err << file_
+            << ": the version is not known: the file carries no version's signature, and no "
+               "version's icon table points at 16-bit pictures in its freed region or upper "
+               "memory.\n"
+            << "Name the version with --firmware NAME.\n";
         return ExitRefused;
     }
 
-    const auto created = CreateFolder(dir_);
-    try {
-        for (int slot : readable) {
-            const std::string path =
-                (std::filesystem::path(NativePath(dir_)) / (TwoDigits(slot) + ".png")).string();
-            SavePicturePng(ReadSlotPicture(stream, table[std::size_t(slot - 1)]), path);
-            out << path << "\n";
+    std::string file_;
+    std::string firmware_;
+};
+
+class TPicturesListCommand final : public TPicturesCommand {
+  public:
+    void Define(CLI::App& command) override { DefineFile(command, "The firmware image"); }
+
+    int Run(std::ostream& out, std::ostream& err) override {
+        const TPictureTable t = ListPictures(Path(), Named());
+        if (t.Firmware.Index < 0)
+            return RefuseUnknown(err);
+        out << file_ << ": " << t.S.Name << " (" << HowFound(t.Firmware.Source)
+            << "), icon table at " << msg::Hex(t.S.IconTable, 8) << "\n";
+        out << "Slot     X     Y  Width Height DataSize Format DataAddr   Picture\n";
+        for (std::size_t i = 0; i < t.Table.size(); ++i) {
+            const IconTableEntry& e = t.Table[i];
+            char line[128];
+            std::snprintf(line, sizeof line, "%4zu %5u %5u %6u %6u %8u 0x%04X 0x%08X %s\n", i + 1,
+                          unsigned{e.X}, unsigned{e.Y}, unsigned{e.Width}, unsigned{e.Height},
+                          unsigned{e.DataSize}, unsigned{e.Format},
+                          static_cast<unsigned>(e.DataAddr),
+                          IsPictureSlot(e, t.FileSize) ? "yes" : "no");
+            out << line;
         }
-    } catch (...) {
-        RemoveEmpty(created);
-        throw;
+        return ExitOk;
     }
-    if (!skipped.empty())
-        err << SlotsText(skipped) << " skipped: not 16-bit pictures this tool can read.\n";
-    return ExitOk;
-}
+};
 
-int TPicturesCommand::Import(std::ostream& out, std::ostream& err) const {
-    const std::size_t room = std::size_t(IconTableEntries - first_ + 1);
-    if (images_.size() > room) {
-        err << images_.size() << " images do not fit into slots " << first_ << "-"
-            << IconTableEntries << " (" << room << " slots); give fewer images or a lower "
-            << "--first.\n";
-        return ExitUsage;
-    }
-    const auto firmware = Resolve(file_, firmware_, err);
-    if (!firmware)
-        return ExitRefused;
-    const TOffsetsStruct S = DerivedFirmware(firmware->Index);
-    TImportPlan plan;
-    std::vector<int> pictureSlots;
-    {
-        TFileStream stream(file_, TOpenMode::ReadOnly);
-        plan = PlanPictureImport(stream, S.IconTable, first_, images_.size());
-        if (plan.Problem == TImportProblem::NotPictures)
-            pictureSlots = PictureSlots(ReadIconTable(stream, S.IconTable), stream.Size());
-    }
-    if (plan.Problem == TImportProblem::NotPictures) {
-        err << SlotsText(plan.BadSlots) << " of " << file_ << " (as " << S.Name
-            << (plan.BadSlots.size() == 1 ? ") is not a writable 16-bit picture"
-                                          : ") are not writable 16-bit pictures")
-            << "; nothing was written.\n"
-            << NotPicturesHint(pictureSlots, "--first") << "\n";
-        return ExitRefused;
-    }
-    if (plan.Problem != TImportProblem::None) {
-        err << "Slots " << first_ << "-" << IconTableEntries << " cannot take " << images_.size()
-            << " images.\n";
-        return ExitUsage;
+class TPicturesExportCommand final : public TPicturesCommand {
+  public:
+    void Define(CLI::App& command) override {
+        DefineFile(command, "The firmware image");
+        AddArgument(command, "DIR", dir_, "The folder for the PNG files; created when missing");
+        command.add_option("--slots", slots_, "The slots to export, such as 1-5,9; by default all")
+            ->type_name("LIST")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    std::string why;
+                    return ParseSlotList(text, &why) ? std::string() : why;
+                },
+                ""));
     }
 
-    const TFit fit = fit_ == "pad" ? TFit::Pad : fit_ == "stretch" ? TFit::Stretch : TFit::Crop;
-    const TDither dither = dither_ == "ordered" ? TDither::Ordered
-                           : dither_ == "none"  ? TDither::None
-                                                : TDither::FloydSteinberg;
-    std::vector<TPictureRequest> requests;
-    for (std::size_t i = 0; i < images_.size(); ++i)
-        requests.push_back({images_[i], plan.Slots[i].Entry.Width, plan.Slots[i].Entry.Height});
-    std::vector<TPicture> pictures;
-    bool failed = false;
-    for (TLoadedPicture& loaded : LoadPictures(requests, fit)) {
-        if (!loaded.Error.empty()) {
-            err << loaded.Error << "\n";
-            failed = true;
+    int Run(std::ostream& out, std::ostream& err) override {
+        std::vector<int> slots;
+        if (slots_.empty()) {
+            for (int s = 1; s <= IconTableEntries; ++s)
+                slots.push_back(s);
+        } else {
+            slots = *ParseSlotList(slots_, nullptr);
         }
-        pictures.push_back(std::move(loaded.Picture));
-    }
-    if (failed) {
-        err << "Nothing was written to " << file_ << ".\n";
-        return ExitFileError;
+        const TExportResult result =
+            ExportPictures(Path(), Named(), slots, TPath(dir_),
+                           [&](const TPath& file) { out << file.Shown() << "\n"; });
+        const TPictureTable& t = result.Table;
+        if (t.Firmware.Index < 0)
+            return RefuseUnknown(err);
+        if (result.Written.empty()) {
+            err << SlotsText(result.Skipped) << " of " << file_ << " (as " << t.S.Name
+                << (result.Skipped.size() == 1 ? ") holds" : ") hold")
+                << " no 16-bit picture this tool can read.\n"
+                << NotPicturesHint(PictureSlots(t.Table, t.FileSize), "--slots") << "\n";
+            return ExitRefused;
+        }
+        if (!result.Skipped.empty())
+            err << SlotsText(result.Skipped)
+                << " skipped: not 16-bit pictures this tool can read.\n";
+        return ExitOk;
     }
 
-    auto printPlan = [&] {
-        for (std::size_t i = 0; i < images_.size(); ++i) {
-            const TImportSlot& slot = plan.Slots[i];
+  private:
+    std::string dir_;
+    std::string slots_;
+};
+
+class TPicturesImportCommand final : public TPicturesCommand {
+  public:
+    void Define(CLI::App& command) override {
+        DefineFile(command, "The firmware image, changed in place");
+        AddArgument(command, "IMAGE", images_, "PNG, JPEG, BMP, GIF, WebP or TIFF files");
+        command.add_option("--first", first_, "The slot the first image goes to")
+            ->type_name("K")
+            ->check(CLI::Range(1, IconTableEntries))
+            ->capture_default_str();
+        command
+            .add_option("--fit", fit_,
+                        "crop: fill the slot and cut the overflow evenly; pad: fit inside on "
+                        "black; stretch")
+            ->type_name("MODE")
+            ->check(CLI::IsMember({"crop", "pad", "stretch"}))
+            ->capture_default_str();
+        command
+            .add_option("--dither", dither_,
+                        "How colours are brought to the slots' 16 bits: fs (Floyd-Steinberg error "
+                        "diffusion), ordered (a fixed pattern) or none (the nearest colour)")
+            ->type_name("MODE")
+            ->check(CLI::IsMember({"fs", "ordered", "none"}))
+            ->capture_default_str();
+        command.add_flag("--dry-run", dryRun_,
+                         "Say which image goes to which slot, and change nothing");
+    }
+
+    int Run(std::ostream& out, std::ostream& err) override {
+        TImportRequest request;
+        request.File = Path();
+        request.Named = Named();
+        for (const std::string& image : images_)
+            request.Images.emplace_back(image);
+        request.FirstSlot = first_;
+        request.Fit = fit_ == "pad" ? TFit::Pad : fit_ == "stretch" ? TFit::Stretch : TFit::Crop;
+        request.Dither = dither_ == "ordered" ? TDither::Ordered
+                         : dither_ == "none"  ? TDither::None
+                                              : TDither::FloydSteinberg;
+        request.DryRun = dryRun_;
+        const TImportResult result = ImportImages(request);
+        const std::size_t n = images_.size();
+        switch (result.Outcome) {
+            case TImportOutcome::BadRange:
+                return RefuseRange(result.Plan.Problem, err);
+            case TImportOutcome::UnknownVersion:
+                return RefuseUnknown(err);
+            case TImportOutcome::NotPictures:
+                err << SlotsText(result.Plan.BadSlots) << " of " << file_ << " (as "
+                    << result.S.Name
+                    << (result.Plan.BadSlots.size() == 1 ? ") is not a writable 16-bit picture"
+                                                         : ") are not writable 16-bit pictures")
+                    << "; nothing was written.\n"
+                    << NotPicturesHint(result.PictureSlots, "--first") << "\n";
+                return ExitRefused;
+            case TImportOutcome::ImageErrors:
+                for (const std::string& message : result.ImageErrors)
+                    err << message << "\n";
+                err << "Nothing was written to " << file_ << ".\n";
+                return ExitFileError;
+            case TImportOutcome::Done:
+                break;
+        }
+        if (dryRun_) {
+            out << "Dry run, nothing is changed: " << n << " image" << Plural(n)
+                << " would go into " << file_ << " (" << result.S.Name << ", "
+                << HowFound(result.Firmware.Source) << "):\n";
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const TImportSlot& slot = result.Plan.Slots[i];
             out << images_[i] << " -> slot " << TwoDigits(slot.Slot) << " at "
                 << msg::Hex(slot.Entry.DataAddr, 8) << ", " << SizeText(slot.Entry) << "\n";
         }
-    };
-    if (dryRun_) {
-        out << "Dry run, nothing is changed: " << images_.size() << " image"
-            << (images_.size() == 1 ? "" : "s") << " would go into " << file_ << " (" << S.Name
-            << ", " << HowFound(firmware->Source) << "):\n";
-        printPlan();
+        if (!dryRun_)
+            out << n << " picture" << Plural(n) << " written to " << file_ << ".\n";
         return ExitOk;
     }
-    EditFileAtomically(
-        file_, [&](TMemoryStream& copy) { ImportPictures(copy, S.IconTable, first_, pictures, dither); });
-    printPlan();
-    out << images_.size() << " picture" << (images_.size() == 1 ? "" : "s") << " written to "
-        << file_ << ".\n";
-    return ExitOk;
-}
 
-std::string PatchedHint(const std::string& path) {
-    const int index = RecognizeByIconTable(path);
-    return index < 0 ? std::string() : " (patched " + KnownFirmwares[index].Name + "?)";
+  private:
+    int RefuseRange(TImportProblem problem, std::ostream& err) const {
+        if (problem == TImportProblem::BadFirstSlot) {
+            err << "There is no slot " << first_ << ": the slots are 1-" << IconTableEntries
+                << ".\n";
+        } else {
+            const int room = IconTableEntries - first_ + 1;
+            err << images_.size() << " images do not fit into slots " << first_ << "-"
+                << IconTableEntries << " (" << room << " slots); give fewer images or a lower "
+                << "--first.\n";
+        }
+        return ExitUsage;
+    }
+
+    std::vector<std::string> images_;
+    int first_ = 1;
+    std::string fit_ = "crop";
+    std::string dither_ = "fs";
+    bool dryRun_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakePicturesListCommand() {
+    return std::make_unique<TPicturesListCommand>();
+}
+std::unique_ptr<TCommand> MakePicturesExportCommand() {
+    return std::make_unique<TPicturesExportCommand>();
+}
+std::unique_ptr<TCommand> MakePicturesImportCommand() {
+    return std::make_unique<TPicturesImportCommand>();
 }
 
 }  // namespace kalvoro::cli

@@ -36,6 +36,12 @@ void CheckPosition(int64_t position) {
 // ---------------------------------------------------------------------------------------------
 // TStream
 
+int64_t TStream::Seek(int64_t position) {
+    CheckPosition(position);
+    position_ = position;
+    return position_;
+}
+
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
     if (Read(buffer, count) != count)
         throw EReadError();
@@ -169,12 +175,6 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
     } else {
         written_.push_back({first, position_});
     }
-}
-
-int64_t TMemoryStream::Seek(int64_t position) {
-    CheckPosition(position);
-    position_ = position;
-    return position_;
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
@@ -379,11 +379,5 @@ void TFileStream::SetSize(int64_t newSize) {
 }
 
 #endif
-
-int64_t TFileStream::Seek(int64_t position) {
-    CheckPosition(position);
-    position_ = position;
-    return position_;
-}
 
 }  // namespace kalvoro

@@ -22,8 +22,8 @@ class TStream {
     // EWriteError when fewer bytes were stored.
     virtual void Write(const void* buffer, std::size_t count) = 0;
     // Sets the absolute position; positions past the end are allowed. Returns it.
-    virtual int64_t Seek(int64_t position) = 0;
-    virtual int64_t Position() const = 0;
+    int64_t Seek(int64_t position);
+    int64_t Position() const { return position_; }
     virtual int64_t Size() const = 0;
     // Cuts or extends the stream to newSize bytes. The position is kept.
     virtual void SetSize(int64_t newSize) = 0;
@@ -33,6 +33,10 @@ class TStream {
     // Copies count bytes from source's position into this stream's position; raises
     // EReadError when the source ends early (nothing is written in that case).
     void CopyFrom(TStream& source, std::size_t count);
+
+  protected:
+    // Where the next Read or Write starts; both advance it by what they moved.
+    int64_t position_ = 0;
 };
 
 class TFileStream;
@@ -52,8 +56,6 @@ class TMemoryStream final : public TStream {
 
     std::size_t Read(void* buffer, std::size_t count) override;
     void Write(const void* buffer, std::size_t count) override;
-    int64_t Seek(int64_t position) override;
-    int64_t Position() const override { return position_; }
     int64_t Size() const override;
     void SetSize(int64_t newSize) override;
 
@@ -82,7 +84,6 @@ class TMemoryStream final : public TStream {
     mutable uint8_t* map_ = nullptr;  // while set, the contents are its first mapSize_ bytes
     mutable std::size_t mapLength_ = 0;
     std::size_t mapSize_ = 0;
-    int64_t position_ = 0;
     std::vector<TRange> written_;
     int64_t lowestSize_ = 0;
     bool changedAll_ = false;
@@ -113,8 +114,6 @@ class TFileStream final : public TStream {
 
     std::size_t Read(void* buffer, std::size_t count) override;
     void Write(const void* buffer, std::size_t count) override;
-    int64_t Seek(int64_t position) override;
-    int64_t Position() const override { return position_; }
     int64_t Size() const override;
     void SetSize(int64_t newSize) override;
 
@@ -133,7 +132,6 @@ class TFileStream final : public TStream {
 
   private:
     std::string path_;
-    int64_t position_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

@@ -24,12 +24,12 @@ int AnalyzeStream(TStream& stream) {
     return result;
 }
 
-int Analyze(const std::string& path) {
+int Analyze(const TPath& path) {
     int result = -1;
     // One exclusive open per profile, each closed before the next, as identification has always
     // worked; nothing is held once it returns, so a patch can open the file right after.
     for (int i = 0; i < KnownFirmwareCount; ++i) {
-        TFileStream file(path, TOpenMode::ReadOnly);
+        TFileStream file(path.String(), TOpenMode::ReadOnly);
         if (CheckSignature(file, KnownFirmwares[static_cast<std::size_t>(i)]))
             result = i;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Identification of a firmware image by the 16-byte signature of each profile.
 
-#include <string>
+#include "file/Path.h"
 
 #include "firmware/uOffsets.h"
 
@@ -19,6 +19,6 @@ int AnalyzeStream(TStream& stream);
 
 // The same for a file: opened read-only and exclusively once per profile. An open failure
 // raises EFOpenError at the first check.
-int Analyze(const std::string& path);
+int Analyze(const TPath& path);
 
 }  // namespace kalvoro

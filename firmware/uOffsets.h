@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalvoro {
 
@@ -50,6 +51,31 @@ struct TOffsetsStruct {
     bool operator==(const TOffsetsStruct&) const = default;
 };
 
+// One language block of the record: a text block and its pointer table, where each lies, how
+// long it is and where the language patch packs it (the "Dest" fields, derived).
+struct TLanguageBlock {
+    const char* Name;  // "Eng1": the record's fields are Name + "Strings", + "StringsSize" ...
+    uint32_t TOffsetsStruct::*Strings;
+    uint32_t TOffsetsStruct::*StringsSize;
+    uint32_t TOffsetsStruct::*StringsDest;
+    uint32_t TOffsetsStruct::*StringTable;
+    uint32_t TOffsetsStruct::*StringTableSize;
+    uint32_t TOffsetsStruct::*StringTableDest;
+};
+
+// The four blocks in packed order: Eng1, Rus1, Eng2, Rus2. The texts are packed in this order
+// from PackStart on, then the tables in this order, then the freed region begins.
+extern const std::array<TLanguageBlock, 4> LanguageBlocks;
+
+// A 32-bit field of the record with its name.
+struct TOffsetsField {
+    std::string Name;
+    uint32_t TOffsetsStruct::*Member;
+};
+
+// Every 32-bit field of the record, in declaration order.
+const std::vector<TOffsetsField>& OffsetsFields();
+
 inline constexpr int KnownFirmwareCount = 4;
 
 // The built-in profiles; the index order is that of the window's firmware radio group.
@@ -62,6 +88,11 @@ void CalcNewOffsets(TOffsetsStruct& S);
 // arithmetic (a region that ends before it starts wraps round). S must have its derived fields.
 constexpr uint32_t FreeSpaceBytes(const TOffsetsStruct& S) {
     return S.FreeSpaceEnd - S.FreeSpaceStart + 1u;
+}
+
+// Whether index names a built-in profile (0..3).
+constexpr bool IsKnownFirmware(int index) {
+    return index >= 0 && index < KnownFirmwareCount;
 }
 
 // A built-in profile with its derived fields filled. Index 0..3.

@@ -1,26 +1,49 @@
 #include "patch/Edits.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "file/Stream.h"
 
 namespace kalvoro {
 
+namespace {
+
+// The firmware's byte order from the machine's: the conversion where they differ.
+template <class T>
+T FromOrToBigEndian(T v) {
+    if constexpr (std::endian::native == std::endian::big)
+        return v;
+    else if constexpr (sizeof(T) == 4)
+        return ReverseDWord(v);
+    else
+        return ReverseWord(v);
+}
+
+}  // namespace
+
 uint32_t LoadBE32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return FromOrToBigEndian(v);
+}
+
+uint16_t LoadBE16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return FromOrToBigEndian(v);
 }
 
 void StoreBE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
+    v = FromOrToBigEndian(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 void StoreBE16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
+    v = FromOrToBigEndian(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 namespace {

@@ -19,6 +19,7 @@ constexpr uint16_t ReverseWord(uint16_t v) {
 
 // Big-endian numbers in a byte buffer, as the firmware stores them.
 uint32_t LoadBE32(const uint8_t* p);
+uint16_t LoadBE16(const uint8_t* p);
 void StoreBE32(uint8_t* p, uint32_t v);
 void StoreBE16(uint8_t* p, uint16_t v);
 

@@ -69,7 +69,7 @@ int32_t NormalizeBox(std::string_view text, int32_t defaultValue) {
 }
 
 int32_t IconBytes(int32_t sizeX, int32_t sizeY) {
-    return sizeX * sizeY * 2;
+    return TIconParams{sizeX, sizeY}.IconBytes();
 }
 
 TIconParams NormalizeIconParams(std::string& sizeX, std::string& sizeY, std::string& coordX,
@@ -87,13 +87,7 @@ TIconParams NormalizeIconParams(std::string& sizeX, std::string& sizeY, std::str
 }
 
 TIconParams MakeIconParams(int32_t sizeX, int32_t sizeY, int32_t coordX, int32_t coordY) {
-    TIconParams p;
-    p.SizeX = sizeX;
-    p.SizeY = sizeY;
-    p.CoordX = coordX;
-    p.CoordY = coordY;
-    p.IconBytes = IconBytes(sizeX, sizeY);
-    return p;
+    return {sizeX, sizeY, coordX, coordY};
 }
 
 TIconRange NormalizeIconRange(std::string& iconStart, std::string& iconCount) {

@@ -8,21 +8,23 @@
 
 namespace kalvoro {
 
-struct TIconParams {
-    int32_t SizeX = 60;
-    int32_t SizeY = 60;
-    int32_t CoordX = 34;
-    int32_t CoordY = 14;
-    int32_t IconBytes = 7200;
-
-    bool operator==(const TIconParams&) const = default;
-};
-
 inline constexpr int32_t DefaultSizeX = 60;
 inline constexpr int32_t DefaultSizeY = 60;
 inline constexpr int32_t DefaultCoordX = 34;
 inline constexpr int32_t DefaultCoordY = 14;
 inline constexpr int32_t MaxIconParam = 128;
+
+struct TIconParams {
+    int32_t SizeX = DefaultSizeX;
+    int32_t SizeY = DefaultSizeY;
+    int32_t CoordX = DefaultCoordX;
+    int32_t CoordY = DefaultCoordY;
+
+    // The byte size of one picture: two bytes a pixel.
+    constexpr int32_t IconBytes() const { return SizeX * SizeY * 2; }
+
+    bool operator==(const TIconParams&) const = default;
+};
 
 // A signed 32-bit integer: leading spaces, an optional sign, then decimal digits or hex digits
 // behind "$", "x", "X", "0x" or "0X"; nothing may follow. Hex up to 0xFFFFFFFF, the top bit
@@ -40,12 +42,12 @@ int32_t NormalizeBox(std::string_view text, int32_t defaultValue);
 // SizeX * SizeY * 2.
 int32_t IconBytes(int32_t sizeX, int32_t sizeY);
 
-// Parameters from values already in range, with their IconBytes.
+// Parameters from values already in range.
 TIconParams MakeIconParams(int32_t sizeX, int32_t sizeY, int32_t coordX = DefaultCoordX,
                            int32_t coordY = DefaultCoordY);
 
 // The four boxes in the order width, height, X, Y: each text is replaced by the decimal form
-// of its corrected value, and the parameters are returned with IconBytes.
+// of its corrected value, and the parameters are returned.
 TIconParams NormalizeIconParams(std::string& sizeX, std::string& sizeY, std::string& coordX,
                                 std::string& coordY);
 

@@ -1,10 +1,11 @@
 #pragma once
-// The two patch methods: language removal and upper memory. Each runs on a stream, or on a file
-// all-or-nothing (see Commit.h).
+// The two patch methods, language removal and upper memory, each described once as a list of
+// edits. The same list is applied by a patch and reported by a dry run.
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
@@ -12,6 +13,42 @@
 namespace kalvoro {
 
 class TStream;
+
+enum class TPatchMethod {
+    Languages,    // drop every language but English and Russian; pictures in the freed room
+    UpperMemory,  // 81 pictures at UpperMemStart; the file is cut or extended to end after them
+};
+
+// One edit of a patch: the bytes it writes, what it is in words, and how it is made.
+struct TEdit {
+    uint64_t First = 0;
+    uint64_t Size = 0;  // 0 for an edit that changes nothing; it is made but not reported
+    std::string What;
+    std::function<void(TStream&)> Apply;
+};
+
+// The edits of a method in the order it makes them. S must have its derived fields
+// (CalcNewOffsets). The language patch: the four text blocks, the four pointer tables
+// (rebased), the language table, the freed region zeroed, the pictures (60x60 only) and the
+// table entries. The upper-memory patch: the file size (reported as the range of the whole new
+// file), 81 pictures (60x60 only), all 81 table entries.
+std::vector<TEdit> PatchEdits(TPatchMethod method, const TOffsetsStruct& S, const TIconParams& P);
+
+// A reported edit: the bytes first..last (inclusive) that it writes, and what it is.
+struct TPlannedEdit {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    std::string what;
+};
+
+// Makes the method's edits on an open stream and returns the number of pictures / table entries
+// written. When made is given, each edit that changes something is added to it once it is made.
+int32_t ApplyPatch(TStream& stream, TPatchMethod method, const TOffsetsStruct& S,
+                   const TIconParams& P, std::vector<TPlannedEdit>* made = nullptr);
+
+// The edits of a method as a dry run reports them, without a file.
+std::vector<TPlannedEdit> PlanPatch(TPatchMethod method, const TOffsetsStruct& S,
+                                    const TIconParams& P);
 
 // Picture data is written only at the size of the built-in picture, 60x60; at any other size only
 // the table entries are rewritten.
@@ -25,40 +62,10 @@ int32_t LanguagePatchIconCount(const TOffsetsStruct& S, const TIconParams& P);
 // most the table's 81 entries.
 int32_t LanguagePatchWrittenCount(const TOffsetsStruct& S, const TIconParams& P);
 
+// The pictures (and table entries) a method writes.
+int32_t PatchWrittenCount(TPatchMethod method, const TOffsetsStruct& S, const TIconParams& P);
+
 // UpperMemStart + 81 * IconBytes, 32-bit arithmetic.
 uint32_t UpperPatchFileSize(const TOffsetsStruct& S, const TIconParams& P);
-
-// The edits of the language patch on an open stream, in order: the four text blocks, the four
-// pointer tables (rebased), the language table, the freed region zeroed, the pictures (60x60
-// only) and the table entries. S must have its derived fields (CalcNewOffsets). Returns the
-// number of pictures / entries written.
-int32_t ApplyLanguagePatch(TStream& stream, const TOffsetsStruct& S, const TIconParams& P);
-
-// The edits of the upper-memory patch on an open stream: the size set, 81 pictures (60x60
-// only), all 81 table entries.
-void ApplyUpperPatch(TStream& stream, const TOffsetsStruct& S, const TIconParams& P);
-
-// The same on a file, all-or-nothing: an error leaves the file as it was. `identified`, when
-// given, is what identification found when the caller confirmed the patch; the file is
-// identified again while it is held for the patch, and a different answer (another program,
-// or a second patch, changed it in between) raises EFileChangedError before anything is
-// written.
-int32_t PatchLanguagesFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P,
-                           std::optional<int> identified = std::nullopt);
-void PatchUpperFile(const std::string& path, const TOffsetsStruct& S, const TIconParams& P,
-                    std::optional<int> identified = std::nullopt);
-
-// The decision half of the confirmation before a patch.
-enum class TConfirmResult {
-    NoSelection,  // nothing selected: say so, do not open the file
-    Match,        // the file is the selected version: go on
-    Mismatch,     // it is another version, none, or already patched: ask the user
-};
-
-// selectedIndex is the window's selection (-1 for none). Identifies the file only when
-// something is selected, and stores what it found in *identified when given (for the patch to
-// check again); an open failure propagates.
-TConfirmResult DecideFirmware(int selectedIndex, const std::string& path,
-                              int* identified = nullptr);
 
 }  // namespace kalvoro

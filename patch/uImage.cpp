@@ -1,7 +1,7 @@
 #include "patch/uImage.h"
 
-#include "patch/Edits.h"
 #include "file/Stream.h"
+#include "patch/Edits.h"
 
 namespace kalvoro {
 
@@ -73,9 +73,7 @@ constexpr std::array<uint8_t, IconImageSize> DrawIconImage() {
 constinit const std::array<uint8_t, IconImageSize> IconImage = DrawIconImage();
 
 IconTableEntry IconTableEntry::Decode(const uint8_t* bytes) {
-    auto be16 = [bytes](std::size_t off) {
-        return static_cast<uint16_t>((bytes[off] << 8) | bytes[off + 1]);
-    };
+    auto be16 = [bytes](std::size_t off) { return LoadBE16(bytes + off); };
     IconTableEntry e;
     for (std::size_t k = 0; k < e.Head.size(); ++k)
         e.Head[k] = bytes[k];

@@ -30,6 +30,9 @@ struct IconTableEntry {
     uint16_t X = 0, Y = 0, Width = 0, Height = 0, DataSize = 0, Format = 0;
     uint32_t DataAddr = 0;
 
+    // One past the last byte of the entry's picture data.
+    uint64_t DataEnd() const { return uint64_t{DataAddr} + DataSize; }
+
     static IconTableEntry Decode(const uint8_t* bytes);
     void Encode(uint8_t* bytes) const;
 };

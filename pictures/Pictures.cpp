@@ -5,61 +5,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "firmware/Identify.h"
 #include "file/Stream.h"
+#include "patch/Actions.h"
 
 namespace kalvoro {
 
-namespace {
-
-constexpr uint64_t kTableBytes = IconTableEntry::Size * IconTableEntries;
-// The largest picture the patches describe is 128 x 128 at 2 bytes a pixel.
-constexpr uint64_t kUpperMemBytes = uint64_t{IconTableEntries} * 32768;
-
-uint64_t DataEnd(const IconTableEntry& entry) {
-    return uint64_t{entry.DataAddr} + entry.DataSize;
-}
-
-bool Within(const IconTableEntry& entry, uint64_t begin, uint64_t end) {
-    return entry.DataAddr >= begin && DataEnd(entry) <= end;
-}
-
-bool Qualifies(TStream& stream, const TOffsetsStruct& S) {
-    if (static_cast<uint64_t>(stream.Size()) < uint64_t{S.IconTable} + kTableBytes)
-        return false;
-    const TIconTable table = ReadIconTable(stream, S.IconTable);
-    if (!Is16BitPicture(table[0]))
-        return false;
-    for (const IconTableEntry& entry : table) {
-        if (!Is16BitPicture(entry))
-            break;
-        if (!PointsIntoPatchedRegion(entry, S))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-TIconTable ReadIconTable(TStream& stream, uint32_t tableAddr) {
-    TPositionGuard guard(stream);
-    std::array<uint8_t, kTableBytes> bytes{};
-    stream.Seek(tableAddr);
-    stream.ReadBuffer(bytes.data(), bytes.size());
-    TIconTable table;
-    for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] = IconTableEntry::Decode(bytes.data() + IconTableEntry::Size * i);
-    return table;
-}
-
-bool Is16BitPicture(const IconTableEntry& entry) {
-    return entry.Format == IconFormat16Bit && entry.DataSize != 0 &&
-           uint32_t{entry.DataSize} == uint32_t{entry.Width} * entry.Height * 2;
-}
-
 bool IsPictureSlot(const IconTableEntry& entry, int64_t streamSize) {
     return Is16BitPicture(entry) && streamSize >= 0 &&
-           DataEnd(entry) <= static_cast<uint64_t>(streamSize);
+           entry.DataEnd() <= static_cast<uint64_t>(streamSize);
 }
 
 std::vector<int> PictureSlots(const TIconTable& table, int64_t streamSize) {
@@ -71,35 +24,14 @@ std::vector<int> PictureSlots(const TIconTable& table, int64_t streamSize) {
     return slots;
 }
 
-bool PointsIntoPatchedRegion(const IconTableEntry& entry, const TOffsetsStruct& S) {
-    return Within(entry, S.FreeSpaceStart, uint64_t{S.FreeSpaceEnd} + 1) ||
-           Within(entry, S.UpperMemStart, uint64_t{S.UpperMemStart} + kUpperMemBytes);
-}
-
-int RecognizeByIconTable(TStream& stream) {
-    int found = -1;
-    for (int i = 0; i < KnownFirmwareCount; ++i) {
-        if (!Qualifies(stream, DerivedFirmware(i)))
-            continue;
-        if (found >= 0)
-            return -1;
-        found = i;
-    }
-    return found;
-}
-
-int RecognizeByIconTable(const std::string& path) {
-    TFileStream stream(path, TOpenMode::ReadOnly);
-    return RecognizeByIconTable(stream);
-}
-
-TPictureFirmware ResolvePictureFirmware(const std::string& path, int named) {
+TPictureFirmware ResolvePictureFirmware(const TPath& path, int named) {
     if (named >= 0)
         return {named, TVersionSource::Named};
-    if (const int index = Analyze(path); index >= 0)
-        return {index, TVersionSource::Signature};
-    if (const int index = RecognizeByIconTable(path); index >= 0)
-        return {index, TVersionSource::IconTable};
+    const TIdentification found = Identify(path);
+    if (found.Index >= 0)
+        return {found.Index, TVersionSource::Signature};
+    if (found.PatchedAs >= 0)
+        return {found.PatchedAs, TVersionSource::IconTable};
     return {};
 }
 
@@ -309,17 +241,20 @@ std::string FormatSlotList(std::span<const int> slots) {
 EPictureTableChanged::EPictureTableChanged()
     : EStreamError("The icon table is not the one the pictures were prepared for") {}
 
+TImportProblem ImportRangeProblem(int firstSlot, std::size_t imageCount) {
+    if (firstSlot < 1 || firstSlot > IconTableEntries)
+        return TImportProblem::BadFirstSlot;
+    if (imageCount > std::size_t(IconTableEntries - firstSlot + 1))
+        return TImportProblem::TooManyImages;
+    return TImportProblem::None;
+}
+
 TImportPlan PlanPictureImport(TStream& stream, uint32_t tableAddr, int firstSlot,
                               std::size_t imageCount) {
     TImportPlan plan;
-    if (firstSlot < 1 || firstSlot > IconTableEntries) {
-        plan.Problem = TImportProblem::BadFirstSlot;
+    plan.Problem = ImportRangeProblem(firstSlot, imageCount);
+    if (plan.Problem != TImportProblem::None)
         return plan;
-    }
-    if (imageCount > std::size_t(IconTableEntries - firstSlot + 1)) {
-        plan.Problem = TImportProblem::TooManyImages;
-        return plan;
-    }
     const TIconTable table = ReadIconTable(stream, tableAddr);
     const int64_t size = stream.Size();
     for (std::size_t i = 0; i < imageCount; ++i) {

@@ -11,22 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "firmware/uOffsets.h"
 #include "file/Errors.h"
+#include "file/Path.h"
+#include "firmware/uOffsets.h"
+#include "patch/Patched.h"
 #include "patch/uImage.h"
 
 namespace kalvoro {
 
 class TStream;
-
-using TIconTable = std::array<IconTableEntry, IconTableEntries>;
-
-// The 81 entries of the table at tableAddr. Raises EReadError when the stream ends inside the
-// table. The stream position is restored.
-TIconTable ReadIconTable(TStream& stream, uint32_t tableAddr);
-
-// Format 0x0306, at least one pixel, and DataSize = Width * Height * 2.
-bool Is16BitPicture(const IconTableEntry& entry);
 
 // A 16-bit picture whose data lies wholly inside a stream of streamSize bytes: one this tool
 // can read and write.
@@ -34,21 +27,6 @@ bool IsPictureSlot(const IconTableEntry& entry, int64_t streamSize);
 
 // The numbers (1..81) of the table's entries that IsPictureSlot accepts.
 std::vector<int> PictureSlots(const TIconTable& table, int64_t streamSize);
-
-// Whether the entry's data lies wholly in S's freed region [FreeSpaceStart, FreeSpaceEnd] or in
-// its upper memory [UpperMemStart, UpperMemStart + 81 * 32768). S must have its derived fields.
-bool PointsIntoPatchedRegion(const IconTableEntry& entry, const TOffsetsStruct& S);
-
-// The version a file that carries no signature was patched as, judged by its icon table alone.
-// A version qualifies when its whole table lies in the stream, its entry 1 is a 16-bit picture,
-// and every entry of the unbroken run of 16-bit pictures from entry 1 on points into that
-// version's freed region or upper memory (both patches rewrite the table from entry 1, so the
-// run is what they wrote; the entries after it keep the firmware's own values). The index of
-// the one version that qualifies, or -1 when none or more than one does.
-int RecognizeByIconTable(TStream& stream);
-
-// The same for a file, opened read-only. An open failure raises EFOpenError.
-int RecognizeByIconTable(const std::string& path);
 
 // How the version of a file was settled for the picture commands.
 enum class TVersionSource { Named, Signature, IconTable, Unknown };
@@ -60,7 +38,7 @@ struct TPictureFirmware {
 
 // The version the user named (named >= 0, the file is not opened), else the one identification
 // finds, else the one the icon table shows. An open failure raises EFOpenError.
-TPictureFirmware ResolvePictureFirmware(const std::string& path, int named);
+TPictureFirmware ResolvePictureFirmware(const TPath& path, int named);
 
 // 8-bit RGB, 3 bytes a pixel, rows from the top.
 struct TPicture {
@@ -126,6 +104,10 @@ struct TImportPlan {
     std::vector<TImportSlot> Slots;  // one per picture when Problem is None
     std::vector<int> BadSlots;       // the target slots that are not pictures
 };
+
+// The problem of putting imageCount pictures into the slots from firstSlot on, before any
+// table is read: None, BadFirstSlot or TooManyImages.
+TImportProblem ImportRangeProblem(int firstSlot, std::size_t imageCount);
 
 // The slots from firstSlot + 0 .. firstSlot + imageCount - 1 on the table at tableAddr.
 // The range is checked before the stream is read.

@@ -16,13 +16,12 @@
 #include <QStylePainter>
 #include <QVBoxLayout>
 
-#include "firmware/Identify.h"
-#include "file/Errors.h"
+#include "file/Path.h"
+#include "patch/Actions.h"
+#include "texts/Instructions.h"
 #include "texts/Messages.h"
-#include "patch/Patches.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "texts/Instructions.h"
 #include "ui/RadioGroup.h"
 
 namespace kalvoro {
@@ -201,16 +200,19 @@ void TForm1::CreateControls() {
     rgFirmware = Make<TRadioGroup>(c, "rgFirmware", {310, 25, 196, 136});
     rgFirmware->setTitle(U("Выберите вашу прошивку:"));
     rgFirmware->SetColumns(2);
-    rgFirmware->SetItems({U("X10XEWK2"), U("X100XEDC2"), U("X600XEDC2"), U("X60XEDA1")});
+    QStringList versions;
+    for (const TOffsetsStruct& known : KnownFirmwares)
+        versions << U(known.Name);
+    rgFirmware->SetItems(versions);
 
     btnAnalyze = MakeButton(c, "btnAnalyze", {230, 50, 71, 21}, U("Анализ"));
     btnGoNew = MakeButton<TWrapButton>(c, "btnGoNew", {260, 425, 246, 36},
                                        U("Патчить! (метод харанения в верхней памяти)"));
     btnGoNew->setFont(PixelFont("Arial", 16));
-    edtSizeX = MakeEdit(c, "edtSizeX", {335, 180, 56, 21}, U("60"));
-    edtSizeY = MakeEdit(c, "edtSizeY", {420, 180, 56, 21}, U("60"));
-    edtCoordY = MakeEdit(c, "edtCoordY", {420, 230, 56, 21}, U("14"));
-    edtCoordX = MakeEdit(c, "edtCoordX", {335, 230, 56, 21}, U("34"));
+    edtSizeX = MakeEdit(c, "edtSizeX", {335, 180, 56, 21}, U(std::to_string(DefaultSizeX)));
+    edtSizeY = MakeEdit(c, "edtSizeY", {420, 180, 56, 21}, U(std::to_string(DefaultSizeY)));
+    edtCoordY = MakeEdit(c, "edtCoordY", {420, 230, 56, 21}, U(std::to_string(DefaultCoordY)));
+    edtCoordX = MakeEdit(c, "edtCoordX", {335, 230, 56, 21}, U(std::to_string(DefaultCoordX)));
 
     // Only the second method reads these boxes, and the group is never shown.
     GroupBox1 = Make<QGroupBox>(c, "GroupBox1", {310, 355, 196, 66});
@@ -255,8 +257,8 @@ void TForm1::CreateControls() {
             [this] { Guarded([this] { rgFirmwareClick(rgFirmware); }); });
 }
 
-std::string TForm1::FileName() const {
-    return edtBinFileName->text().toStdString();
+TPath TForm1::FileName() const {
+    return TPath(edtBinFileName->text().toStdString());
 }
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
@@ -267,7 +269,7 @@ void TForm1::btnOpenClick(QObject* /*Sender*/) {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::AnyFile);
     // Always the default name in the current folder, whatever the path box holds.
-    dialog.selectFile(U(AbsolutePath(DefaultFileName)));
+    dialog.selectFile(U(TPath(DefaultFileName).String()));
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -289,15 +291,14 @@ void TForm1::btnAnalyzeClick(QObject* /*Sender*/) {
 }
 
 int TForm1::Analyze() {
-    return kalvoro::Analyze(FileName());
+    return Identify(FileName()).Index;
 }
 
 void TForm1::CopyCurrentStruct() {
-    const int index = rgFirmware->ItemIndex();
-    if (index >= 0 && index < KnownFirmwareCount) {
-        CurrentStruct = KnownFirmwares[static_cast<std::size_t>(index)];
+    // Without a selection the record stays as it is, already derived (or all zero at start).
+    if (const int index = rgFirmware->ItemIndex(); IsKnownFirmware(index)) {
+        CurrentStruct = DerivedFirmware(index);
     }
-    CalcNewOffsets(CurrentStruct);
 }
 
 void TForm1::WriteInstructions() {
@@ -332,11 +333,16 @@ TIconRange TForm1::ReadIconRange() {
 }
 
 bool TForm1::ConfirmFirmware(int* identified) {
-    switch (DecideFirmware(rgFirmware->ItemIndex(), FileName(), identified)) {
+    const TFirmwareDecision decision = DecideFirmware(FileName(), {rgFirmware->ItemIndex()});
+    if (identified != nullptr)
+        *identified = decision.Found;
+    switch (decision.Result) {
         case TConfirmResult::NoSelection:
+        case TConfirmResult::Unknown:
             ShowMessage(this, U(msg::SelectFirmware));
             return false;
         case TConfirmResult::Match:
+        case TConfirmResult::Forced:
             return true;
         case TConfirmResult::Mismatch:
             return AskAbortIgnore(this, U(msg::FirmwareMismatch));
@@ -351,8 +357,9 @@ void TForm1::btnGoClick(QObject* /*Sender*/) {
         return;
     }
     // The file must still be what was confirmed when the patch takes hold of it.
-    const int32_t written = PatchLanguagesFile(FileName(), CurrentStruct, params, identified);
-    ShowMessage(this, U(msg::LanguagePatchDone(written)));
+    const TPatchResult written = PatchFile(FileName(), TPatchMethod::Languages, CurrentStruct,
+                                           params, {.Identified = identified});
+    ShowMessage(this, U(msg::LanguagePatchDone(written.Count)));
 }
 
 void TForm1::btnGoNewClick(QObject* /*Sender*/) {
@@ -362,7 +369,8 @@ void TForm1::btnGoNewClick(QObject* /*Sender*/) {
     if (!ConfirmFirmware(&identified)) {
         return;
     }
-    PatchUpperFile(FileName(), CurrentStruct, params, identified);
+    PatchFile(FileName(), TPatchMethod::UpperMemory, CurrentStruct, params,
+              {.Identified = identified});
     ShowMessage(this, U(msg::UpperPatchDone));
 }
 

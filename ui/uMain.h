@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 
@@ -68,7 +69,8 @@ class TForm1 : public QWidget {
     bool ConfirmFirmware(int* identified = nullptr);
 
   private:
-    std::string FileName() const;
+    // The path box's text as the engine takes it.
+    TPath FileName() const;
     void CreateControls();
 
     QScrollArea* scrollArea_;

@@ -1,14 +1,11 @@
 // Runs the built kalvoro-cli as a real process and checks its output, exit code and files.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +13,11 @@
 #include "file/Errors.h"
 #include "patch/IconParams.h"
 #include "texts/Messages.h"
-#include "patch/PatchPlan.h"
 #include "patch/Patches.h"
 #include "file/Stream.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 #include "texts/Instructions.h"
 
 namespace kalvoro {
@@ -32,7 +29,7 @@ using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::WriteWholeFile;
 
-using TRun = kalvoro::testing::TCliRun;
+using TRun = kalvoro::testing::TExit;
 using kalvoro::testing::RunCli;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -115,27 +112,28 @@ TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
         WriteWholeFile(file, original);
 
         const TRun before = RunCli({"identify", file});
-        EXPECT_EQ(before.exitCode, 0);
+        EXPECT_EQ(before.code, 0);
         EXPECT_EQ(before.out, file + ": " + KnownFirmwares[c.fileProfile].Name + "\n");
 
         TMemoryStream expected(original);
         const TOffsetsStruct S = DerivedFirmware(c.patchedAs);
         std::string message;
         if (c.languages) {
-            message = msg::LanguagePatchDone(ApplyLanguagePatch(expected, S, c.params));
+            message =
+                msg::LanguagePatchDone(ApplyPatch(expected, TPatchMethod::Languages, S, c.params));
         } else {
-            ApplyUpperPatch(expected, S, c.params);
+            ApplyPatch(expected, TPatchMethod::UpperMemory, S, c.params);
             message = msg::UpperPatchDone;
         }
 
         const TRun patch =
             RunCli(Concat({"patch", c.languages ? "languages" : "upper", file}, c.options));
-        EXPECT_EQ(patch.exitCode, 0) << patch.err;
+        EXPECT_EQ(patch.code, 0) << patch.err;
         EXPECT_EQ(patch.out, message + "\n");
         EXPECT_TRUE(SameBytes(ReadWholeFile(file), expected.Bytes()));
 
         const TRun after = RunCli({"identify", file});
-        EXPECT_EQ(after.exitCode, c.identifyExitAfter);
+        EXPECT_EQ(after.code, c.identifyExitAfter);
         EXPECT_EQ(after.out, file + ": " + c.identifiedAfter + "\n");
     }
 }
@@ -162,7 +160,7 @@ TEST(CliIdentify, ReportsEveryFileAndTheWorstOutcome) {
     };
     for (const auto& c : cases) {
         const TRun run = RunCli(Concat({"identify"}, c.files));
-        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.code, c.exitCode);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(Contains(run.err, "Cannot open file \"" + AbsolutePath(missing) + "\". "),
                   c.openError)
@@ -173,14 +171,14 @@ TEST(CliIdentify, ReportsEveryFileAndTheWorstOutcome) {
 // Refusals, file errors and usage errors: the exit code, what stderr says, and the file
 // untouched with no temporary left beside it.
 TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
-    enum class TFile { Profile0, Profile1, Unknown, Short, Missing, Folder };
+    enum class TFile { Profile0, Profile1, Unknown, Short, CutInText, Missing, Folder };
     struct TCase {
         const char* name;
         TFile file;
         std::vector<std::string> args;  // "FILE" stands for the file's path
         int exitCode;
         std::vector<std::string> stderrHas;
-        rlim_t fileSizeLimit = 0;
+        std::optional<uint64_t> fileSizeLimit{};
     };
     const TCase cases[] = {
         {"unknown file",
@@ -216,6 +214,22 @@ TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
         {"too short to patch",
          TFile::Short,
          {"patch", "languages", "FILE"},
+         1,
+         {"Stream read error"}},
+        // A dry run makes the same edits on a copy, so it fails where the patch does.
+        {"too short to patch, dry run",
+         TFile::Short,
+         {"patch", "languages", "FILE", "--dry-run"},
+         1,
+         {"Stream read error"}},
+        {"cut inside a text block",
+         TFile::CutInText,
+         {"patch", "languages", "FILE"},
+         1,
+         {"Stream read error"}},
+        {"cut inside a text block, dry run",
+         TFile::CutInText,
+         {"patch", "languages", "FILE", "--dry-run"},
          1,
          {"Stream read error"}},
         // The temporary copy cannot grow past the limit: an error, not a killed process.
@@ -291,6 +305,12 @@ TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
                 original.resize(S.SignatureAddr + 16);
                 break;
             }
+            case TFile::CutInText: {
+                const TOffsetsStruct S = DerivedFirmware(0);
+                original = BuildFixtureImage(0);
+                original.resize(S.Rus1Strings + 100);
+                break;
+            }
             case TFile::Missing:
                 break;
             case TFile::Folder:
@@ -305,8 +325,8 @@ TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
             if (a == "FILE")
                 a = file;
         }
-        const TRun run = RunCli(args, c.fileSizeLimit);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const TRun run = RunCli(args, {.fileSizeLimit = c.fileSizeLimit});
+        EXPECT_EQ(run.code, c.exitCode) << run.err;
         EXPECT_FALSE(run.err.empty());
         for (const auto& part : c.stderrHas)
             EXPECT_TRUE(Contains(run.err, part)) << run.err;
@@ -316,10 +336,9 @@ TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
         if (!original.empty()) {
             EXPECT_TRUE(SameBytes(ReadWholeFile(file), original));
         }
-        std::size_t entries = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
-            ++entries;
-        EXPECT_EQ(entries, c.file == TFile::Missing ? 0u : 1u) << "a temporary was left behind";
+        EXPECT_EQ(kalvoro::testing::FolderEntries(dir.Path()).size(),
+                  c.file == TFile::Missing ? 0u : 1u)
+            << "a temporary was left behind";
     }
 }
 
@@ -363,12 +382,12 @@ TEST(CliPatch, DryRunListsTheEditsAndChangesNothing) {
 
         const TRun run = RunCli(
             Concat({"patch", c.languages ? "languages" : "upper", file, "--dry-run"}, c.options));
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(SameBytes(ReadWholeFile(file), original));
 
         const TOffsetsStruct S = DerivedFirmware(c.profile);
-        const auto plan =
-            c.languages ? PlanLanguagePatch(S, c.params) : PlanUpperPatch(S, c.params);
+        const auto plan = PlanPatch(
+            c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S, c.params);
         std::size_t lines = 0;
         for (char ch : run.out)
             lines += ch == '\n';
@@ -401,7 +420,7 @@ TEST(CliText, InstructionsAndInfoForEachWayOfNamingAVersion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TRun text = RunCli({"instructions", c.name});
-        EXPECT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_EQ(text.code, 0) << text.err;
         std::string expected = InstructionText(DerivedFirmware(c.index));
         for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) {
             expected.replace(at, 2, "\n");
@@ -409,7 +428,7 @@ TEST(CliText, InstructionsAndInfoForEachWayOfNamingAVersion) {
         EXPECT_EQ(text.out, expected + "\n");
 
         const TRun info = RunCli({"info", c.name});
-        EXPECT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_EQ(info.code, 0) << info.err;
         // Name, 34 addresses and sizes, the signature and the free region.
         EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\n'), 37) << info.out;
         for (const auto& part : c.infoHas)
@@ -434,7 +453,7 @@ TEST(CliText, HelpVersionAndBadNames) {
     };
     for (const auto& c : cases) {
         const TRun run = RunCli(c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
+        EXPECT_EQ(run.code, c.exitCode) << c.args[0];
         EXPECT_TRUE(Contains(run.out, c.outHas)) << run.out;
         EXPECT_TRUE(Contains(run.err, c.errHas)) << run.err;
         if (c.exitCode == 0) {

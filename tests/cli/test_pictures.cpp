@@ -23,12 +23,13 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
-#include "file/Stream.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvoro {
 namespace {
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 using testing::BuildFixtureImage;
 using testing::ReadWholeFile;
 using testing::RunCli;
-using testing::TCliRun;
+using TCliRun = testing::TExit;
 using testing::TempDir;
 using testing::WriteWholeFile;
 
@@ -50,16 +51,12 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-enum class TPatch { None, Languages, Upper };
-
 // A fixture of the profile patched in memory by the engine's own procedure.
-std::vector<uint8_t> PatchedFixture(int profile, TPatch patch, int32_t w = 60, int32_t h = 60) {
+std::vector<uint8_t> PatchedFixture(int profile, TPatchMethod patch, int32_t w = 60,
+                                    int32_t h = 60) {
     TMemoryStream stream(BuildFixtureImage(profile));
     const TIconParams params = MakeIconParams(w, h);
-    if (patch == TPatch::Languages)
-        ApplyLanguagePatch(stream, DerivedFirmware(profile), params);
-    else if (patch == TPatch::Upper)
-        ApplyUpperPatch(stream, DerivedFirmware(profile), params);
+    ApplyPatch(stream, patch, DerivedFirmware(profile), params);
     return stream.Bytes();
 }
 
@@ -245,7 +242,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
     struct TCase {
         const char* name;
         int profile;
-        TPatch patch;
+        TPatchMethod patch;
         int w, h;
         uint32_t base;  // the data address of slot 1
         TFit fit;
@@ -255,7 +252,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
     const TCase cases[] = {
         {"crop, six formats",
          0,
-         TPatch::Languages,
+         TPatchMethod::Languages,
          60,
          60,
          0xA2EB00,
@@ -270,7 +267,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
           {TFormat::Tiff, grid(2, 3, 20)}}},
         {"pad into the last slots of upper memory",
          2,
-         TPatch::Upper,
+         TPatchMethod::UpperMemory,
          40,
          30,
          0xBB0000,
@@ -279,7 +276,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
          {{TFormat::Png, grid(6, 3, 20)}, {TFormat::Png, grid(2, 4, 15)}}},
         {"stretch, transparency on black",
          3,
-         TPatch::Languages,
+         TPatchMethod::Languages,
          60,
          60,
          0xACF92C,
@@ -311,7 +308,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
             RunCli(Concat({"pictures", "import", file, "--fit", fitNames[int(c.fit)], "--first",
                            std::to_string(c.first), "--dither", "none"},
                           images));
-        ASSERT_EQ(import.exitCode, 0) << import.err;
+        ASSERT_EQ(import.code, 0) << import.err;
         EXPECT_TRUE(Contains(import.out, std::to_string(images.size()) +
                                              (images.size() == 1 ? " picture" : " pictures") +
                                              " written to " + file))
@@ -329,7 +326,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
         const std::string out = dir / "out";
         const TCliRun exported = RunCli({"pictures", "export", file, out, "--slots",
                                          std::to_string(c.first) + "-" + std::to_string(last)});
-        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        ASSERT_EQ(exported.code, 0) << exported.err;
         std::string listed;
         for (int slot = c.first; slot <= last; ++slot)
             listed += (fs::path(out) / (TwoDigits(slot) + ".png")).string() + "\n";
@@ -377,7 +374,7 @@ TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
     ASSERT_TRUE(GridImage(TGrid{1, 1, 8, {qRgb(1, 2, 3)}}).save(QString::fromStdString(good)));
     WriteWholeFile(text, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
 
-    const auto patched = PatchedFixture(0, TPatch::Languages);  // slots 1-72 are pictures
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);  // slots 1-72 are pictures
     const auto unpatched = BuildFixtureImage(1);
     const std::vector<uint8_t> unknown(100000, 0x5A);
     struct TCase {
@@ -444,13 +441,13 @@ TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
         for (const auto& a : c.args)
             args.push_back(a == "FILE" ? file : a == "DIR" ? std::string(dir / "out") : a);
         const TCliRun run = RunCli(args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.code, c.exitCode) << run.err;
         EXPECT_EQ(run.err.empty(), c.exitCode == 0) << run.err;
         for (const auto& part : c.errHas)
             EXPECT_TRUE(Contains(run.err, part)) << run.err;
         EXPECT_TRUE(Contains(run.out, c.outHas)) << run.out;
         EXPECT_TRUE(ReadWholeFile(file) == c.file);
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(testing::FolderEntries(dir.Path()).size(), 1u);
     }
 }
 
@@ -701,7 +698,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
          },
          {}, 1, {"12000 x 12000", "more than the 192 MB allowed"}},
     };
-    const auto patched = PatchedFixture(0, TPatch::Languages);
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -710,7 +707,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
         const std::string image = dir / c.file;
         c.make(image);
         const TCliRun run = RunCli(Concat({"pictures", "import", file, image}, c.options));
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.code, c.exitCode) << run.err;
         for (const auto& part : c.errHas)
             EXPECT_TRUE(Contains(run.err, part)) << run.err;
         const auto after = ReadWholeFile(file);
@@ -734,7 +731,7 @@ TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
         images.push_back(dir / ("photo" + std::to_string(i) + (i % 2 ? ".jpg" : ".png")));
         SaveQImage(image, images.back(), i % 2 ? "jpeg" : "png");
     }
-    const auto patched = PatchedFixture(0, TPatch::Languages);
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     const auto import = [&](bool oneCore) {
         const std::string file = dir / "firmware.bin";
         WriteWholeFile(file, patched);
@@ -751,7 +748,7 @@ TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
             EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // the child inherits it
         const TCliRun run = RunCli(Concat({"pictures", "import", file}, images));
         EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.code, 0) << run.err;
         return ReadWholeFile(file);
     };
     const auto many = import(false);
@@ -765,7 +762,7 @@ TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
 TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
     TempDir dir;
     const std::string file = dir / "firmware.bin";
-    WriteWholeFile(file, PatchedFixture(0, TPatch::Languages));
+    WriteWholeFile(file, PatchedFixture(0, TPatchMethod::Languages));
     const auto names = [](const fs::path& folder) {
         std::vector<std::string> found;
         for (const auto& e : fs::directory_iterator(folder))
@@ -784,7 +781,7 @@ TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
         fs::create_symlink(outside, out / "01.png");
         WriteWholeFile(out / "02.png", {'o', 'l', 'd'});
         const TCliRun run = RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(names(out), three);
         EXPECT_FALSE(fs::is_symlink(out / "01.png"));
         EXPECT_EQ(ReadWholeFile(outside), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
@@ -795,7 +792,7 @@ TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
         SCOPED_TRACE("a folder name that is not UTF-8");
         const fs::path out = dir / "Bilder-\xFC";
         const TCliRun run = RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(names(out), three);
     }
     for (const bool existed : {false, true}) {
@@ -804,8 +801,8 @@ TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
         if (existed)
             fs::create_directories(out);
         const TCliRun run =
-            RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"}, 1000);
-        EXPECT_EQ(run.exitCode, 1) << run.err;
+            RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"}, {.fileSizeLimit = 1000});
+        EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_TRUE(Contains(run.err, (out / "01.png").string())) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(fs::exists(out), existed);
@@ -822,14 +819,14 @@ TEST(CliPictures, ExportedPicturesMatchAnIndependentDecoder) {
         GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
     const std::string file = dir / "firmware.bin";
-    WriteWholeFile(file, PatchedFixture(3, TPatch::Upper, 40, 30));
+    WriteWholeFile(file, PatchedFixture(3, TPatchMethod::UpperMemory, 40, 30));
     const std::string photo = dir / "photo.jpg";
     SaveQImage(Busy(333, 222), photo, "jpeg");
     const std::string grey = dir / "grey.png";
     SaveQImage(Solid(50, 50, qRgb(100, 130, 160)), grey, "png");
-    ASSERT_EQ(RunCli({"pictures", "import", file, photo, grey, "--first", "5"}).exitCode, 0);
+    ASSERT_EQ(RunCli({"pictures", "import", file, photo, grey, "--first", "5"}).code, 0);
     const TCliRun exported = RunCli({"pictures", "export", file, dir / "out", "--slots", "4-6"});
-    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    ASSERT_EQ(exported.code, 0) << exported.err;
 
     const auto bytes = ReadWholeFile(file);
     for (int slot = 4; slot <= 6; ++slot) {
@@ -872,7 +869,7 @@ TEST(CliPictures, RecognisedByItsIconTable) {
         "   1    34    14     60     60     7200 0x0306 0x00A2EB00 yes";
     std::vector<TCase> cases = {
         {"language-patched",
-         PatchedFixture(0, TPatch::Languages),
+         PatchedFixture(0, TPatchMethod::Languages),
          {},
          "unknown (patched X10XEWK2?)",
          3,
@@ -881,7 +878,7 @@ TEST(CliPictures, RecognisedByItsIconTable) {
          72,
          languageSlot1},
         {"named as another version",
-         PatchedFixture(0, TPatch::Languages),
+         PatchedFixture(0, TPatchMethod::Languages),
          {"--firmware", "x100xedc2"},
          "unknown (patched X10XEWK2?)",
          3,
@@ -890,7 +887,7 @@ TEST(CliPictures, RecognisedByItsIconTable) {
          0,
          ""},
         {"upper-patched at 20x10",
-         PatchedFixture(3, TPatch::Upper, 20, 10),
+         PatchedFixture(3, TPatchMethod::UpperMemory, 20, 10),
          {},
          "X60XEDA1",
          0,
@@ -916,11 +913,11 @@ TEST(CliPictures, RecognisedByItsIconTable) {
         WriteWholeFile(file, c.file);
 
         const TCliRun identify = RunCli({"identify", file});
-        EXPECT_EQ(identify.exitCode, c.identifyExit);
+        EXPECT_EQ(identify.code, c.identifyExit);
         EXPECT_EQ(identify.out, file + ": " + c.identifyOut + "\n");
 
         const TCliRun list = RunCli(Concat({"pictures", "list", file}, c.listArgs));
-        EXPECT_EQ(list.exitCode, c.listExit) << list.err;
+        EXPECT_EQ(list.code, c.listExit) << list.err;
         if (c.listExit != 0) {
             EXPECT_TRUE(Contains(list.err, "--firmware")) << list.err;
             EXPECT_TRUE(list.out.empty()) << list.out;

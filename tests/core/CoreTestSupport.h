@@ -13,6 +13,7 @@
 
 #include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvoro::testing {
 
@@ -100,14 +101,6 @@ inline std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, std::size_t 
         return {};
     return std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at),
                                 data.begin() + static_cast<std::ptrdiff_t>(at + size));
-}
-
-// The names in a folder (to see that no temporary is left behind).
-inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
 }
 
 }  // namespace kalvoro::testing

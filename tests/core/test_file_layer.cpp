@@ -1,27 +1,26 @@
 // The file and stream layer: opens, the stream contract on both kinds of stream, the atomic
 // commit, and identification.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
-#include "firmware/Identify.h"
 #include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace kalvoro;
+using kalvoro::testing::FolderEntries;
+using kalvoro::testing::InChild;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::WriteWholeFile;
@@ -35,28 +34,6 @@ std::string OpenErrorOf(const std::string& path, TOpenMode mode = TOpenMode::Rea
         return e.what();
     }
     return "(opened)";
-}
-
-std::vector<std::string> FolderEntries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Runs body in a child process whose file-size limit is `limit` bytes; returns its exit code.
-int InChildWithSizeLimit(rlim_t limit, const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &rl);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 }  // namespace
@@ -223,19 +200,21 @@ TEST(FileStream, AShortWriteFailsWithTheWriteError) {
     TempDir dir;
     const fs::path path = dir / "big.bin";
     WriteWholeFile(path, std::vector<uint8_t>(1024, 1));
-    const int code = InChildWithSizeLimit(2048, [&] {
-        try {
-            TFileStream f(path.string(), TOpenMode::ReadWrite);
-            std::vector<uint8_t> block(4096, 2);
-            f.Seek(1024);
-            f.Write(block.data(), block.size());
-        } catch (const EWriteError& e) {
-            return std::string(e.what()) == "Stream write error" ? 0 : 2;
-        } catch (...) {
-            return 3;
-        }
-        return 1;
-    });
+    const int code = InChild(
+        [&] {
+            try {
+                TFileStream f(path.string(), TOpenMode::ReadWrite);
+                std::vector<uint8_t> block(4096, 2);
+                f.Seek(1024);
+                f.Write(block.data(), block.size());
+            } catch (const EWriteError& e) {
+                return std::string(e.what()) == "Stream write error" ? 0 : 2;
+            } catch (...) {
+                return 3;
+            }
+            return 1;
+        },
+        {.fileSizeLimit = 2048});
     EXPECT_EQ(code, 0);
 }
 
@@ -255,7 +234,7 @@ TEST(AtomicEdit, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fw.bin"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"fw.bin"});
 }
 
 // The new file is built from the untouched start of the original plus what the edits wrote; each
@@ -319,7 +298,7 @@ TEST(AtomicEdit, AFailingEditLeavesTheFileAsItWas) {
                                     }),
                  EReadError);
     EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fw.bin"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"fw.bin"});
 }
 
 TEST(AtomicEdit, AFailedWriteOfTheTemporaryLeavesTheFileAndRemovesTheTemporary) {
@@ -327,19 +306,21 @@ TEST(AtomicEdit, AFailedWriteOfTheTemporaryLeavesTheFileAndRemovesTheTemporary) 
     const fs::path path = dir / "fw.bin";
     const std::vector<uint8_t> original(4096, 7);
     WriteWholeFile(path, original);
-    const int code = InChildWithSizeLimit(8192, [&] {
-        try {
-            EditFileAtomically(path.string(), [](TMemoryStream& m) { m.SetSize(16384); });
-        } catch (const EWriteError&) {
-            return 0;
-        } catch (...) {
-            return 3;
-        }
-        return 1;
-    });
+    const int code = InChild(
+        [&] {
+            try {
+                EditFileAtomically(path.string(), [](TMemoryStream& m) { m.SetSize(16384); });
+            } catch (const EWriteError&) {
+                return 0;
+            } catch (...) {
+                return 3;
+            }
+            return 1;
+        },
+        {.fileSizeLimit = 8192});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"fw.bin"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"fw.bin"});
 }
 
 TEST(AtomicEdit, ALockedFileIsRefusedBeforeAnythingIsRead) {
@@ -363,7 +344,7 @@ TEST(AtomicEdit, ASymbolicLinkStaysALinkAndItsTargetIsEdited) {
     EditFileAtomically(link.string(), [](TMemoryStream& m) { m.SetSize(1); });
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadWholeFile(target), (std::vector<uint8_t>{1}));
-    EXPECT_EQ(FolderEntries(dir / "real"), std::vector<std::string>{"fw.bin"});
+    EXPECT_EQ(FolderEntries(dir / "real"), std::set<std::string>{"fw.bin"});
 }
 
 // --- identification ----------------------------------------------------------------------------
@@ -413,10 +394,10 @@ TEST(Identification, OfFilesOpensEachTimeAndPropagatesTheOpenError) {
     TempDir dir;
     const fs::path path = dir / "fw.bin";
     WriteWholeFile(path, ImageWithSignatures(0xA60000, {3}));
-    EXPECT_EQ(Analyze(path.string()), 3);
+    EXPECT_EQ(Analyze(TPath(path.string())), 3);
     WriteWholeFile(dir / "empty.bin", {});
-    EXPECT_EQ(Analyze((dir / "empty.bin").string()), -1);
-    EXPECT_THROW(Analyze((dir / "missing.bin").string()), EFOpenError);
+    EXPECT_EQ(Analyze(TPath((dir / "empty.bin").string())), -1);
+    EXPECT_THROW(Analyze(TPath((dir / "missing.bin").string())), EFOpenError);
     TFileStream held(path.string(), TOpenMode::ReadOnly);
-    EXPECT_THROW(Analyze(path.string()), EFOpenError);
+    EXPECT_THROW(Analyze(TPath(path.string())), EFOpenError);
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <optional>
+#include <string>
 
 #include "patch/IconParams.h"
 
@@ -88,30 +89,28 @@ TEST(NormalizeBox, CapsAt128AndFallsBackToTheDefault) {
 }
 
 TEST(NormalizeIconParams, RewritesEachBoxWithItsOwnDefault) {
-    std::string sx = "abc", sy = "abc", cx = "abc", cy = "abc";
-    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{60, 60, 34, 14, 7200}));
-    EXPECT_EQ(sx, "60");
-    EXPECT_EQ(sy, "60");
-    EXPECT_EQ(cx, "34");
-    EXPECT_EQ(cy, "14");
-
-    sx = " 60";
-    sy = "+7";
-    cx = "200";
-    cy = "0";
-    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{60, 7, 128, 14, 840}));
-    EXPECT_EQ(sx, "60");
-    EXPECT_EQ(sy, "7");
-    EXPECT_EQ(cx, "128");
-    EXPECT_EQ(cy, "14");
-
-    sx = "$80";
-    sy = "0x1";
-    cx = "-1";
-    cy = "$FFFFFFFF";
-    EXPECT_EQ(NormalizeIconParams(sx, sy, cx, cy), (TIconParams{128, 1, 34, 14, 256}));
-    EXPECT_EQ(sx, "128");
-    EXPECT_EQ(sy, "1");
+    struct Case {
+        const char *sizeX, *sizeY, *coordX, *coordY;
+        TIconParams params;
+        int32_t iconBytes;
+        const char *sizeXText, *sizeYText, *coordXText, *coordYText;
+    };
+    const Case cases[] = {
+        {"abc", "abc", "abc", "abc", {60, 60, 34, 14}, 7200, "60", "60", "34", "14"},
+        {" 60", "+7", "200", "0", {60, 7, 128, 14}, 840, "60", "7", "128", "14"},
+        {"$80", "0x1", "-1", "$FFFFFFFF", {128, 1, 34, 14}, 256, "128", "1", "34", "14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sizeX) + " " + c.sizeY + " " + c.coordX + " " + c.coordY);
+        std::string sx = c.sizeX, sy = c.sizeY, cx = c.coordX, cy = c.coordY;
+        const TIconParams params = NormalizeIconParams(sx, sy, cx, cy);
+        EXPECT_EQ(params, c.params);
+        EXPECT_EQ(params.IconBytes(), c.iconBytes);
+        EXPECT_EQ(sx, c.sizeXText);
+        EXPECT_EQ(sy, c.sizeYText);
+        EXPECT_EQ(cx, c.coordXText);
+        EXPECT_EQ(cy, c.coordYText);
+    }
 }
 
 TEST(IconBytes, IsTwoBytesAPixel) {

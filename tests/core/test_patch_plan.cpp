@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "firmware/uOffsets.h"
-#include "patch/IconParams.h"
-#include "patch/PatchPlan.h"
-#include "patch/Patches.h"
+#include "file/Errors.h"
 #include "file/Stream.h"
+#include "firmware/uOffsets.h"
+#include "patch/Actions.h"
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvoro {
 namespace {
@@ -38,12 +40,13 @@ TEST(PatchPlan, CoversExactlyWhatThePatchChanges) {
         const std::vector<uint8_t> before = kalvoro::testing::BuildFixtureImage(c.profile);
         TMemoryStream stream(before);
         if (c.languages) {
-            ApplyLanguagePatch(stream, S, P);
+            ApplyPatch(stream, TPatchMethod::Languages, S, P);
         } else {
-            ApplyUpperPatch(stream, S, P);
+            ApplyPatch(stream, TPatchMethod::UpperMemory, S, P);
         }
         const std::vector<uint8_t>& after = stream.Bytes();
-        const auto plan = c.languages ? PlanLanguagePatch(S, P) : PlanUpperPatch(S, P);
+        const auto plan =
+            PlanPatch(c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S, P);
         ASSERT_EQ(plan.size(), c.edits);
         // The upper patch's first edit is the file size, given as the whole file.
         const std::size_t firstContentEdit = c.languages ? 0 : 1;
@@ -74,6 +77,55 @@ TEST(PatchPlan, CoversExactlyWhatThePatchChanges) {
         for (std::size_t k = firstContentEdit; k < plan.size(); ++k) {
             EXPECT_TRUE(changedIn[k]) << plan[k].what;
         }
+    }
+}
+
+// The dry run makes the patch's own edits on a private copy: on a file cut short it fails with
+// the patch's error, and when it succeeds it reports what the patch makes; the file is never
+// changed.
+TEST(PatchPlan, ADryRunFailsWhereThePatchFailsAndChangesNothing) {
+    const TOffsetsStruct S = DerivedFirmware(0);
+    struct TCase {
+        const char* name;
+        uint64_t size;  // the file cut to this many bytes; 0 for the whole image
+        TPatchMethod method;
+        bool fails;
+    };
+    const TCase cases[] = {
+        {"whole, languages", 0, TPatchMethod::Languages, false},
+        {"whole, upper", 0, TPatchMethod::UpperMemory, false},
+        {"cut after the signature", S.SignatureAddr + 16, TPatchMethod::Languages, true},
+        {"cut inside a text block", S.Rus1Strings + 100, TPatchMethod::Languages, true},
+        {"cut inside a pointer table", S.Eng2StringTable + 8, TPatchMethod::Languages, true},
+        // The upper-memory patch reads nothing: it extends a short file.
+        {"cut after the signature, upper", S.SignatureAddr + 16, TPatchMethod::UpperMemory, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kalvoro::testing::TempDir dir;
+        const TPath path((dir / "image.bin").string());
+        std::vector<uint8_t> image = kalvoro::testing::BuildFixtureImage(0);
+        if (c.size != 0)
+            image.resize(c.size);
+        kalvoro::testing::WriteWholeFile(path.String(), image);
+
+        // What each run ends with: the edits reported, or the error's message.
+        auto outcome = [&](bool dryRun) -> std::string {
+            try {
+                const TPatchResult r = PatchFile(path, c.method, S, MakeIconParams(60, 60),
+                                                 {.Identified = 0, .DryRun = dryRun});
+                std::string edits = std::to_string(r.Count) + " written;";
+                for (const TPlannedEdit& e : r.Edits)
+                    edits += e.what + ";";
+                return edits;
+            } catch (const EStreamError& e) {
+                return e.what();
+            }
+        };
+        const std::string dryRun = outcome(true);
+        EXPECT_EQ(kalvoro::testing::ReadWholeFile(path.String()), image);
+        EXPECT_EQ(dryRun, outcome(false));
+        EXPECT_EQ(dryRun == "Stream read error", c.fails) << dryRun;
     }
 }
 

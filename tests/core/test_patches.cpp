@@ -5,24 +5,26 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "firmware/Identify.h"
-#include "patch/Edits.h"
 #include "file/Errors.h"
-#include "patch/Patches.h"
+#include "firmware/Identify.h"
+#include "patch/Actions.h"
+#include "patch/Edits.h"
 #include "patch/uImage.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/support/Process.h"
 
 namespace kalvoro::testing {
 namespace {
 
-const TIconParams k60{60, 60, 34, 14, 7200};
-const TIconParams k128{128, 128, 34, 14, 32768};
-const TIconParams k56{56, 56, 34, 14, 6272};
+const TIconParams k60{60, 60, 34, 14};
+const TIconParams k128{128, 128, 34, 14};
+const TIconParams k56{56, 56, 34, 14};
 
 const std::vector<uint8_t> kPicture(IconImage.begin(), IconImage.end());
 
@@ -59,7 +61,7 @@ Patched LanguagePatched(int index, const TIconParams& p, std::size_t size = 0) {
     Patched out;
     out.original = BuildFixtureImage(index, size);
     TMemoryStream stream(out.original);
-    out.count = ApplyLanguagePatch(stream, DerivedFirmware(index), p);
+    out.count = ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(index), p);
     out.result = stream.Bytes();
     return out;
 }
@@ -68,7 +70,7 @@ Patched UpperPatched(int index, const TIconParams& p, std::size_t size = 0) {
     Patched out;
     out.original = BuildFixtureImage(index, size);
     TMemoryStream stream(out.original);
-    ApplyUpperPatch(stream, DerivedFirmware(index), p);
+    ApplyPatch(stream, TPatchMethod::UpperMemory, DerivedFirmware(index), p);
     out.result = stream.Bytes();
     return out;
 }
@@ -102,9 +104,9 @@ void ExpectIconTable(const TOffsetsStruct& s, const Patched& p, const TIconParam
         EXPECT_EQ(e.Y, params.CoordY) << i;
         EXPECT_EQ(e.Width, params.SizeX) << i;
         EXPECT_EQ(e.Height, params.SizeY) << i;
-        EXPECT_EQ(e.DataSize, static_cast<uint16_t>(params.IconBytes)) << i;
+        EXPECT_EQ(e.DataSize, static_cast<uint16_t>(params.IconBytes())) << i;
         EXPECT_EQ(e.Format, IconFormat16Bit) << i;
-        EXPECT_EQ(e.DataAddr, base + static_cast<uint32_t>(params.IconBytes * i)) << i;
+        EXPECT_EQ(e.DataAddr, base + static_cast<uint32_t>(params.IconBytes() * i)) << i;
     }
     EXPECT_EQ(Diff(p.result, p.original, s.IconTable + 1620, s.IconTable + 1700), "")
         << "the bytes after the table belong to the firmware";
@@ -209,7 +211,7 @@ TEST_P(LanguagePatch, SmallPicturesRewriteAtMostTheWholeTable) {
 INSTANTIATE_TEST_SUITE_P(AllProfiles, LanguagePatch, ::testing::ValuesIn(kProfiles), ProfileName);
 
 TEST(LanguagePatchCount, FillsTheTableExactlyAt58x58OnX600XEDC2) {
-    const TIconParams p58{58, 58, 34, 14, 6728};
+    const TIconParams p58{58, 58, 34, 14};
     const TOffsetsStruct s = DerivedFirmware(2);
     EXPECT_EQ(LanguagePatchIconCount(s, p58), 81);
     EXPECT_EQ(LanguagePatchWrittenCount(s, p58), 81);
@@ -221,7 +223,7 @@ TEST(LanguagePatchCount, IsNeverNegativeNorAboveTheTable) {
     EXPECT_EQ(LanguagePatchWrittenCount(empty, k60), 0);
     TOffsetsStruct huge = empty;
     huge.FreeSpaceEnd = 0xFFFFFFFE;  // 2^32 - 1 free bytes
-    const TIconParams tiny{1, 1, 34, 14, 2};
+    const TIconParams tiny{1, 1, 34, 14};
     EXPECT_EQ(LanguagePatchIconCount(huge, tiny), 0x7FFFFFFF);
     EXPECT_EQ(LanguagePatchWrittenCount(huge, tiny), 81);
 }
@@ -263,7 +265,7 @@ TEST_P(UpperPatch, RunningItTwiceGivesTheSameFile) {
     const TOffsetsStruct s = DerivedFirmware(GetParam().index);
     const Patched p = UpperPatched(GetParam().index, k60);
     TMemoryStream again(p.result);
-    ApplyUpperPatch(again, s, k60);
+    ApplyPatch(again, TPatchMethod::UpperMemory, s, k60);
     EXPECT_EQ(again.Bytes(), p.result);
 }
 
@@ -282,15 +284,16 @@ TEST_P(PatchFile, GivesTheSameBytesAsThePatchInMemory) {
 
     const Patched language = LanguagePatched(index, k60);
     WriteWholeFile(path, language.original);
-    EXPECT_EQ(PatchLanguagesFile(path.string(), s, k60), language.count);
+    EXPECT_EQ(kalvoro::PatchFile(TPath(path.string()), TPatchMethod::Languages, s, k60).Count,
+              language.count);
     EXPECT_EQ(ReadWholeFile(path) == language.result, true) << "language patch";
 
     const Patched upper = UpperPatched(index, k60);
     WriteWholeFile(path, upper.original);
-    PatchUpperFile(path.string(), s, k60);
+    kalvoro::PatchFile(TPath(path.string()), TPatchMethod::UpperMemory, s, k60);
     EXPECT_EQ(ReadWholeFile(path) == upper.result, true) << "upper-memory patch";
 
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"firmware.bin"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"firmware.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(AllProfiles, PatchFile, ::testing::ValuesIn(kProfiles), ProfileName);
@@ -305,7 +308,23 @@ class FailedPatch : public ::testing::Test {
 
     void ExpectUnchanged() {
         EXPECT_EQ(ReadWholeFile(path_) == original_, true) << "the file changed";
-        EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"firmware.bin"});
+        EXPECT_EQ(FolderEntries(dir_.Path()), std::set<std::string>{"firmware.bin"});
+    }
+
+    // Runs `body` in a child that owns the folder and the file but has no privileges, so that only
+    // their permission bits can refuse it (root ignores them). The child prints its own failures.
+    void AsOwnerWithoutPrivileges(const std::function<void()>& body) {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(dir_.Path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+            EXPECT_EQ(::chown(path_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+        }
+        const int failed = InChild(
+            [&] {
+                body();
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            },
+            {.unprivileged = true});
+        EXPECT_EQ(failed, 0) << "in the unprivileged child";
     }
 
     const TOffsetsStruct s_ = DerivedFirmware(0);
@@ -319,7 +338,7 @@ TEST_F(FailedPatch, AFileTooShortForTheBlocksStaysAsItWas) {
     original_.resize(s_.Rus1Strings + 100);
     WriteWholeFile(path_, original_);
     try {
-        PatchLanguagesFile(path_.string(), s_, k60);
+        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count;
         ADD_FAILURE() << "no error raised";
     } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), "Stream read error");
@@ -329,35 +348,48 @@ TEST_F(FailedPatch, AFileTooShortForTheBlocksStaysAsItWas) {
 
 TEST_F(FailedPatch, AFileHeldOpenElsewhereIsNotTouched) {
     TFileStream holder(path_.string(), TOpenMode::ReadOnly);
-    EXPECT_THROW(PatchLanguagesFile(path_.string(), s_, k60), EFOpenError);
-    EXPECT_THROW(PatchUpperFile(path_.string(), s_, k60), EFOpenError);
-    EXPECT_THROW(DecideFirmware(0, path_.string()), EFOpenError);
+    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
+                 EFOpenError);
+    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
+                 EFOpenError);
+    EXPECT_THROW(DecideFirmware(TPath(path_.string()), {0}), EFOpenError);
     ExpectUnchanged();
 }
 
 TEST_F(FailedPatch, AMissingFileIsNotCreated) {
     const auto missing = dir_ / "missing.bin";
-    EXPECT_THROW(PatchLanguagesFile(missing.string(), s_, k60), EFOpenError);
-    EXPECT_THROW(PatchUpperFile(missing.string(), s_, k60), EFOpenError);
+    EXPECT_THROW(
+        kalvoro::PatchFile(TPath(missing.string()), TPatchMethod::Languages, s_, k60).Count,
+        EFOpenError);
+    EXPECT_THROW(kalvoro::PatchFile(TPath(missing.string()), TPatchMethod::UpperMemory, s_, k60),
+                 EFOpenError);
     EXPECT_FALSE(std::filesystem::exists(missing));
     ExpectUnchanged();
 }
 
 TEST_F(FailedPatch, AReadOnlyFileStaysAsItWas) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root opens a read-only file for writing all the same";
+    if (::geteuid() == 0 && !CanDropPrivileges())
+        GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-    EXPECT_THROW(PatchLanguagesFile(path_.string(), s_, k60), EFOpenError);
-    EXPECT_THROW(PatchUpperFile(path_.string(), s_, k60), EFOpenError);
+    AsOwnerWithoutPrivileges([&] {
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
+                     EFOpenError);
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
+                     EFOpenError);
+    });
     ExpectUnchanged();
 }
 
 TEST_F(FailedPatch, AnUnwritableFolderLeavesTheFileAsItWas) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root creates files in a read-only folder all the same";
+    if (::geteuid() == 0 && !CanDropPrivileges())
+        GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
-    EXPECT_THROW(PatchLanguagesFile(path_.string(), s_, k60), EStreamError);
-    EXPECT_THROW(PatchUpperFile(path_.string(), s_, k60), EStreamError);
+    AsOwnerWithoutPrivileges([&] {
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
+                     EStreamError);
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
+                     EStreamError);
+    });
     ::chmod(dir_.Path().c_str(), 0755);
     ExpectUnchanged();
 }
@@ -372,12 +404,12 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool languageFailed = false, upperFailed = false;
     try {
-        PatchLanguagesFile(path_.string(), s_, k60);
+        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count;
     } catch (const EStreamError&) {
         languageFailed = true;
     }
     try {
-        PatchUpperFile(path_.string(), s_, k60);
+        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60);
     } catch (const EStreamError&) {
         upperFailed = true;
     }
@@ -392,12 +424,18 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
 
 TEST_F(FailedPatch, AFileNoLongerAsIdentifiedIsRefused) {
     // What the confirmation saw was another version, or the file was patched in between.
-    EXPECT_THROW(PatchLanguagesFile(path_.string(), s_, k60, 2), EFileChangedError);
-    EXPECT_THROW(PatchUpperFile(path_.string(), s_, k60, -1), EFileChangedError);
+    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60,
+                                    {.Identified = 2}),
+                 EFileChangedError);
+    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60,
+                                    {.Identified = -1}),
+                 EFileChangedError);
     ExpectUnchanged();
-    PatchLanguagesFile(path_.string(), s_, k60, 0);
+    kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60, {.Identified = 0});
     const auto patched = ReadWholeFile(path_);
-    EXPECT_THROW(PatchLanguagesFile(path_.string(), s_, k60, 0), EFileChangedError);
+    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60,
+                                    {.Identified = 0}),
+                 EFileChangedError);
     EXPECT_EQ(ReadWholeFile(path_) == patched, true) << "a stale identification patched again";
 }
 
@@ -426,9 +464,9 @@ TEST(DecideFirmware, ComparesTheFileWithTheSelection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.selected) + " " + c.path);
-        EXPECT_EQ(DecideFirmware(c.selected, c.path), c.expected);
+        EXPECT_EQ(DecideFirmware(TPath(c.path), {c.selected}).Result, c.expected);
     }
-    EXPECT_THROW(DecideFirmware(0, missing), EFOpenError);
+    EXPECT_THROW(DecideFirmware(TPath(missing), {0}), EFOpenError);
 }
 
 }  // namespace

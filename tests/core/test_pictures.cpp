@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/Edits.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "pictures/Pictures.h"
-#include "file/Stream.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/support/FixtureImage.h"
 
@@ -21,16 +21,11 @@ namespace {
 using testing::BuildFixtureImage;
 using testing::Slice;
 
-enum class TPatch { None, Languages, Upper };
-
-std::vector<uint8_t> PatchedImage(int profile, TPatch patch,
+std::vector<uint8_t> PatchedImage(int profile, TPatchMethod patch,
                                   TIconParams params = MakeIconParams(60, 60)) {
     TMemoryStream stream(BuildFixtureImage(profile));
     const TOffsetsStruct S = DerivedFirmware(profile);
-    if (patch == TPatch::Languages)
-        ApplyLanguagePatch(stream, S, params);
-    else if (patch == TPatch::Upper)
-        ApplyUpperPatch(stream, S, params);
+    ApplyPatch(stream, patch, S, params);
     return stream.Bytes();
 }
 
@@ -86,46 +81,47 @@ TEST(PictureRecognition, ByIconTable) {
     std::vector<TCase> cases;
     for (int p = 0; p < KnownFirmwareCount; ++p) {
         cases.push_back({"unpatched", BuildFixtureImage(p), -1});
-        cases.push_back({"languages 60x60", PatchedImage(p, TPatch::Languages), p});
+        cases.push_back({"languages 60x60", PatchedImage(p, TPatchMethod::Languages), p});
     }
     // 81 entries at 56x56, 15 at 128x128 (the rest keep the firmware's 8-bit entries).
     cases.push_back(
-        {"languages 56x56", PatchedImage(2, TPatch::Languages, MakeIconParams(56, 56)), 2});
-    cases.push_back(
-        {"languages 128x128", PatchedImage(1, TPatch::Languages, MakeIconParams(128, 128)), 1});
+        {"languages 56x56", PatchedImage(2, TPatchMethod::Languages, MakeIconParams(56, 56)), 2});
+    cases.push_back({"languages 128x128",
+                     PatchedImage(1, TPatchMethod::Languages, MakeIconParams(128, 128)), 1});
     // Profiles 0 and 1 share their upper memory address; their tables lie apart.
-    cases.push_back({"upper 60x60", PatchedImage(1, TPatch::Upper), 1});
-    cases.push_back({"upper 128x128", PatchedImage(3, TPatch::Upper, MakeIconParams(128, 128)), 3});
+    cases.push_back({"upper 60x60", PatchedImage(1, TPatchMethod::UpperMemory), 1});
+    cases.push_back(
+        {"upper 128x128", PatchedImage(3, TPatchMethod::UpperMemory, MakeIconParams(128, 128)), 3});
 
     const TOffsetsStruct S0 = DerivedFirmware(0);
     {
         // Entry 40 of the run leads outside the freed region.
-        auto image = PatchedImage(0, TPatch::Languages);
+        auto image = PatchedImage(0, TPatchMethod::Languages);
         PutEntry(image, S0.IconTable, 40, Entry(60, 60, 7200, 0x0306, S0.FreeSpaceEnd - 7198));
         cases.push_back({"one entry of the run leads outside", image, -1});
     }
     {
         // After the run the firmware's own entries count for nothing, whatever they hold.
-        auto image = PatchedImage(0, TPatch::Languages);
+        auto image = PatchedImage(0, TPatchMethod::Languages);
         PutEntry(image, S0.IconTable, 73, Entry(60, 60, 7200, 0x0306, 0x100));
         PutEntry(image, S0.IconTable, 72, Entry(30, 30, 900, 0x0104, 0x100));
         cases.push_back({"a 16-bit entry after the run", image, 0});
     }
     {
         // Entry 1 starts the run; a patch always writes it.
-        auto image = PatchedImage(0, TPatch::Languages);
+        auto image = PatchedImage(0, TPatchMethod::Languages);
         PutEntry(image, S0.IconTable, 0, Entry(30, 30, 900, 0x0104, 0x100));
         cases.push_back({"entry 1 not 16-bit", image, -1});
     }
     {
         // Profile 1's table made to look patched as well: two versions qualify.
-        auto image = PatchedImage(0, TPatch::Languages);
+        auto image = PatchedImage(0, TPatchMethod::Languages);
         const TOffsetsStruct S1 = DerivedFirmware(1);
         PutEntry(image, S1.IconTable, 0, Entry(60, 60, 7200, 0x0306, S1.UpperMemStart));
         cases.push_back({"two versions", image, -1});
     }
     {
-        auto image = PatchedImage(0, TPatch::Languages);
+        auto image = PatchedImage(0, TPatchMethod::Languages);
         image.resize(S0.IconTable + IconTableEntry::Size * IconTableEntries - 1);
         cases.push_back({"ends inside the table", image, -1});
     }
@@ -147,7 +143,7 @@ TEST(PictureRecognition, ResolveNamedSignatureTableOrUnknown) {
         return path;
     };
     const std::string unpatched = write("a.bin", BuildFixtureImage(2));
-    const std::string patched = write("b.bin", PatchedImage(3, TPatch::Languages));
+    const std::string patched = write("b.bin", PatchedImage(3, TPatchMethod::Languages));
     const std::string unknown = write("c.bin", std::vector<uint8_t>(5000, 0x06));
 
     struct TCase {
@@ -166,11 +162,11 @@ TEST(PictureRecognition, ResolveNamedSignatureTableOrUnknown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const TPictureFirmware found = ResolvePictureFirmware(c.path, c.named);
+        const TPictureFirmware found = ResolvePictureFirmware(TPath(c.path), c.named);
         EXPECT_EQ(found.Index, c.index);
         EXPECT_EQ(found.Source, c.source);
     }
-    EXPECT_THROW(ResolvePictureFirmware((dir / "missing.bin").string(), -1), EFOpenError);
+    EXPECT_THROW(ResolvePictureFirmware(TPath((dir / "missing.bin").string()), -1), EFOpenError);
 }
 
 TEST(PictureColour, Rgb565RoundTripsAndQuantisesToTheNearest) {
@@ -315,7 +311,7 @@ TEST(PictureSlotList, ParsesAndFormats) {
 
 TEST(PictureImport, PlansAllOrNothing) {
     // 72 pictures at 60x60; entries 73 to 81 keep the firmware's 8-bit icons.
-    const auto image = PatchedImage(0, TPatch::Languages);
+    const auto image = PatchedImage(0, TPatchMethod::Languages);
     const TOffsetsStruct S = DerivedFirmware(0);
     struct TCase {
         int first;
@@ -351,7 +347,7 @@ TEST(PictureImport, PlansAllOrNothing) {
 
 TEST(PictureImport, WritesEachPictureIntoItsSlotOrNothing) {
     const TOffsetsStruct S = DerivedFirmware(2);
-    const auto image = PatchedImage(2, TPatch::Upper, MakeIconParams(3, 2));
+    const auto image = PatchedImage(2, TPatchMethod::UpperMemory, MakeIconParams(3, 2));
     const auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
         TPicture p{3, 2, {}};
         for (int i = 0; i < 6; ++i)

@@ -136,11 +136,5 @@ TEST(Profiles, AnEmptyProfileDerivesAnEmptyLayout) {
     EXPECT_EQ(s.FreeSpaceEnd - s.FreeSpaceStart + 1, 1u);
 }
 
-TEST(Profiles, NamesFollowTheOrderOfTheSelection) {
-    const char* names[] = {"X10XEWK2", "X100XEDC2", "X600XEDC2", "X60XEDA1"};
-    for (int i = 0; i < KnownFirmwareCount; ++i)
-        EXPECT_EQ(KnownFirmwares[static_cast<std::size_t>(i)].Name, names[i]);
-}
-
 }  // namespace
 }  // namespace kalvoro

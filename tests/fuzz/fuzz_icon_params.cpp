@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(p.SizeY == ReferenceBox(original[1], 60));
     FUZZ_CHECK(p.CoordX == ReferenceBox(original[2], 34));
     FUZZ_CHECK(p.CoordY == ReferenceBox(original[3], 14));
-    FUZZ_CHECK(p.IconBytes == p.SizeX * p.SizeY * 2);
-    FUZZ_CHECK(p.IconBytes == IconBytes(p.SizeX, p.SizeY));
+    FUZZ_CHECK(p.IconBytes() == p.SizeX * p.SizeY * 2);
+    FUZZ_CHECK(p.IconBytes() == IconBytes(p.SizeX, p.SizeY));
     // The rewritten boxes round-trip: a second correction keeps values and texts.
     std::string again[4] = {lines[0], lines[1], lines[2], lines[3]};
     FUZZ_CHECK(NormalizeIconParams(again[0], again[1], again[2], again[3]) == p);

@@ -5,10 +5,10 @@
 // (edits before the failing one stay in the stream), and keep the stream position.
 #include <cstring>
 
-#include "firmware/Identify.h"
 #include "file/Errors.h"
-#include "patch/Patches.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
+#include "patch/Patches.h"
 #include "patch/uImage.h"
 #include "tests/fuzz/FuzzImage.h"
 
@@ -59,12 +59,12 @@ void ModelIcons(TModel& m, const TOffsetsStruct& S, const TIconParams& P, uint32
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t at = static_cast<uint32_t>(S.IconTable + 20u * static_cast<uint32_t>(i));
         const uint16_t fields[6] = {
-            static_cast<uint16_t>(P.CoordX),    static_cast<uint16_t>(P.CoordY),
-            static_cast<uint16_t>(P.SizeX),     static_cast<uint16_t>(P.SizeY),
-            static_cast<uint16_t>(P.IconBytes), 0x0306};
+            static_cast<uint16_t>(P.CoordX),      static_cast<uint16_t>(P.CoordY),
+            static_cast<uint16_t>(P.SizeX),       static_cast<uint16_t>(P.SizeY),
+            static_cast<uint16_t>(P.IconBytes()), 0x0306};
         for (int f = 0; f < 6; ++f)
             m.Write16(at + 4 + 2 * static_cast<uint64_t>(f), fields[f]);
-        m.Write32(at + 16, base + static_cast<uint32_t>(P.IconBytes) * static_cast<uint32_t>(i));
+        m.Write32(at + 16, base + static_cast<uint32_t>(P.IconBytes()) * static_cast<uint32_t>(i));
     }
 }
 
@@ -109,7 +109,7 @@ bool ModelLanguagePatch(TModel& m, const TOffsetsStruct& S, const TIconParams& P
         m.Write(S.FreeSpaceStart, zeros.data(), zeros.size());
     }
     const uint32_t fits =
-        (S.FreeSpaceEnd - S.FreeSpaceStart + 1u) / static_cast<uint32_t>(P.IconBytes);
+        (S.FreeSpaceEnd - S.FreeSpaceStart + 1u) / static_cast<uint32_t>(P.IconBytes());
     count = static_cast<int32_t>(std::min<uint32_t>(fits, 81));
     ModelIcons(m, S, P, S.IconDataStart, count);
     return true;
@@ -117,7 +117,7 @@ bool ModelLanguagePatch(TModel& m, const TOffsetsStruct& S, const TIconParams& P
 
 void ModelUpperPatch(TModel& m, const TOffsetsStruct& S, const TIconParams& P) {
     m.bytes.resize(
-        static_cast<uint32_t>(S.UpperMemStart + 81u * static_cast<uint32_t>(P.IconBytes)));
+        static_cast<uint32_t>(S.UpperMemStart + 81u * static_cast<uint32_t>(P.IconBytes())));
     ModelIcons(m, S, P, S.UpperMemStart, 81);
 }
 
@@ -135,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     P.SizeY = in.U8() % 128 + 1;
     P.CoordX = in.U8() % 128 + 1;
     P.CoordY = in.U8() % 128 + 1;
-    P.IconBytes = P.SizeX * P.SizeY * 2;
     const int64_t entry = static_cast<int64_t>(in.U24()) * 4;
     // The buffers live from run to run (see BuildImage).
     static std::vector<uint8_t> image;
@@ -159,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int32_t count = 0;
     try {
         if (upper)
-            ApplyUpperPatch(stream, S, P);
+            ApplyPatch(stream, TPatchMethod::UpperMemory, S, P);
         else
-            count = ApplyLanguagePatch(stream, S, P);
+            count = ApplyPatch(stream, TPatchMethod::Languages, S, P);
     } catch (const EReadError&) {
         readError = true;
     }
@@ -175,17 +174,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
 
     if (upper) {
-        const uint32_t expectedSize = S.UpperMemStart + 81u * static_cast<uint32_t>(P.IconBytes);
+        const uint32_t expectedSize = S.UpperMemStart + 81u * static_cast<uint32_t>(P.IconBytes());
         FUZZ_CHECK(stream.Size() == expectedSize);
         FUZZ_CHECK(UpperPatchFileSize(S, P) == expectedSize);
         // The signatures lie below upper memory: identification sees the same version.
         FUZZ_CHECK(AnalyzeStream(stream) == identifiedBefore);
         // A second run with the same parameters changes nothing.
-        ApplyUpperPatch(stream, S, P);
+        ApplyPatch(stream, TPatchMethod::UpperMemory, S, P);
         FUZZ_CHECK(stream.Bytes() == model.bytes);
     } else {
         const uint32_t fits =
-            (S.FreeSpaceEnd - S.FreeSpaceStart + 1u) / static_cast<uint32_t>(P.IconBytes);
+            (S.FreeSpaceEnd - S.FreeSpaceStart + 1u) / static_cast<uint32_t>(P.IconBytes());
         FUZZ_CHECK(count == static_cast<int32_t>(std::min<uint32_t>(fits, 81)));
         FUZZ_CHECK(count == modelCount);
         FUZZ_CHECK(LanguagePatchWrittenCount(S, P) == count);

@@ -31,11 +31,11 @@ const std::vector<uint8_t>& Patched(const std::string& method) {
     static std::map<std::string, std::vector<uint8_t>> results;
     auto& result = results[method];
     if (result.empty()) {
-        TWorkDir dir;
+        TempDir dir;
         const fs::path path = dir / "image.bin";
         WriteWholeFile(path, Original());
         const TExit run = RunToEnd(Cli(), {"patch", method, path.string()});
-        if (!run.exited || run.code != 0)
+        if (!run.Exited() || run.code != 0)
             throw std::runtime_error("the reference patch failed: " + run.err);
         result = ReadWholeFile(path);
     }
@@ -55,7 +55,7 @@ std::string FirstLine(const std::string& text) {
 // The first process holds the file at each pause point until the rename; a second one started
 // meanwhile fails to open it and changes nothing; the first then completes.
 TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     for (const char* method : kMethods) {
         for (const char* phase : {"after-read", "temp-written", "before-rename"}) {
@@ -66,7 +66,7 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
             ASSERT_TRUE(first.WaitStopped(std::chrono::seconds(60)));
 
             const TExit second = RunToEnd(Cli(), {"patch", method, path.string()});
-            EXPECT_TRUE(second.exited);
+            EXPECT_TRUE(second.Exited());
             EXPECT_EQ(second.code, 1);
             EXPECT_EQ(second.err, InUseError(path));
             EXPECT_TRUE(ReadWholeFile(path) == Original());
@@ -74,9 +74,9 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
             first.Continue();
             const auto done = first.Wait(std::chrono::seconds(60));
             ASSERT_TRUE(done.has_value());
-            EXPECT_TRUE(done->exited && done->code == 0) << done->err;
+            EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
             EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+            EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
         }
     }
 }
@@ -85,7 +85,7 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
 // refused there (the file no longer identifies), the upper-memory patch makes the same bytes
 // again.
 TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     const std::map<std::string, int> secondExit = {{"languages", 3}, {"upper", 0}};
     for (const char* method : kMethods) {
@@ -96,7 +96,7 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
         ASSERT_TRUE(first.WaitStopped(std::chrono::seconds(60)));
 
         const TExit second = RunToEnd(Cli(), {"patch", method, path.string()});
-        EXPECT_TRUE(second.exited);
+        EXPECT_TRUE(second.Exited());
         EXPECT_EQ(second.code, secondExit.at(method)) << second.err;
         if (second.code == 3) {
             EXPECT_EQ(FirstLine(second.err), msg::UnknownFirmware);
@@ -106,9 +106,9 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
         first.Continue();
         const auto done = first.Wait(std::chrono::seconds(60));
         ASSERT_TRUE(done.has_value());
-        EXPECT_TRUE(done->exited && done->code == 0) << done->err;
+        EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
         EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
     }
 }
 
@@ -116,7 +116,7 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
 // patch the replaced file on the strength of that stale identification.
 // The identification is repeated on the copy read under the patch's exclusive open.
 TEST(Concurrency, AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     WriteWholeFile(path, Original());
     TChild late(HookedCli(), {"patch", "languages", path.string()},
@@ -124,12 +124,12 @@ TEST(Concurrency, AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
     ASSERT_TRUE(late.WaitStopped(std::chrono::seconds(60)));
 
     const TExit first = RunToEnd(Cli(), {"patch", "languages", path.string()});
-    EXPECT_TRUE(first.exited && first.code == 0) << first.err;
+    EXPECT_TRUE(first.Exited() && first.code == 0) << first.err;
 
     late.Continue();
     const auto done = late.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(done.has_value());
-    EXPECT_TRUE(done->exited);
+    EXPECT_TRUE(done->Exited());
     EXPECT_EQ(done->code, 1) << "the late process patched an already patched file";
     EXPECT_EQ(done->err, std::string(kalvoro::EFileChangedError(path.string()).what()) + "\n");
     EXPECT_TRUE(ReadWholeFile(path) == Patched("languages"));
@@ -137,7 +137,7 @@ TEST(Concurrency, AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
 
 // Free-running: both started at the same instant, a few times for each method.
 TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     for (const char* method : kMethods) {
         for (int round = 0; round < 5; ++round) {
@@ -156,7 +156,7 @@ TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
             }
             int succeeded = 0;
             for (const auto& e : exits) {
-                ASSERT_TRUE(e.has_value() && e->exited);
+                ASSERT_TRUE(e.has_value() && e->Exited());
                 if (e->code == 0) {
                     ++succeeded;
                 } else if (e->code == 1) {
@@ -175,7 +175,7 @@ TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
             else
                 EXPECT_GE(succeeded, 1);
             EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+            EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
         }
     }
 }

@@ -33,7 +33,7 @@ const TReference& Reference() {
     static const TReference reference = [] {
         TReference r;
         r.original = BuildFixtureImage(0);
-        TWorkDir dir;
+        TempDir dir;
         for (const char* method : kMethods) {
             const fs::path path = dir / "image.bin";
             std::vector<std::chrono::microseconds> durations;
@@ -43,7 +43,7 @@ const TReference& Reference() {
                 const TExit done = RunToEnd(Cli(), {"patch", method, path.string()});
                 durations.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
                     std::chrono::steady_clock::now() - start));
-                if (!done.exited || done.code != 0)
+                if (!done.Exited() || done.code != 0)
                     throw std::runtime_error("the reference patch failed: " + done.err);
             }
             std::sort(durations.begin(), durations.end());
@@ -76,7 +76,7 @@ TEST(CrashSafety, KilledAtRandomMomentsTheFileIsTheOriginalOrThePatchedResult) {
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
 
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     std::map<std::string, int> tally;
     constexpr int kRuns = 60;
@@ -101,11 +101,11 @@ TEST(CrashSafety, KilledAtRandomMomentsTheFileIsTheOriginalOrThePatchedResult) {
         // A kill cannot be cleaned up after: at most the temporary stays, nothing else.
         const int temporaries = RemoveTemporaries(dir.Path());
         EXPECT_LE(temporaries, 1);
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
-        if (exit->exited) {
+        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
+        if (exit->Exited()) {
             EXPECT_EQ(exit->code, 0) << exit->err;
         }
-        ++tally[std::string(exit->exited ? "finished" : "killed") + "/" +
+        ++tally[std::string(exit->Exited() ? "finished" : "killed") + "/" +
                 (state == TState::Original ? "original" : "patched")];
     }
     std::string summary;
@@ -129,7 +129,7 @@ const TPhase kPhases[] = {
 };
 
 TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans) {
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     for (const char* method : kMethods) {
         for (const TPhase& phase : kPhases) {
@@ -140,16 +140,16 @@ TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans
             ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
 
             EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
-            const auto names = Names(dir.Path());
+            const auto names = FolderEntries(dir.Path());
             EXPECT_EQ(names.size(), phase.temporaryWhilePaused ? 2u : 1u);
 
             child.Kill();
             const auto exit = child.Wait(std::chrono::seconds(60));
             ASSERT_TRUE(exit.has_value());
-            EXPECT_FALSE(exit->exited);
+            EXPECT_FALSE(exit->Exited());
             EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
             EXPECT_EQ(RemoveTemporaries(dir.Path()), phase.temporaryWhilePaused ? 1 : 0);
-            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+            EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
         }
     }
 }

@@ -39,7 +39,7 @@ struct TTarget {
 
 struct TFault {
     const char* name;
-    std::function<TTarget(const TWorkDir&)> make;
+    std::function<TTarget(const TempDir&)> make;
     TRunOptions options;
     std::vector<std::string> extraArgs;
     bool languagesOnly = false;  // the upper patch grows a short file, as it should
@@ -48,14 +48,14 @@ struct TFault {
     std::function<std::string(const TTarget&)> message;
 };
 
-TTarget ImageFile(const TWorkDir& dir, fs::perms mode = fs::perms(0644)) {
+TTarget ImageFile(const TempDir& dir, fs::perms mode = fs::perms(0644)) {
     const fs::path path = dir / "image.bin";
     WriteWholeFile(path, Image());
     fs::permissions(path, mode);
     return {path};
 }
 
-TTarget BytesFile(const TWorkDir& dir, std::size_t size) {
+TTarget BytesFile(const TempDir& dir, std::size_t size) {
     const fs::path path = dir / "image.bin";
     WriteWholeFile(path, std::vector<uint8_t>(Image().begin(), Image().begin() + size));
     return {path};
@@ -64,21 +64,21 @@ TTarget BytesFile(const TWorkDir& dir, std::size_t size) {
 const std::vector<TFault>& Faults() {
     static const std::vector<TFault> faults = {
         {"FileSizeLimitBelowTheImage",
-         [](const TWorkDir& dir) { return ImageFile(dir); },
+         [](const TempDir& dir) { return ImageFile(dir); },
          {.fileSizeLimit = Image().size() / 2},
          {},
          false,
          1,
          [](const TTarget&) { return std::string("Stream write error"); }},
         {"ReadOnlyFile",
-         [](const TWorkDir& dir) { return ImageFile(dir, fs::perms(0444)); },
+         [](const TempDir& dir) { return ImageFile(dir, fs::perms(0444)); },
          {.unprivileged = true},
          {},
          false,
          1,
          [](const TTarget& t) { return OpenError(t.path, "Permission denied"); }},
         {"ReadOnlyFolder",
-         [](const TWorkDir& dir) {
+         [](const TempDir& dir) {
              fs::create_directory(dir / "sealed");
              const fs::path path = dir / "sealed" / "image.bin";
              WriteWholeFile(path, Image());
@@ -96,7 +96,7 @@ const std::vector<TFault>& Faults() {
                     "\". Permission denied";
          }},
         {"HeldOpenByAnotherProcess",
-         [](const TWorkDir& dir) {
+         [](const TempDir& dir) {
              TTarget t = ImageFile(dir);
              t.heldFd = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC);
              if (t.heldFd < 0 || ::flock(t.heldFd, LOCK_EX | LOCK_NB) != 0)
@@ -113,14 +113,14 @@ const std::vector<TFault>& Faults() {
                               "another process");
          }},
         {"MissingFile",
-         [](const TWorkDir& dir) { return TTarget{dir / "missing.bin"}; },
+         [](const TempDir& dir) { return TTarget{dir / "missing.bin"}; },
          {},
          {},
          false,
          1,
          [](const TTarget& t) { return OpenError(t.path, "No such file or directory"); }},
         {"Folder",
-         [](const TWorkDir& dir) {
+         [](const TempDir& dir) {
              fs::create_directory(dir / "folder.bin");
              return TTarget{dir / "folder.bin"};
          },
@@ -130,7 +130,7 @@ const std::vector<TFault>& Faults() {
          1,
          [](const TTarget& t) { return OpenError(t.path, "Is a directory"); }},
         {"Fifo",
-         [](const TWorkDir& dir) {
+         [](const TempDir& dir) {
              const fs::path path = dir / "fifo.bin";
              if (::mkfifo(path.c_str(), 0644) != 0)
                  throw std::runtime_error("mkfifo");
@@ -142,28 +142,28 @@ const std::vector<TFault>& Faults() {
          1,
          [](const TTarget& t) { return OpenError(t.path, "Not a regular file"); }},
         {"EmptyFileForced",
-         [](const TWorkDir& dir) { return BytesFile(dir, 0); },
+         [](const TempDir& dir) { return BytesFile(dir, 0); },
          {},
          {"--firmware", "X10XEWK2", "--force"},
          true,
          1,
          [](const TTarget&) { return std::string("Stream read error"); }},
         {"FewBytesForced",
-         [](const TWorkDir& dir) { return BytesFile(dir, 7); },
+         [](const TempDir& dir) { return BytesFile(dir, 7); },
          {},
          {"--firmware", "X10XEWK2", "--force"},
          true,
          1,
          [](const TTarget&) { return std::string("Stream read error"); }},
         {"EmptyFileRefused",
-         [](const TWorkDir& dir) { return BytesFile(dir, 0); },
+         [](const TempDir& dir) { return BytesFile(dir, 0); },
          {},
          {},
          false,
          3,
          [](const TTarget&) { return std::string(msg::UnknownFirmware); }},
         {"FewBytesRefused",
-         [](const TWorkDir& dir) { return BytesFile(dir, 7); },
+         [](const TempDir& dir) { return BytesFile(dir, 7); },
          {},
          {},
          false,
@@ -184,13 +184,13 @@ TEST_P(FaultInjection, FailsCleanlyAndLeavesTheFileAsItWas) {
         GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId
                      << ", so permission bits would not stop the command line";
 
-    TWorkDir dir;
+    TempDir dir;
     TTarget target = fault.make(dir);
     const fs::path folder = target.path.parent_path();
     const bool regular = fs::is_regular_file(target.path);
     const std::vector<uint8_t> before =
         regular ? ReadWholeFile(target.path) : std::vector<uint8_t>{};
-    const auto namesBefore = Names(folder);
+    const auto namesBefore = FolderEntries(folder);
     const auto typeBefore = fs::symlink_status(target.path).type();
 
     std::vector<std::string> args{"patch", method, target.path.string()};
@@ -199,7 +199,7 @@ TEST_P(FaultInjection, FailsCleanlyAndLeavesTheFileAsItWas) {
     if (target.heldFd >= 0)
         ::close(target.heldFd);
 
-    ASSERT_TRUE(result.exited) << "killed by signal " << result.code << "\n" << result.err;
+    ASSERT_TRUE(result.Exited()) << "killed by signal " << -result.code << "\n" << result.err;
     EXPECT_EQ(result.code, fault.exitCode) << result.err;
     const std::string expected = fault.message(target);
     if (fault.exitCode == 3) {
@@ -213,7 +213,7 @@ TEST_P(FaultInjection, FailsCleanlyAndLeavesTheFileAsItWas) {
     if (regular) {
         EXPECT_TRUE(ReadWholeFile(target.path) == before) << "the file was changed";
     }
-    EXPECT_EQ(Names(folder), namesBefore) << "a temporary was left behind";
+    EXPECT_EQ(FolderEntries(folder), namesBefore) << "a temporary was left behind";
 }
 
 std::vector<TParam> Cases() {

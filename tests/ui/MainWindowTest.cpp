@@ -26,14 +26,15 @@
 #include <set>
 #include <vector>
 
-#include "firmware/Identify.h"
 #include "file/Errors.h"
-#include "patch/Patches.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
+#include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
+#include "texts/Instructions.h"
+#include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "texts/Instructions.h"
 #include "ui/RadioGroup.h"
 #include "ui/uMain.h"
 
@@ -321,6 +322,15 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->btnGoNew->geometry(), QRect(260, 425, 246, 36));
     }
 
+    // Entry i of the selection is built-in profile i: the window's names against the profiles'.
+    void selectionListsTheProfilesInOrder() {
+        QCOMPARE(Form1->rgFirmware->Count(), KnownFirmwareCount);
+        for (int i = 0; i < KnownFirmwareCount; ++i) {
+            QCOMPARE(Form1->rgFirmware->Button(i)->text(),
+                     QString::fromStdString(KnownFirmwares[static_cast<std::size_t>(i)].Name));
+        }
+    }
+
     void identifiesEachVersion_data() {
         QTest::addColumn<int>("profile");
         QTest::addColumn<QString>("freeBytes");
@@ -484,11 +494,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(driver.Handled(), std::size_t{2});
         TMemoryStream expected(before);
         if (button == "btnGo") {
-            const int32_t written = ApplyLanguagePatch(expected, DerivedFirmware(0), TIconParams{});
+            const int32_t written =
+                ApplyPatch(expected, TPatchMethod::Languages, DerivedFirmware(0), TIconParams{});
             QCOMPARE(written, 72);
             QCOMPARE(result.text, LanguageDoneText(72));
         } else {
-            ApplyUpperPatch(expected, DerivedFirmware(0), TIconParams{});
+            ApplyPatch(expected, TPatchMethod::UpperMemory, DerivedFirmware(0), TIconParams{});
             QCOMPARE(result.text, UpperDoneText);
             QCOMPARE(after.size(), std::size_t{12183072});
         }
@@ -524,7 +535,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(box.text, LanguageDoneText(count));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(Analyze(path.string()), -1);  // a patched file no longer identifies
+        QCOMPARE(Analyze(TPath(path.string())), -1);  // a patched file no longer identifies
     }
 
     void upperPatch() {
@@ -541,7 +552,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(driver.Unexpected(), 0);
         QCOMPARE(box.text, UpperDoneText);
         QCOMPARE(fs::file_size(path), std::uintmax_t{12183072});
-        QCOMPARE(Analyze(path.string()), 0);  // the signature stays
+        QCOMPARE(Analyze(TPath(path.string())), 0);  // the signature stays
         QCOMPARE(Form1->edtIconStart->text(), QStringLiteral("1"));
         QCOMPARE(Form1->edtIconCount->text(), QStringLiteral("81"));
         QVERIFY(Form1->GroupBox1->isHidden());

@@ -1,0 +1,115 @@
+// patch languages, patch upper.
+
+#include <string>
+
+#include "cli/Cli.h"
+#include "cli/Command.h"
+#include "file/Path.h"
+#include "firmware/uOffsets.h"
+#include "patch/Actions.h"
+#include "patch/IconParams.h"
+#include "texts/Messages.h"
+
+namespace kalvoro::cli {
+
+namespace {
+
+CLI::Validator PairValidator(std::string_view separators, std::string form) {
+    return CLI::Validator(
+        [separators, form](std::string& text) -> std::string {
+            if (ParseParamPair(text, separators))
+                return {};
+            return "\"" + text + "\" is not " + form + " with two decimal integers from 1 to 128";
+        },
+        "");
+}
+
+std::string IdentifiedAs(int index) {
+    return index < 0 ? std::string("no known version") : KnownFirmwares[index].Name;
+}
+
+class TPatchCommand final : public TCommand {
+  public:
+    explicit TPatchCommand(TPatchMethod method) : method_(method) {}
+
+    void Define(CLI::App& command) override {
+        AddArgument(command, "FILE", file_, "The firmware image, changed in place");
+        command
+            .add_option("--firmware", firmware_,
+                        "The version the file is (" + FirmwareNames() +
+                            ", or 0-3); by default the one identification finds")
+            ->type_name("NAME")
+            ->check(FirmwareValidator());
+        command.add_flag("--force", force_,
+                         "Patch although identification does not find the --firmware version");
+        command.add_option("--size", size_, "Picture width and height, 1-128 each")
+            ->type_name("WxH")
+            ->check(PairValidator("xX", "WxH"))
+            ->capture_default_str();
+        command.add_option("--pos", pos_, "Screen position of the picture, 1-128 each")
+            ->type_name("X,Y")
+            ->check(PairValidator(",", "X,Y"))
+            ->capture_default_str();
+        command.add_flag("--dry-run", dryRun_,
+                         "List the edits the patch would make and change nothing");
+    }
+
+    int Run(std::ostream& out, std::ostream& err) override {
+        const auto size = *ParseParamPair(size_, "xX");
+        const auto pos = *ParseParamPair(pos_, ",");
+        const TIconParams params = MakeIconParams(size.first, size.second, pos.first, pos.second);
+        const TPath path(file_);
+
+        const TFirmwareDecision decision =
+            DecideFirmware(path, {NamedFirmware(firmware_), true, force_});
+        if (decision.Result == TConfirmResult::Unknown) {
+            err << msg::UnknownFirmware << "\n"
+                << "Name the version with --firmware NAME and add --force to patch this file "
+                   "anyway.\n";
+            return ExitRefused;
+        }
+        // The window would ask; here --force is the answer given beforehand.
+        if (!decision.GoOn()) {
+            err << msg::FirmwareMismatch << "\n"
+                << "The file identifies as " << IdentifiedAs(decision.Found) << ", not "
+                << KnownFirmwares[decision.Version].Name << "; add --force to patch it anyway.\n";
+            return ExitRefused;
+        }
+
+        const TOffsetsStruct S = DerivedFirmware(decision.Version);
+        const TPatchResult result =
+            PatchFile(path, method_, S, params, {.Identified = decision.Found, .DryRun = dryRun_});
+        const bool languages = method_ == TPatchMethod::Languages;
+        if (dryRun_) {
+            out << "Dry run, nothing is changed: the " << (languages ? "language" : "upper-memory")
+                << " patch for " << S.Name << " would make these edits:\n";
+            for (const auto& edit : result.Edits) {
+                out << msg::Hex(edit.first) << "-" << msg::Hex(edit.last) << "  " << edit.what
+                    << "\n";
+            }
+        } else {
+            out << (languages ? msg::LanguagePatchDone(result.Count) : msg::UpperPatchDone) << "\n";
+        }
+        return ExitOk;
+    }
+
+  private:
+    TPatchMethod method_;
+    std::string file_;
+    std::string firmware_;
+    bool force_ = false;
+    std::string size_ = std::to_string(DefaultSizeX) + "x" + std::to_string(DefaultSizeY);
+    std::string pos_ = std::to_string(DefaultCoordX) + "," + std::to_string(DefaultCoordY);
+    bool dryRun_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeLanguagesPatchCommand() {
+    return std::make_unique<TPatchCommand>(TPatchMethod::Languages);
+}
+std::unique_ptr<TCommand> MakeUpperPatchCommand() {
+    return std::make_unique<TPatchCommand>(TPatchMethod::UpperMemory);
+}
+
+}  // namespace kalvoro::cli

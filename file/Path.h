@@ -1,0 +1,30 @@
+#pragma once
+// A file's path as the engine takes it: made once, at the edge, from what the user typed.
+
+#include <string>
+
+namespace kalvoro {
+
+class TPath {
+  public:
+    TPath() = default;
+    // Backslashes taken as folder separators, made absolute against the current folder and
+    // normalised (AbsolutePath). An empty text stays empty.
+    explicit TPath(const std::string& typed);
+
+    // The absolute, normalised path, UTF-8: what the file layer opens and its errors name.
+    const std::string& String() const { return path_; }
+    // The path as the user gave it, for messages that repeat their words.
+    const std::string& Shown() const { return shown_; }
+    bool Empty() const { return path_.empty(); }
+
+    // The entry `name` in this folder; shown as this folder, its separators made native, and
+    // the name.
+    TPath Child(const std::string& name) const;
+
+  private:
+    std::string path_;
+    std::string shown_;
+};
+
+}  // namespace kalvoro

@@ -1,0 +1,67 @@
+#include "patch/Actions.h"
+
+#include "file/Commit.h"
+#include "file/Errors.h"
+#include "file/Stream.h"
+#include "firmware/Identify.h"
+#include "patch/Patched.h"
+
+namespace kalvoro {
+
+TIdentification Identify(const TPath& path) {
+    TIdentification result;
+    result.Index = Analyze(path);
+    // A file patched by the language method has lost its signature; its icon table still tells
+    // which version it was.
+    if (result.Index < 0)
+        result.PatchedAs = RecognizeByIconTable(path);
+    return result;
+}
+
+TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choice) {
+    TFirmwareDecision decision;
+    if (choice.Chosen < 0 && !choice.FoundIfNone)
+        return decision;
+    decision.Found = Analyze(path);
+    if (choice.Chosen < 0) {
+        decision.Version = decision.Found;
+        decision.Result = decision.Found < 0 ? TConfirmResult::Unknown : TConfirmResult::Match;
+        return decision;
+    }
+    decision.Version = choice.Chosen;
+    decision.Result = decision.Found == choice.Chosen ? TConfirmResult::Match
+                      : choice.Forced                 ? TConfirmResult::Forced
+                                                      : TConfirmResult::Mismatch;
+    return decision;
+}
+
+namespace {
+
+// The identification the patch was confirmed on must still hold for the copy taken under the
+// exclusive open.
+void CheckStillIdentified(TStream& image, const TPath& path, std::optional<int> identified) {
+    if (identified && AnalyzeStream(image) != *identified)
+        throw EFileChangedError(path.String());
+}
+
+}  // namespace
+
+TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStruct& S,
+                       const TIconParams& P, const TPatchOptions& options) {
+    TPatchResult result;
+    const auto patch = [&](TMemoryStream& image) {
+        CheckStillIdentified(image, path, options.Identified);
+        result.Count = ApplyPatch(image, method, S, P, &result.Edits);
+    };
+    if (options.DryRun) {
+        // The same edits on a private copy, which is then dropped.
+        TFileStream file(path.String(), TOpenMode::ReadOnly);
+        TMemoryStream image(file);
+        patch(image);
+    } else {
+        EditFileAtomically(path.String(), patch);
+    }
+    return result;
+}
+
+}  // namespace kalvoro

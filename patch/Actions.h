@@ -1,0 +1,78 @@
+#pragma once
+// One engine call per thing a person does with a firmware file, the same for the window and the
+// command line: identify it, decide whether a patch may go on, patch it (or rehearse the patch).
+// Each front end only turns its input into the call and the answer into words.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "file/Path.h"
+#include "firmware/uOffsets.h"
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
+
+namespace kalvoro {
+
+// What a file is.
+struct TIdentification {
+    int Index = -1;      // the version whose signature it carries, -1 for none
+    int PatchedAs = -1;  // with none: the version its icon table shows it was patched as, or -1
+};
+
+// Checks the signatures; a file that carries none is looked at for the icon table a patch
+// leaves. An open failure raises EFOpenError.
+TIdentification Identify(const TPath& path);
+
+// How the version to patch as was chosen.
+struct TFirmwareChoice {
+    int Chosen = -1;           // the version chosen, -1 for none
+    bool FoundIfNone = false;  // with none chosen, take the one identification finds
+    bool Forced = false;       // go on when the file is not the chosen version
+};
+
+// What a confirmation needs before a patch.
+enum class TConfirmResult {
+    NoSelection,  // nothing chosen: say so; the file was not opened
+    Unknown,      // nothing chosen and the file is no known version: refuse
+    Match,        // the file is the version chosen (or found): go on
+    Forced,       // it is not, but the choice was forced: go on
+    Mismatch,     // it is another version, none, or already patched: ask the user
+};
+
+struct TFirmwareDecision {
+    TConfirmResult Result = TConfirmResult::NoSelection;
+    int Found = -1;    // what identification found (-1 for none, or not identified)
+    int Version = -1;  // the version to patch as, when the patch may go on or is asked about
+
+    // Whether the patch may go on without asking.
+    bool GoOn() const {
+        return Result == TConfirmResult::Match || Result == TConfirmResult::Forced;
+    }
+};
+
+// Identifies the file unless nothing is chosen and nothing is to be found; an open failure
+// propagates.
+TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choice);
+
+struct TPatchOptions {
+    // What identification found when the patch was confirmed. The file is identified again
+    // while it is held for the patch, and a different answer (another program, or a second
+    // patch, changed it in between) raises EFileChangedError before anything is written.
+    std::optional<int> Identified;
+    // Make the edits on a private copy only and report them: the file is not changed, and the
+    // run fails where the patch would.
+    bool DryRun = false;
+};
+
+struct TPatchResult {
+    int32_t Count = 0;                // pictures / table entries written
+    std::vector<TPlannedEdit> Edits;  // the edits made, in order
+};
+
+// Patches the file as S with the method, all-or-nothing: an error leaves it as it was.
+// S must have its derived fields.
+TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStruct& S,
+                       const TIconParams& P, const TPatchOptions& options = {});
+
+}  // namespace kalvoro

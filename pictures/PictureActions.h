@@ -1,0 +1,78 @@
+#pragma once
+// One engine call per picture command: list the slots of a patched file, export their pictures,
+// import images into them. Each front end only turns its input into the call and the answer
+// into words.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file/Path.h"
+#include "firmware/uOffsets.h"
+#include "pictures/ImageCodec.h"
+#include "pictures/Pictures.h"
+
+namespace kalvoro {
+
+// The file's version for a picture command and its icon table. When the version is not known
+// (Firmware.Index < 0) nothing else is filled.
+struct TPictureTable {
+    TPictureFirmware Firmware;
+    TOffsetsStruct S;  // with its derived fields
+    TIconTable Table{};
+    int64_t FileSize = 0;
+};
+
+// The version the user named (named >= 0), else the one identification finds, else the one the
+// icon table shows; then the table, read. An open failure raises EFOpenError, a table past the
+// end of the file EReadError.
+TPictureTable ListPictures(const TPath& path, int named);
+
+struct TExportResult {
+    TPictureTable Table;       // Table.Firmware.Index < 0: unknown, nothing done
+    std::vector<int> Written;  // the slots written, in order
+    std::vector<int> Skipped;  // the slots asked for that hold no readable 16-bit picture
+};
+
+// The file a slot's picture is exported to: NN.png (01 ... 81).
+std::string PictureFileName(int slot);
+
+// Writes the picture of every slot asked for that holds one as PictureFileName in dir (created
+// when missing), calling written with each file once it is saved. When none of the slots holds
+// one, nothing is created; when a write fails, the folders it created and left empty go again.
+TExportResult ExportPictures(const TPath& path, int named, const std::vector<int>& slots,
+                             const TPath& dir, const std::function<void(const TPath&)>& written);
+
+struct TImportRequest {
+    TPath File;
+    int Named = -1;  // the version the user named, -1 for none
+    std::vector<TPath> Images;
+    int FirstSlot = 1;
+    TFit Fit = TFit::Crop;
+    TDither Dither = TDither::FloydSteinberg;
+    bool DryRun = false;  // plan, load the images, and write nothing
+};
+
+enum class TImportOutcome {
+    Done,            // written (or, for a dry run, ready to be)
+    BadRange,        // Plan.Problem says why: a bad first slot, or more images than slots
+    UnknownVersion,  // the file's version is not known
+    NotPictures,     // Plan.BadSlots are no writable 16-bit pictures
+    ImageErrors,     // some images could not be read (ImageErrors); nothing was written
+};
+
+struct TImportResult {
+    TImportOutcome Outcome = TImportOutcome::Done;
+    TPictureFirmware Firmware;
+    TOffsetsStruct S;
+    TImportPlan Plan;
+    std::vector<int> PictureSlots;         // with NotPictures: the slots that are pictures
+    std::vector<std::string> ImageErrors;  // with ImageErrors: one message per image
+};
+
+// The slot range is checked before the file is opened; the images are all loaded before the
+// file is changed, and the file then gets all of them in one all-or-nothing commit.
+TImportResult ImportImages(const TImportRequest& request);
+
+}  // namespace kalvoro

@@ -1,0 +1,33 @@
+// The parts of the process helpers that are the same on every system.
+#include "tests/support/Process.h"
+
+#include <stdexcept>
+
+#include "tests/support/TempDir.h"
+
+namespace kalvoro::testing {
+
+namespace fs = std::filesystem;
+
+const fs::path& ChildFilesFolder() {
+    static const TempDir folder;
+    return folder.Path();
+}
+
+std::string ReachableCopy(const std::string& built) {
+    const fs::path copy = ChildFilesFolder() / fs::path(built).filename();
+    fs::copy_file(built, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms(0755));
+    return copy.string();
+}
+
+TExit RunToEnd(const std::string& program, const std::vector<std::string>& args,
+               const TRunOptions& options) {
+    TChild child(program, args, options);
+    auto result = child.Wait(std::chrono::seconds(60));
+    if (!result)
+        throw std::runtime_error(program + " did not end within 60 s");
+    return *result;
+}
+
+}  // namespace kalvoro::testing
