@@ -37,6 +37,8 @@ const TCommandEntry kCommands[] = {
     {"patch", "upper",
      "Put 81 pictures in upper memory; the file is cut or extended to end after them",
      MakeUpperPatchCommand},
+    {nullptr, "restore", "Put FILE.orig, the original kept by a patch, back in FILE's place",
+     MakeRestoreCommand},
     {nullptr, "pictures", "List, export and import the caller pictures of a patched firmware image",
      nullptr},
     {"pictures", "list", "One line per icon table entry 1-81", MakePicturesListCommand},
@@ -81,6 +83,10 @@ CLI::Validator FirmwareValidator() {
                    " (any case) or an index 0-3";
         },
         "");
+}
+
+std::string IdentifiedAs(int index) {
+    return index < 0 ? std::string("no known version") : KnownFirmwares[index].Name;
 }
 
 int NamedFirmware(const std::string& text) {

@@ -29,6 +29,7 @@ std::unique_ptr<TCommand> MakeInstructionsCommand();
 std::unique_ptr<TCommand> MakeInfoCommand();
 std::unique_ptr<TCommand> MakeLanguagesPatchCommand();
 std::unique_ptr<TCommand> MakeUpperPatchCommand();
+std::unique_ptr<TCommand> MakeRestoreCommand();
 std::unique_ptr<TCommand> MakePicturesListCommand();
 std::unique_ptr<TCommand> MakePicturesExportCommand();
 std::unique_ptr<TCommand> MakePicturesImportCommand();
@@ -38,6 +39,9 @@ std::string FirmwareNames();
 
 // Accepts what ParseFirmwareName does, and names the choices otherwise.
 CLI::Validator FirmwareValidator();
+
+// A version's name, or "no known version" for -1.
+std::string IdentifiedAs(int index);
 
 // The index of a version name that FirmwareValidator accepted; -1 for an empty text.
 int NamedFirmware(const std::string& text);

@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Command.h"
+#include "cli/WriteOptions.h"
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "patch/Actions.h"
@@ -24,16 +25,13 @@ CLI::Validator PairValidator(std::string_view separators, std::string form) {
         "");
 }
 
-std::string IdentifiedAs(int index) {
-    return index < 0 ? std::string("no known version") : KnownFirmwares[index].Name;
-}
-
 class TPatchCommand final : public TCommand {
   public:
     explicit TPatchCommand(TPatchMethod method) : method_(method) {}
 
     void Define(CLI::App& command) override {
-        AddArgument(command, "FILE", file_, "The firmware image, changed in place");
+        AddArgument(command, "FILE", file_,
+                    "The firmware image, changed in place (or only read, with --output)");
         command
             .add_option("--firmware", firmware_,
                         "The version the file is (" + FirmwareNames() +
@@ -52,6 +50,7 @@ class TPatchCommand final : public TCommand {
             ->capture_default_str();
         command.add_flag("--dry-run", dryRun_,
                          "List the edits the patch would make and change nothing");
+        AddWriteOptions(command, write_);
     }
 
     int Run(std::ostream& out, std::ostream& err) override {
@@ -77,8 +76,9 @@ class TPatchCommand final : public TCommand {
         }
 
         const TOffsetsStruct S = DerivedFirmware(decision.Version);
-        const TPatchResult result =
-            PatchFile(path, method_, S, params, {.Identified = decision.Found, .DryRun = dryRun_});
+        const TPatchResult result = PatchFile(
+            path, method_, S, params,
+            {.Identified = decision.Found, .DryRun = dryRun_, .Commit = write_.Commit()});
         const bool languages = method_ == TPatchMethod::Languages;
         if (dryRun_) {
             out << "Dry run, nothing is changed: the " << (languages ? "language" : "upper-memory")
@@ -89,6 +89,7 @@ class TPatchCommand final : public TCommand {
             }
         } else {
             out << (languages ? msg::LanguagePatchDone(result.Count) : msg::UpperPatchDone) << "\n";
+            ReportCommit(result.Commit, out, err);
         }
         return ExitOk;
     }
@@ -101,6 +102,7 @@ class TPatchCommand final : public TCommand {
     std::string size_ = std::to_string(DefaultSizeX) + "x" + std::to_string(DefaultSizeY);
     std::string pos_ = std::to_string(DefaultCoordX) + "," + std::to_string(DefaultCoordY);
     bool dryRun_ = false;
+    TWriteOptions write_;
 };
 
 }  // namespace

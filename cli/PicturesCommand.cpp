@@ -7,6 +7,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Command.h"
+#include "cli/WriteOptions.h"
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "pictures/PictureActions.h"
@@ -166,7 +167,7 @@ class TPicturesExportCommand final : public TPicturesCommand {
 class TPicturesImportCommand final : public TPicturesCommand {
   public:
     void Define(CLI::App& command) override {
-        DefineFile(command, "The firmware image, changed in place");
+        DefineFile(command, "The firmware image, changed in place (or only read, with --output)");
         AddArgument(command, "IMAGE", images_, "PNG, JPEG, BMP, GIF, WebP or TIFF files");
         command.add_option("--first", first_, "The slot the first image goes to")
             ->type_name("K")
@@ -188,6 +189,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
             ->capture_default_str();
         command.add_flag("--dry-run", dryRun_,
                          "Say which image goes to which slot, and change nothing");
+        AddWriteOptions(command, write_);
     }
 
     int Run(std::ostream& out, std::ostream& err) override {
@@ -202,6 +204,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
                          : dither_ == "none"  ? TDither::None
                                               : TDither::FloydSteinberg;
         request.DryRun = dryRun_;
+        request.Commit = write_.Commit();
         const TImportResult result = ImportImages(request);
         const std::size_t n = images_.size();
         switch (result.Outcome) {
@@ -235,8 +238,11 @@ class TPicturesImportCommand final : public TPicturesCommand {
             out << images_[i] << " -> slot " << TwoDigits(slot.Slot) << " at "
                 << msg::Hex(slot.Entry.DataAddr, 8) << ", " << SizeText(slot.Entry) << "\n";
         }
-        if (!dryRun_)
-            out << n << " picture" << Plural(n) << " written to " << file_ << ".\n";
+        if (!dryRun_) {
+            out << n << " picture" << Plural(n) << " written to "
+                << (write_.output.empty() ? file_ : write_.output) << ".\n";
+            ReportCommit(result.Commit, out, err);
+        }
         return ExitOk;
     }
 
@@ -259,6 +265,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
     std::string fit_ = "crop";
     std::string dither_ = "fs";
     bool dryRun_ = false;
+    TWriteOptions write_;
 };
 
 }  // namespace

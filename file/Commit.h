@@ -1,28 +1,75 @@
 #pragma once
 // All-or-nothing editing of a file: the edits run on a copy in memory, and the result replaces
-// the file in one rename, so the file is always either as it was or fully edited.
+// the file in one rename, so the file is always either as it was or fully edited. The original
+// is kept beside it as NAME.orig unless asked otherwise; the result can go to another file
+// instead; it can be read back from the disk and compared.
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 
+#include "file/Sha256.h"
+
 namespace kalvoro {
 
 class TMemoryStream;
 
-// Opens path read-write and exclusively, takes its contents as a private copy (a copy-on-write
-// mapping where the system allows, else read whole), runs edit on the copy and, when edit
-// returns normally, writes the result to a new temporary file in the same folder (created
-// exclusively, unpredictable name), flushes it, renames it over the file and flushes the
-// folder; only then is the original released. On POSIX the temporary also gets the original's
-// permission bits (and owner and group where the process may). A symbolic link is followed: the
-// file it points at is replaced and the link stays.
-// On any failure, the edit's own included, the temporary is removed, the file is left
-// byte-for-byte as it was and the error propagates unchanged. The exclusive open keeps out
-// other instances of this tool; a program that ignores it and changes the file meanwhile is
+struct TCommitOptions {
+    // Keep the original as NAME.orig beside it when the result replaces it. An existing NAME.orig
+    // is never overwritten: the oldest original is the one worth keeping.
+    bool Backup = true;
+    // Where the result goes; empty: it replaces the file. A given file must not exist yet: it is
+    // created whole in one rename, and the original is only read (no backup is needed).
+    std::string Output;
+    // After the commit, read the result back from the disk (not from the system's cache) and
+    // compare it with what was meant; EVerifyError when they differ.
+    bool Verify = false;
+};
+
+enum class TBackupState {
+    None,  // not asked for, or the result went elsewhere
+    Made,  // NAME.orig now holds the original
+    Kept,  // NAME.orig existed already and was left as it was
+};
+
+struct TCommitResult {
+    std::string File;  // the file that holds the result, absolute, links resolved
+    TSha256Digest Sha256{};
+    TBackupState Backup = TBackupState::None;
+    std::string BackupFile;  // NAME.orig, absolute, when Made or Kept
+};
+
+// Opens path exclusively (read-write, or read-only when the result goes elsewhere), takes its
+// contents as a private copy (a copy-on-write mapping where the system allows, else read whole),
+// runs edit on the copy and, when edit returns normally, writes the result to a new temporary
+// file in the destination's folder (created exclusively, unpredictable name) and flushes it;
+// then, when the result replaces the file and a backup is wanted, keeps the original as
+// NAME.orig (a hard link to it, which costs no copy, where the file system allows; else a
+// flushed copy), renames the temporary into place and flushes the folder; only then is the
+// original released. On POSIX the temporary also gets the original's permission bits (and owner
+// and group where the process may). A symbolic link is followed: the file it points at is
+// replaced (its backup lies beside it) and the link stays.
+// On any failure, the edit's own included, the temporary is removed, a backup made by this call
+// is removed again, the file is left byte-for-byte as it was and the error propagates unchanged;
+// only a failed verification, after the replacement, keeps the backup. The exclusive open keeps
+// out other instances of this tool; a program that ignores it and changes the file meanwhile is
 // not guarded against.
-void EditFileAtomically(const std::string& path, const std::function<void(TMemoryStream&)>& edit);
+TCommitResult EditFileAtomically(const std::string& path,
+                                 const std::function<void(TMemoryStream&)>& edit,
+                                 const TCommitOptions& options = {});
+
+// The backup of path: the file its links lead to, with ".orig" appended. Whether it exists is
+// not checked.
+std::string BackupPathOf(const std::string& path);
+
+// Puts the backup (BackupPathOf(path)) back in path's place in one rename, the same way a commit
+// replaces a file; the backup itself stays. check runs first on the backup's contents; what it
+// raises propagates with nothing changed. options.Backup and options.Output are not used.
+// EFOpenError when the backup cannot be opened.
+TCommitResult RestoreBackup(const std::string& path,
+                            const std::function<void(TMemoryStream&)>& check,
+                            const TCommitOptions& options = {});
 
 // Writes bytes as the file path, completely or not at all: into a new temporary in the same
 // folder, flushed, then renamed to path. Whatever path named before (a file, a symbolic link)

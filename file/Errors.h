@@ -43,6 +43,13 @@ class EFileChangedError : public EStreamError {
     explicit EFileChangedError(const std::string& path);
 };
 
+// The result read back from the disk is not what was written; the message names the file, the
+// first differing offset and the backup kept.
+class EVerifyError : public EStreamError {
+  public:
+    using EStreamError::EStreamError;
+};
+
 // Any other failure of the file layer (renaming, setting the size, flushing ...),
 // with the system's description.
 class EFileError : public EStreamError {

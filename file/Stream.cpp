@@ -292,7 +292,15 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     const int access = mode == TOpenMode::ReadWrite ? O_RDWR : O_RDONLY;
     // Non-blocking, so that a FIFO or a device cannot hang the open; regular files are checked
     // right after.
-    const int fd = ::open(native.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = -1;
+#ifdef O_NOATIME
+    // Reading leaves even the access time as it was, where the process owns the file.
+    if (mode == TOpenMode::ReadOnly)
+        fd = ::open(native.c_str(), flags | O_NOATIME);
+    if (fd < 0)
+#endif
+        fd = ::open(native.c_str(), flags);
     if (fd < 0)
         throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
 
@@ -307,8 +315,8 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
         fail(SystemErrorText(EISDIR));
     if (!S_ISREG(st.st_mode))
         fail("Not a regular file");
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
         fail(SystemErrorText(errno));
     // Exclusive for the whole time the stream lives: a second open by this tool fails.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,5 +1,8 @@
 #include "patch/Actions.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Stream.h"
@@ -59,8 +62,34 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStr
         TMemoryStream image(file);
         patch(image);
     } else {
-        EditFileAtomically(path.String(), patch);
+        result.Commit = EditFileAtomically(path.String(), patch, options.Commit);
     }
+    return result;
+}
+
+TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options) {
+    TRestoreResult result;
+    result.BackupFile = BackupPathOf(path.String());
+    std::error_code error;
+    const std::u8string backup(result.BackupFile.begin(), result.BackupFile.end());
+    if (!std::filesystem::exists(std::filesystem::path(backup), error))
+        return result;
+    // Leaves the commit before anything is written.
+    struct TNotOriginal {};
+    try {
+        result.Commit = RestoreBackup(
+            path.String(),
+            [&](TMemoryStream& copy) {
+                result.Version = AnalyzeStream(copy);
+                if (result.Version < 0 && !force)
+                    throw TNotOriginal{};
+            },
+            options);
+    } catch (const TNotOriginal&) {
+        result.Outcome = TRestoreOutcome::NotOriginal;
+        return result;
+    }
+    result.Outcome = TRestoreOutcome::Restored;
     return result;
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "file/Commit.h"
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
@@ -63,16 +65,38 @@ struct TPatchOptions {
     // Make the edits on a private copy only and report them: the file is not changed, and the
     // run fails where the patch would.
     bool DryRun = false;
+    // The backup, another destination, the read-back (see Commit.h); not used by a dry run.
+    TCommitOptions Commit;
 };
 
 struct TPatchResult {
     int32_t Count = 0;                // pictures / table entries written
     std::vector<TPlannedEdit> Edits;  // the edits made, in order
+    TCommitResult Commit;             // what was written: where, its SHA-256, the backup
 };
 
-// Patches the file as S with the method, all-or-nothing: an error leaves it as it was.
-// S must have its derived fields.
+// Patches the file as S with the method, all-or-nothing: an error leaves it as it was. By
+// default the original is kept as NAME.orig. S must have its derived fields.
 TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStruct& S,
                        const TIconParams& P, const TPatchOptions& options = {});
+
+enum class TRestoreOutcome {
+    Restored,     // the backup is back in the file's place
+    NoBackup,     // there is no backup: nothing was changed
+    NotOriginal,  // the backup is no unpatched known version, and force was not given
+};
+
+struct TRestoreResult {
+    TRestoreOutcome Outcome = TRestoreOutcome::NoBackup;
+    std::string BackupFile;  // where the backup is (or was looked for)
+    int Version = -1;        // what identification found in the backup
+    TCommitResult Commit;    // when Restored
+};
+
+// Puts the file's backup (NAME.orig) back in one step, all or nothing, after checking that it
+// carries the signature of a known version (unless force). The backup stays; a missing file is
+// made anew. options.Verify reads the result back; the rest of options is not used. File errors
+// propagate.
+TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options = {});
 
 }  // namespace kalvoro

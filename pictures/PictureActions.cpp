@@ -138,9 +138,13 @@ TImportResult ImportImages(const TImportRequest& request) {
         return result;
     }
     if (!request.DryRun) {
-        EditFileAtomically(request.File.String(), [&](TMemoryStream& copy) {
-            ImportPictures(copy, result.S.IconTable, request.FirstSlot, pictures, request.Dither);
-        });
+        result.Commit = EditFileAtomically(
+            request.File.String(),
+            [&](TMemoryStream& copy) {
+                ImportPictures(copy, result.S.IconTable, request.FirstSlot, pictures,
+                               request.Dither);
+            },
+            request.Commit);
     }
     return result;
 }

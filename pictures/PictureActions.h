@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file/Commit.h"
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "pictures/ImageCodec.h"
@@ -52,6 +53,8 @@ struct TImportRequest {
     TFit Fit = TFit::Crop;
     TDither Dither = TDither::FloydSteinberg;
     bool DryRun = false;  // plan, load the images, and write nothing
+    // The backup, another destination, the read-back (see Commit.h).
+    TCommitOptions Commit;
 };
 
 enum class TImportOutcome {
@@ -69,10 +72,12 @@ struct TImportResult {
     TImportPlan Plan;
     std::vector<int> PictureSlots;         // with NotPictures: the slots that are pictures
     std::vector<std::string> ImageErrors;  // with ImageErrors: one message per image
+    TCommitResult Commit;                  // with Done: what was written, unless a dry run
 };
 
 // The slot range is checked before the file is opened; the images are all loaded before the
-// file is changed, and the file then gets all of them in one all-or-nothing commit.
+// file is changed, and the file then gets all of them in one all-or-nothing commit (by default
+// keeping the original as NAME.orig).
 TImportResult ImportImages(const TImportRequest& request);
 
 }  // namespace kalvoro

@@ -356,7 +356,8 @@ void TForm1::btnGoClick(QObject* /*Sender*/) {
     if (!ConfirmFirmware(&identified)) {
         return;
     }
-    // The file must still be what was confirmed when the patch takes hold of it.
+    // The file must still be what was confirmed when the patch takes hold of it. The original
+    // is kept as NAME.orig, the engine's default; the messages stay as they are.
     const TPatchResult written = PatchFile(FileName(), TPatchMethod::Languages, CurrentStruct,
                                            params, {.Identified = identified});
     ShowMessage(this, U(msg::LanguagePatchDone(written.Count)));

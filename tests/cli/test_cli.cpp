@@ -17,6 +17,7 @@
 #include "file/Stream.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
 #include "texts/Instructions.h"
 
@@ -31,6 +32,7 @@ using kalvoro::testing::WriteWholeFile;
 
 using TRun = kalvoro::testing::TExit;
 using kalvoro::testing::RunCli;
+using kalvoro::testing::Sha256Sum;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -129,8 +131,11 @@ TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
         const TRun patch =
             RunCli(Concat({"patch", c.languages ? "languages" : "upper", file}, c.options));
         EXPECT_EQ(patch.code, 0) << patch.err;
-        EXPECT_EQ(patch.out, message + "\n");
+        const std::string resolved = fs::canonical(file).string();
+        EXPECT_EQ(patch.out, message + "\nOriginal kept as " + resolved + ".orig\nSHA256 (" +
+                                 resolved + ") = " + Sha256Sum(file) + "\n");
         EXPECT_TRUE(SameBytes(ReadWholeFile(file), expected.Bytes()));
+        EXPECT_TRUE(SameBytes(ReadWholeFile(file + ".orig"), original));
 
         const TRun after = RunCli({"identify", file});
         EXPECT_EQ(after.code, c.identifyExitAfter);

@@ -29,6 +29,7 @@
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvoro {
@@ -848,6 +849,57 @@ TEST(CliPictures, ExportedPicturesMatchAnIndependentDecoder) {
             differ += !std::equal(png.constScanLine(y), png.constScanLine(y) + 120,
                                   reference.begin() + y * 120);
         EXPECT_EQ(differ, 0) << "rows";
+    }
+}
+
+// An import keeps the original as a patch does, or writes its result to a new file and leaves
+// the original alone; each way the same result, whose SHA-256 is the one printed.
+TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
+    TempDir shared;
+    const std::string image = shared / "red.png";
+    ASSERT_TRUE(GridImage(TGrid{1, 1, 8, {qRgb(250, 10, 10)}}).save(QString::fromStdString(image)));
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    const auto shaLine = [](const std::string& file) {
+        return "SHA256 (" + fs::canonical(file).string() + ") = " + testing::Sha256Sum(file) + "\n";
+    };
+
+    std::vector<uint8_t> result;
+    {
+        TempDir dir;
+        const std::string file = dir / "fw.bin";
+        WriteWholeFile(file, patched);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--first", "3"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(Contains(run.out, "Original kept as " + fs::canonical(file).string() + ".orig"))
+            << run.out;
+        EXPECT_TRUE(Contains(run.out, shaLine(file))) << run.out;
+        EXPECT_TRUE(ReadWholeFile(file + ".orig") == patched);
+        result = ReadWholeFile(file);
+        EXPECT_TRUE(result != patched);
+    }
+    {
+        TempDir dir;
+        const std::string file = dir / "fw.bin";
+        WriteWholeFile(file, patched);
+        const TCliRun run =
+            RunCli({"pictures", "import", file, image, "--first", "3", "--no-backup"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(ReadWholeFile(file) == result);
+        EXPECT_FALSE(fs::exists(file + ".orig"));
+    }
+    {
+        TempDir dir;
+        const std::string file = dir / "fw.bin";
+        const std::string output = dir / "new.bin";
+        WriteWholeFile(file, patched);
+        const TCliRun run = RunCli(
+            {"pictures", "import", file, image, "--first", "3", "--output", output, "--verify"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(Contains(run.out, "1 picture written to " + output + ".\n")) << run.out;
+        EXPECT_TRUE(Contains(run.out, shaLine(output))) << run.out;
+        EXPECT_TRUE(ReadWholeFile(file) == patched);
+        EXPECT_TRUE(ReadWholeFile(output) == result);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
     }
 }
 

@@ -234,7 +234,7 @@ TEST(AtomicEdit, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"fw.bin"});
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
 }
 
 // The new file is built from the untouched start of the original plus what the edits wrote; each
@@ -344,7 +344,10 @@ TEST(AtomicEdit, ASymbolicLinkStaysALinkAndItsTargetIsEdited) {
     EditFileAtomically(link.string(), [](TMemoryStream& m) { m.SetSize(1); });
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadWholeFile(target), (std::vector<uint8_t>{1}));
-    EXPECT_EQ(FolderEntries(dir / "real"), std::set<std::string>{"fw.bin"});
+    // The backup lies beside the file that was replaced, not beside the link.
+    EXPECT_EQ(FolderEntries(dir / "real"), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
+    EXPECT_EQ(ReadWholeFile(dir / "real" / "fw.bin.orig"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"link.bin", "real"}));
 }
 
 // --- identification ----------------------------------------------------------------------------

@@ -293,7 +293,10 @@ TEST_P(PatchFile, GivesTheSameBytesAsThePatchInMemory) {
     kalvoro::PatchFile(TPath(path.string()), TPatchMethod::UpperMemory, s, k60);
     EXPECT_EQ(ReadWholeFile(path) == upper.result, true) << "upper-memory patch";
 
-    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"firmware.bin"});
+    // The first patch kept the original; the second found that backup and left it alone.
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::set<std::string>{"firmware.bin", "firmware.bin.orig"}));
+    EXPECT_EQ(ReadWholeFile(dir / "firmware.bin.orig") == language.original, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllProfiles, PatchFile, ::testing::ValuesIn(kProfiles), ProfileName);

@@ -42,6 +42,20 @@ const std::vector<uint8_t>& Patched(const std::string& method) {
     return result;
 }
 
+// The original in place and no backup of an earlier round.
+void StartAfresh(const fs::path& path) {
+    fs::remove(path.string() + ".orig");
+    WriteWholeFile(path, Original());
+}
+
+// Nothing in the folder but the file and the backup of the original, which a later patch of the
+// same round found and kept.
+void ExpectPatchedWithBackup(const fs::path& path) {
+    EXPECT_EQ(FolderEntries(path.parent_path()),
+              (std::set<std::string>{"image.bin", "image.bin.orig"}));
+    EXPECT_TRUE(ReadWholeFile(path.string() + ".orig") == Original());
+}
+
 std::string InUseError(const fs::path& path) {
     return "Cannot open file \"" + path.string() +
            "\". The process cannot access the file because it is being used by another "
@@ -60,7 +74,7 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
     for (const char* method : kMethods) {
         for (const char* phase : {"after-read", "temp-written", "before-rename"}) {
             SCOPED_TRACE(std::string(method) + ", first paused at " + phase);
-            WriteWholeFile(path, Original());
+            StartAfresh(path);
             TChild first(HookedCli(), {"patch", method, path.string()},
                          {.env = {std::string("KALVORO_TEST_PAUSE=") + phase}});
             ASSERT_TRUE(first.WaitStopped(std::chrono::seconds(60)));
@@ -76,7 +90,7 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
             ASSERT_TRUE(done.has_value());
             EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
             EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-            EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
+            ExpectPatchedWithBackup(path);
         }
     }
 }
@@ -90,7 +104,7 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
     const std::map<std::string, int> secondExit = {{"languages", 3}, {"upper", 0}};
     for (const char* method : kMethods) {
         SCOPED_TRACE(method);
-        WriteWholeFile(path, Original());
+        StartAfresh(path);
         TChild first(HookedCli(), {"patch", method, path.string()},
                      {.env = {"KALVORO_TEST_PAUSE=after-rename"}});
         ASSERT_TRUE(first.WaitStopped(std::chrono::seconds(60)));
@@ -108,7 +122,7 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
         ASSERT_TRUE(done.has_value());
         EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
         EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
+        ExpectPatchedWithBackup(path);
     }
 }
 
@@ -142,7 +156,7 @@ TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
     for (const char* method : kMethods) {
         for (int round = 0; round < 5; ++round) {
             SCOPED_TRACE(std::string(method) + " round " + std::to_string(round));
-            WriteWholeFile(path, Original());
+            StartAfresh(path);
             int gate[2];
             ASSERT_EQ(::pipe(gate), 0);
             std::optional<TExit> exits[2];
@@ -175,7 +189,7 @@ TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
             else
                 EXPECT_GE(succeeded, 1);
             EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-            EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
+            ExpectPatchedWithBackup(path);
         }
     }
 }

@@ -1,5 +1,6 @@
 // A patching command line killed with SIGKILL at any moment leaves the file either exactly as it
-// was or exactly fully patched, never in between.
+// was or exactly fully patched, never in between; a patched file always has its original kept
+// beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ const TReference& Reference() {
             const fs::path path = dir / "image.bin";
             std::vector<std::chrono::microseconds> durations;
             for (int run = 0; run < 3; ++run) {
+                fs::remove(path.string() + ".orig");
                 WriteWholeFile(path, r.original);
                 const auto start = std::chrono::steady_clock::now();
                 const TExit done = RunToEnd(Cli(), {"patch", method, path.string()});
@@ -66,6 +68,31 @@ TState StateOf(const fs::path& path, const std::string& method) {
     return TState::Other;
 }
 
+fs::path BackupOf(const fs::path& path) {
+    return path.string() + ".orig";
+}
+
+// The original in place, and no backup of an earlier run.
+void StartAfresh(const fs::path& path) {
+    fs::remove(BackupOf(path));
+    WriteWholeFile(path, Reference().original);
+}
+
+// Either the original, with or without its backup, or the patched file with a backup that is
+// the original byte for byte.
+::testing::AssertionResult OriginalOrPatchedWithBackup(const fs::path& path,
+                                                       const std::string& method) {
+    const TState state = StateOf(path, method);
+    const bool backup = fs::exists(BackupOf(path));
+    if (state == TState::Other)
+        return ::testing::AssertionFailure() << "neither the original nor the patched result";
+    if (state == TState::Patched && !backup)
+        return ::testing::AssertionFailure() << "patched, and the original was not kept";
+    if (backup && ReadWholeFile(BackupOf(path)) != Reference().original)
+        return ::testing::AssertionFailure() << "the backup is not the original";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(CrashSafety, KilledAtRandomMomentsTheFileIsTheOriginalOrThePatchedResult) {
     const TReference& ref = Reference();
     ASSERT_NE(ref.original, ref.patched.at("languages"));
@@ -82,7 +109,7 @@ TEST(CrashSafety, KilledAtRandomMomentsTheFileIsTheOriginalOrThePatchedResult) {
     constexpr int kRuns = 60;
     for (int run = 0; run < kRuns; ++run) {
         const std::string method = kMethods[run % 2];
-        WriteWholeFile(path, ref.original);
+        StartAfresh(path);
         // From right at the start to a little past the usual end of a whole run.
         const auto span = ref.duration.at(method) * 5 / 4;
         std::uniform_int_distribution<long long> pick(0, span.count());
@@ -95,13 +122,14 @@ TEST(CrashSafety, KilledAtRandomMomentsTheFileIsTheOriginalOrThePatchedResult) {
         ASSERT_TRUE(exit.has_value());
 
         const TState state = StateOf(path, method);
-        ASSERT_NE(state, TState::Other)
-            << method << " run " << run << " killed after " << delay.count()
-            << " us left a file that is neither the original nor the patched result";
+        ASSERT_TRUE(OriginalOrPatchedWithBackup(path, method))
+            << method << " run " << run << " killed after " << delay.count() << " us";
         // A kill cannot be cleaned up after: at most the temporary stays, nothing else.
         const int temporaries = RemoveTemporaries(dir.Path());
         EXPECT_LE(temporaries, 1);
-        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
+        const auto names = FolderEntries(dir.Path());
+        EXPECT_TRUE(names == std::set<std::string>{"image.bin"} ||
+                    names == (std::set<std::string>{"image.bin", "image.bin.orig"}));
         if (exit->Exited()) {
             EXPECT_EQ(exit->code, 0) << exit->err;
         }
@@ -119,13 +147,19 @@ struct TPhase {
     const char* name;
     TState fileWhilePaused;
     bool temporaryWhilePaused;
+    bool backupWhilePaused;
 };
 
 // Each pause point of the commit, and what the folder holds while the process is stopped there.
+// The runs verify, so that the read-back has its pause point too.
 const TPhase kPhases[] = {
-    {"before-open", TState::Original, false}, {"after-read", TState::Original, false},
-    {"temp-written", TState::Original, true}, {"before-rename", TState::Original, true},
-    {"after-rename", TState::Patched, false},
+    {"before-open", TState::Original, false, false},
+    {"after-read", TState::Original, false, false},
+    {"temp-written", TState::Original, true, false},
+    {"before-rename", TState::Original, true, false},
+    {"backup-made", TState::Original, true, true},
+    {"after-rename", TState::Patched, false, true},
+    {"before-verify", TState::Patched, false, true},
 };
 
 TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans) {
@@ -134,22 +168,27 @@ TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans
     for (const char* method : kMethods) {
         for (const TPhase& phase : kPhases) {
             SCOPED_TRACE(std::string(method) + " paused at " + phase.name);
-            WriteWholeFile(path, Reference().original);
-            TChild child(HookedCli(), {"patch", method, path.string()},
+            StartAfresh(path);
+            TChild child(HookedCli(), {"patch", method, path.string(), "--verify"},
                          {.env = {std::string("KALVORO_TEST_PAUSE=") + phase.name}});
             ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
 
             EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
+            EXPECT_EQ(fs::exists(BackupOf(path)), phase.backupWhilePaused);
             const auto names = FolderEntries(dir.Path());
-            EXPECT_EQ(names.size(), phase.temporaryWhilePaused ? 2u : 1u);
+            EXPECT_EQ(names.size(), 1u + phase.temporaryWhilePaused + phase.backupWhilePaused);
 
             child.Kill();
             const auto exit = child.Wait(std::chrono::seconds(60));
             ASSERT_TRUE(exit.has_value());
             EXPECT_FALSE(exit->Exited());
             EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
+            EXPECT_TRUE(OriginalOrPatchedWithBackup(path, method));
             EXPECT_EQ(RemoveTemporaries(dir.Path()), phase.temporaryWhilePaused ? 1 : 0);
-            EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
+            std::set<std::string> expected{"image.bin"};
+            if (phase.backupWhilePaused)
+                expected.insert("image.bin.orig");
+            EXPECT_EQ(FolderEntries(dir.Path()), expected);
         }
     }
 }

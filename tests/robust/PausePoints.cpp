@@ -1,8 +1,12 @@
-// The commit's pause points for the test copy of the command line: KALVORO_TEST_PAUSE=<phase>
-// stops the process at that phase. Linked in place of the product's empty TestPause.
+// The commit's pause points and simulated system call failures for the test copy of the command
+// line: KALVORO_TEST_PAUSE=<phase> stops the process at that phase; KALVORO_TEST_FAULT=
+// <call>=<errno name>[,...] makes that call of the file layer report that error. Linked in
+// place of the product's empty TestPause.cpp.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "file/TestPause.h"
 
@@ -12,6 +16,29 @@ void TestPause(const char* phase) {
     const char* wanted = std::getenv("KALVORO_TEST_PAUSE");
     if (wanted != nullptr && std::strcmp(wanted, phase) == 0)
         std::raise(SIGSTOP);
+}
+
+int TestFault(const char* call) {
+    const char* faults = std::getenv("KALVORO_TEST_FAULT");
+    if (faults == nullptr)
+        return 0;
+    const std::string list = std::string(",") + faults + ",";
+    const std::string key = std::string(",") + call + "=";
+    const auto at = list.find(key);
+    if (at == std::string::npos)
+        return 0;
+    const auto from = at + key.size();
+    const std::string name = list.substr(from, list.find(',', from) - from);
+    struct TName {
+        const char* name;
+        int error;
+    };
+    static const TName names[] = {{"EPERM", EPERM}, {"EMLINK", EMLINK}, {"EACCES", EACCES}};
+    for (const TName& n : names) {
+        if (name == n.name)
+            return n.error;
+    }
+    return EIO;
 }
 
 }  // namespace kalvoro

@@ -486,11 +486,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(warning.title, QStringLiteral("Kalvoro"));
         QCOMPARE(driver.Unexpected(), 0);
         const std::vector<uint8_t> after = testing::ReadWholeFile(path);
+        const fs::path backup = path.string() + ".orig";
         if (!patched) {
             QCOMPARE(driver.Handled(), std::size_t{1});
             QVERIFY(after == before);
+            QVERIFY(!fs::exists(backup));
             return;
         }
+        QVERIFY(testing::ReadWholeFile(backup) == before);
         QCOMPARE(driver.Handled(), std::size_t{2});
         TMemoryStream expected(before);
         if (button == "btnGo") {
@@ -556,6 +559,44 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->edtIconStart->text(), QStringLiteral("1"));
         QCOMPARE(Form1->edtIconCount->text(), QStringLiteral("81"));
         QVERIFY(Form1->GroupBox1->isHidden());
+    }
+
+    void patchKeepsTheOriginal_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("language removal") << "btnGo" << LanguageDoneText(72);
+        QTest::newRow("upper memory") << "btnGoNew" << UpperDoneText;
+    }
+
+    // The window keeps the original as NAME.orig and says nothing more than before: the one
+    // result box. A later patch leaves that first original alone.
+    void patchKeepsTheOriginal() {
+        QFETCH(QString, button);
+        QFETCH(QString, done);
+        const fs::path path = WriteFixture(0);
+        const fs::path backup = path.string() + ".orig";
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+        SetPath(path);
+        QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+        for (int round = 0; round < 2; ++round) {
+            SeenBox box;
+            ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+            if (round == 1)
+                ClickEntry(Form1->rgFirmware, 0);
+            QTest::mouseClick(Form1->findChild<QPushButton*>(button), Qt::LeftButton);
+            if (round == 1 && button == "btnGo") {
+                // The patched file no longer identifies: the usual warning, answered Abort.
+                QCOMPARE(box.text, MismatchText);
+            } else {
+                QCOMPARE(driver.Handled(), std::size_t{1});
+                QCOMPARE(box.text, done);
+                QCOMPARE(box.icon, QMessageBox::NoIcon);
+            }
+            QCOMPARE(driver.Unexpected(), 0);
+            QVERIFY(testing::ReadWholeFile(backup) == before);
+            QVERIFY(testing::ReadWholeFile(path) != before);
+            QCOMPARE(fs::hard_link_count(path), std::uintmax_t{1});
+        }
     }
 
     void openErrorShowsErrorBox_data() {

@@ -1,0 +1,43 @@
+#include "cli/WriteOptions.h"
+
+namespace kalvoro::cli {
+
+TCommitOptions TWriteOptions::Commit() const {
+    TCommitOptions options;
+    options.Backup = !noBackup;
+    options.Output = output;
+    options.Verify = verify;
+    return options;
+}
+
+void AddWriteOptions(CLI::App& command, TWriteOptions& options) {
+    command.add_flag("--no-backup", options.noBackup,
+                     "Do not keep the original as FILE.orig (by default it is kept, and an "
+                     "existing FILE.orig is never overwritten)");
+    command
+        .add_option("--output", options.output,
+                    "Write the result to NEW, a file that does not exist yet, and leave FILE as "
+                    "it is")
+        ->type_name("NEW");
+    command.add_flag("--verify", options.verify,
+                     "Read the result back from the disk and compare it with what was meant");
+}
+
+void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& err) {
+    switch (result.Backup) {
+        case TBackupState::Made:
+            out << "Original kept as " << result.BackupFile << "\n";
+            break;
+        case TBackupState::Kept:
+            out.flush();
+            err << result.BackupFile
+                << " exists already and was left as it was (the oldest original is kept); no "
+                   "new backup was made.\n";
+            break;
+        case TBackupState::None:
+            break;
+    }
+    out << "SHA256 (" << result.File << ") = " << HexDigest(result.Sha256) << "\n";
+}
+
+}  // namespace kalvoro::cli
