@@ -76,9 +76,9 @@ class TPatchCommand final : public TCommand {
         }
 
         const TOffsetsStruct S = DerivedFirmware(decision.Version);
-        const TPatchResult result = PatchFile(
-            path, method_, S, params,
-            {.Identified = decision.Found, .DryRun = dryRun_, .Commit = write_.Commit()});
+        const TPatchResult result =
+            PatchFile(path, method_, S, params,
+                      {.Identified = decision.Found, .DryRun = dryRun_, .Commit = write_.Commit()});
         const bool languages = method_ == TPatchMethod::Languages;
         if (dryRun_) {
             out << "Dry run, nothing is changed: the " << (languages ? "language" : "upper-memory")

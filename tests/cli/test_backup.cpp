@@ -46,10 +46,10 @@ struct stat StatOf(const std::string& path) {
 std::vector<uint8_t> PatchedInMemory(const std::string& method) {
     TMemoryStream image(BuildFixtureImage(0));
     const TOffsetsStruct S = DerivedFirmware(0);
-    ApplyPatch(image,
-               std::string(method) == "languages" ? TPatchMethod::Languages
-                                                  : TPatchMethod::UpperMemory,
-               S, MakeIconParams(60, 60, 34, 14));
+    ApplyPatch(
+        image,
+        std::string(method) == "languages" ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S,
+        MakeIconParams(60, 60, 34, 14));
     return image.Bytes();
 }
 
@@ -89,7 +89,8 @@ TEST(CliBackup, APatchKeepsTheOriginalAsItsOwnFile) {
         EXPECT_EQ(patched.st_nlink, 1u);
         EXPECT_EQ(kept.st_mode & 07777, 0604u);
         EXPECT_EQ(patched.st_mode & 07777, 0604u);
-        EXPECT_EQ(testing::FolderEntries(dir.Path()), (std::set<std::string>{"X10XEWK2.bin", "X10XEWK2.bin.orig"}));
+        EXPECT_EQ(testing::FolderEntries(dir.Path()),
+                  (std::set<std::string>{"X10XEWK2.bin", "X10XEWK2.bin.orig"}));
     }
 }
 
@@ -184,7 +185,8 @@ TEST(CliRestore, RoundTrip) {
                              "restored from " + fs::canonical(file).string() + ".orig (X10XEWK2)"))
             << restore.out;
         EXPECT_TRUE(Contains(restore.out, ShaLine(file))) << restore.out;
-        EXPECT_EQ(testing::FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
+        EXPECT_EQ(testing::FolderEntries(dir.Path()),
+                  (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
 
         const testing::TExit again = RunCli({"patch", method, file});
         EXPECT_EQ(again.code, 0) << again.err;
@@ -297,7 +299,8 @@ TEST(CliOutput, RefusesAFileThatExists) {
         EXPECT_TRUE(Contains(run.err, c.errHas)) << run.err;
         EXPECT_TRUE(ReadWholeFile(file) == original);
         EXPECT_EQ(ReadWholeFile(existing), (std::vector<uint8_t>{9, 9, 9}));
-        EXPECT_EQ(testing::FolderEntries(dir.Path()), (std::set<std::string>{"existing.bin", "fw.bin"}));
+        EXPECT_EQ(testing::FolderEntries(dir.Path()),
+                  (std::set<std::string>{"existing.bin", "fw.bin"}));
     }
 }
 

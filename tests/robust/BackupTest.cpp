@@ -56,7 +56,8 @@ TEST(Backup, WithoutHardLinksItIsACopy) {
         EXPECT_EQ(copy.st_mtim.tv_sec, before.st_mtim.tv_sec);
         EXPECT_EQ(copy.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         EXPECT_TRUE(ReadWholeFile(path) != original);
-        EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"image.bin", "image.bin.orig"}));
+        EXPECT_EQ(FolderEntries(dir.Path()),
+                  (std::set<std::string>{"image.bin", "image.bin.orig"}));
     }
 }
 
