@@ -98,6 +98,37 @@ TEST(Backup, AFailedReplacementLeavesNoBackup) {
     }
 }
 
+// Killed between the backup and the replacement, the file and its backup are two names of the
+// original's own contents. The next patch takes that for the backup it is (not for a file with
+// several names that a patch would split), keeps it and replaces the file.
+TEST(Backup, APatchAfterAKillBetweenBackupAndReplacementGoesOn) {
+    TempDir dir;
+    const fs::path path = dir / "image.bin";
+    const fs::path backup = path.string() + ".orig";
+    const auto original = BuildFixtureImage(0);
+    WriteWholeFile(path, original);
+    {
+        TChild child(HookedCli(), {"patch", "upper", path.string()},
+                     {.env = {"KALVORO_TEST_PAUSE=backup-made"}});
+        ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
+        child.Kill();
+        ASSERT_TRUE(child.Wait(std::chrono::seconds(60)).has_value());
+    }
+    RemoveTemporaries(dir.Path());
+    ASSERT_EQ(StatOf(path).st_ino, StatOf(backup).st_ino);
+    ASSERT_EQ(StatOf(path).st_nlink, 2u);
+
+    const TExit run = RunToEnd(Cli(), {"patch", "upper", path.string()});
+    ASSERT_TRUE(run.Exited());
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "exists already")) << run.err;
+    EXPECT_TRUE(ReadWholeFile(backup) == original);
+    EXPECT_TRUE(ReadWholeFile(path) != original);
+    EXPECT_EQ(StatOf(path).st_nlink, 1u);
+    EXPECT_EQ(StatOf(backup).st_nlink, 1u);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"image.bin", "image.bin.orig"}));
+}
+
 // Stopped after the flush, the result is changed on the disk (a byte, or its length) before it
 // is read back: the read-back names the first offset that differs, exits 1 and keeps the backup.
 TEST(Verify, AResultChangedBeforeTheReadBackIsCaught) {
