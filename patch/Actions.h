@@ -66,7 +66,7 @@ struct TPatchOptions {
     // run fails where the patch would.
     bool DryRun = false;
     // The backup, another destination, the read-back (see Commit.h); not used by a dry run.
-    TCommitOptions Commit;
+    TCommitOptions Commit{};
 };
 
 struct TPatchResult {

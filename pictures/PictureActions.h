@@ -54,7 +54,7 @@ struct TImportRequest {
     TDither Dither = TDither::FloydSteinberg;
     bool DryRun = false;  // plan, load the images, and write nothing
     // The backup, another destination, the read-back (see Commit.h).
-    TCommitOptions Commit;
+    TCommitOptions Commit{};
 };
 
 enum class TImportOutcome {
