@@ -1,0 +1,131 @@
+// The commit's options as the engine calls see them: the backup, another destination, the
+// read-back, the result it reports, and restoring a backup.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "file/Commit.h"
+#include "file/Errors.h"
+#include "file/Stream.h"
+#include "tests/support/FixtureImage.h"
+#include "tests/support/Sha256Sum.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvoro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FolderEntries;
+using testing::ReadWholeFile;
+using testing::TempDir;
+using testing::WriteWholeFile;
+
+const std::vector<uint8_t> kOriginal = {1, 2, 3, 4, 5, 6, 7, 8};
+
+void Edit(TMemoryStream& m) {
+    const uint8_t x[2] = {0xAA, 0xBB};
+    m.Seek(2);
+    m.Write(x, 2);
+}
+const std::vector<uint8_t> kEdited = {1, 2, 0xAA, 0xBB, 5, 6, 7, 8};
+
+TEST(CommitOptions, WhatEachWayOfWritingReports) {
+    struct TCase {
+        const char* name;
+        bool backup;
+        bool output;
+        bool verify;
+        TBackupState state;
+    };
+    const TCase cases[] = {
+        {"default", true, false, false, TBackupState::Made},
+        {"no backup", false, false, false, TBackupState::None},
+        {"verified", true, false, true, TBackupState::Made},
+        {"elsewhere", true, true, true, TBackupState::None},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = (dir / "fw.bin").string();
+        const std::string output = (dir / "new.bin").string();
+        WriteWholeFile(file, kOriginal);
+        TCommitOptions options;
+        options.Backup = c.backup;
+        options.Output = c.output ? output : "";
+        options.Verify = c.verify;
+        const TCommitResult result = EditFileAtomically(file, Edit, options);
+
+        const std::string written = c.output ? output : file;
+        EXPECT_EQ(result.File, fs::canonical(written).string());
+        EXPECT_EQ(ReadWholeFile(written), kEdited);
+        EXPECT_EQ(HexDigest(result.Sha256), testing::Sha256Sum(written));
+        EXPECT_EQ(result.Backup, c.state);
+        std::set<std::string> names = {"fw.bin"};
+        if (c.output) {
+            names.insert("new.bin");
+            EXPECT_EQ(ReadWholeFile(file), kOriginal);
+        }
+        if (c.state == TBackupState::Made) {
+            names.insert("fw.bin.orig");
+            EXPECT_EQ(result.BackupFile, fs::canonical(file).string() + ".orig");
+            EXPECT_EQ(ReadWholeFile(result.BackupFile), kOriginal);
+        } else {
+            EXPECT_EQ(result.BackupFile, "");
+        }
+        EXPECT_EQ(FolderEntries(dir.Path()), names);
+    }
+}
+
+// Another destination must not exist in any form, not even as a link that leads nowhere.
+TEST(CommitOptions, AnExistingDestinationIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    const std::string file = (dir / "fw.bin").string();
+    WriteWholeFile(file, kOriginal);
+    fs::create_symlink(dir / "nowhere", dir / "link.bin");
+    bool ran = false;
+    TCommitOptions options;
+    options.Output = (dir / "link.bin").string();
+    EXPECT_THROW(EditFileAtomically(
+                     file, [&](TMemoryStream&) { ran = true; }, options),
+                 EFileError);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+    EXPECT_EQ(ReadWholeFile(file), kOriginal);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "link.bin"}));
+}
+
+// The check sees the backup's contents; what it raises leaves everything as it was.
+TEST(CommitOptions, RestoreRunsTheCheckFirst) {
+    TempDir dir;
+    const std::string file = (dir / "fw.bin").string();
+    WriteWholeFile(file, kOriginal);
+    EditFileAtomically(file, Edit);
+    ASSERT_EQ(ReadWholeFile(file), kEdited);
+
+    std::vector<uint8_t> seen;
+    EXPECT_THROW(RestoreBackup(file,
+                               [&](TMemoryStream& backup) {
+                                   seen = backup.Bytes();
+                                   throw std::runtime_error("no");
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, kOriginal);
+    EXPECT_EQ(ReadWholeFile(file), kEdited);
+
+    const TCommitResult result = RestoreBackup(file, [](TMemoryStream&) {});
+    EXPECT_EQ(ReadWholeFile(file), kOriginal);
+    EXPECT_EQ(ReadWholeFile(file + ".orig"), kOriginal);
+    EXPECT_EQ(result.Backup, TBackupState::None);
+    EXPECT_EQ(HexDigest(result.Sha256), testing::Sha256Sum(file));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
+}
+
+}  // namespace
+}  // namespace kalvoro
