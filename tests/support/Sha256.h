@@ -1,16 +1,22 @@
 #pragma once
-// SHA-256, for recording outputs and files as short digests.
+// SHA-256, for recording outputs and files as short digests: the product's own, which its tests
+// check against published vectors and against sha256sum.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file/Sha256.h"
+
 namespace kalvoro::testing {
 
 // The digest in lower-case hex (64 digits).
-std::string Sha256Hex(const uint8_t* data, std::size_t size);
+inline std::string Sha256Hex(const uint8_t* data, std::size_t size) {
+    return HexDigest(Sha256(std::span<const uint8_t>(data, size)));
+}
 inline std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
     return Sha256Hex(bytes.data(), bytes.size());
 }
