@@ -18,17 +18,12 @@ namespace kalvoro::cli {
 
 namespace {
 
-std::string TwoDigits(int slot) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02d", slot);
-    return buffer;
-}
-
 // Which option or step changes the outcome when the chosen slots are not pictures.
 std::string NotPicturesHint(const std::vector<int>& pictureSlots, const char* option) {
     if (pictureSlots.empty()) {
-        return "The file may not be patched yet: patch it first (kalvoro-cli patch languages or "
-               "patch upper), or name its version with --firmware NAME.";
+        return std::string(msg::MayNotBePatched) +
+               ": patch it first (kalvoro-cli patch languages or patch upper), or name its "
+               "version with --firmware NAME.";
     }
     return std::string("Its 16-bit pictures are in slot") +
            (pictureSlots.size() == 1 ? " " : "s ") + FormatSlotList(pictureSlots) +
@@ -80,10 +75,7 @@ class TPicturesCommand : public TCommand {
 
     // The refusal when the version is not known.
     int RefuseUnknown(std::ostream& err) const {
-        err << file_
-            << ": the version is not known: the file carries no version's signature, and no "
-               "version's icon table points at 16-bit pictures in its freed region or upper "
-               "memory.\n"
+        err << msg::PictureVersionUnknown(file_) << "\n"
             << "Name the version with --firmware NAME.\n";
         return ExitRefused;
     }
@@ -235,7 +227,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
         }
         for (std::size_t i = 0; i < n; ++i) {
             const TImportSlot& slot = result.Plan.Slots[i];
-            out << images_[i] << " -> slot " << TwoDigits(slot.Slot) << " at "
+            out << images_[i] << " -> slot " << SlotLabel(slot.Slot) << " at "
                 << msg::Hex(slot.Entry.DataAddr, 8) << ", " << SizeText(slot.Entry) << "\n";
         }
         if (!dryRun_) {

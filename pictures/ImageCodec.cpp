@@ -83,8 +83,9 @@ std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> reques
     return Codec().Load(requests, fit);
 }
 
-TPicture LoadPicture(const std::string& path, int width, int height, TFit fit) {
-    const TPictureRequest request{path, width, height};
+TPicture LoadPicture(const std::string& path, int width, int height, TFit fit,
+                     const TCropView& view) {
+    const TPictureRequest request{path, width, height, view};
     std::vector<TLoadedPicture> loaded = LoadPictures({&request, 1}, fit);
     if (!loaded[0].Error.empty())
         throw EImageError(loaded[0].Error);

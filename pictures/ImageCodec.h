@@ -30,11 +30,24 @@ class EImageError : public std::runtime_error {
 // at a reduced size, is refused. The images decoded at the same time share this much too.
 constexpr std::size_t kMaxDecodeBytes = std::size_t{192} << 20;
 
+// Which part of the image a crop keeps, as the image is shown (upright). Zoom 1 fills the slot
+// with the whole width or height; zoom z keeps 1/z of that. PanX and PanY run from -1 (the left
+// or top edge) over 0 (centred) to 1 (the right or bottom edge). Pad and stretch keep the whole
+// image and ignore the view.
+struct TCropView {
+    double Zoom = 1;
+    double PanX = 0;
+    double PanY = 0;
+
+    bool operator==(const TCropView&) const = default;
+};
+
 // One image file to bring to a slot of Width x Height pixels.
 struct TPictureRequest {
     std::string Path;
     int Width = 0;
     int Height = 0;
+    TCropView View;
 };
 
 // What became of one request: the picture, or why not (naming the file) in Error.
@@ -53,7 +66,8 @@ struct TLoadedPicture {
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit);
 
 // One image as above; a refusal raises EImageError.
-TPicture LoadPicture(const std::string& path, int width, int height, TFit fit);
+TPicture LoadPicture(const std::string& path, int width, int height, TFit fit,
+                     const TCropView& view = {});
 
 // The picture as the bytes of a PNG file.
 std::vector<uint8_t> EncodePng(const TPicture& picture);

@@ -5,7 +5,6 @@
 #include <optional>
 #include <system_error>
 
-#include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Stream.h"
 
@@ -138,13 +137,11 @@ TImportResult ImportImages(const TImportRequest& request) {
         return result;
     }
     if (!request.DryRun) {
-        result.Commit = EditFileAtomically(
-            request.File.String(),
-            [&](TMemoryStream& copy) {
-                ImportPictures(copy, result.S.IconTable, request.FirstSlot, pictures,
-                               request.Dither);
-            },
-            request.Commit);
+        std::vector<int> slots;
+        for (const TImportSlot& slot : result.Plan.Slots)
+            slots.push_back(slot.Slot);
+        result.Commit = ImportPicturesIntoFile(request.File, result.S.IconTable, slots, pictures,
+                                               request.Dither, request.Commit);
     }
     return result;
 }

@@ -3,8 +3,10 @@
 #include "patch/IconParams.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
+#include "file/Commit.h"
 #include "file/Stream.h"
 #include "patch/Actions.h"
 
@@ -170,6 +172,30 @@ TPicture DecodeRgb565(std::span<const uint8_t> bytes, int width, int height) {
     return picture;
 }
 
+TPicture AsWritten(const TPicture& picture, TDither dither) {
+    return DecodeRgb565(EncodeRgb565(picture, dither), picture.Width, picture.Height);
+}
+
+TPicture BuiltInPicture(int width, int height) {
+    const TPicture own = DecodeRgb565(IconImage, IconImageWidth, IconImageHeight);
+    if (width == IconImageWidth && height == IconImageHeight)
+        return own;
+    const int side = std::max(1, std::min(width, height));  // IconImage is square
+    const int left = (width - side) / 2, top = (height - side) / 2;
+    TPicture picture{width, height, std::vector<uint8_t>(std::size_t(width) * height * 3, 0)};
+    for (int y = 0; y < side; ++y) {
+        const int sy = y * IconImageHeight / side;
+        for (int x = 0; x < side; ++x) {
+            const int sx = x * IconImageWidth / side;
+            std::copy_n(&own.Rgb[(std::size_t(sy) * IconImageWidth + std::size_t(sx)) * 3], 3,
+                        &picture.Rgb[(std::size_t(y + top) * std::size_t(width) +
+                                      std::size_t(x + left)) *
+                                     3]);
+        }
+    }
+    return picture;
+}
+
 TPicture ReadSlotPicture(TStream& stream, const IconTableEntry& entry) {
     TPositionGuard guard(stream);
     std::vector<uint8_t> bytes(entry.DataSize);
@@ -238,6 +264,12 @@ std::string FormatSlotList(std::span<const int> slots) {
     return text;
 }
 
+std::string SlotLabel(int slot) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", slot);
+    return buffer;
+}
+
 EPictureTableChanged::EPictureTableChanged()
     : EStreamError("The icon table is not the one the pictures were prepared for") {}
 
@@ -277,13 +309,45 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
     const TImportPlan plan = PlanPictureImport(stream, tableAddr, firstSlot, pictures.size());
     if (plan.Problem != TImportProblem::None)
         throw EPictureTableChanged();
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const IconTableEntry& entry = plan.Slots[i].Entry;
-        if (pictures[i].Width != entry.Width || pictures[i].Height != entry.Height)
+    std::vector<int> slots;
+    for (const TImportSlot& slot : plan.Slots)
+        slots.push_back(slot.Slot);
+    ImportPictures(stream, tableAddr, slots, pictures, dither);
+}
+
+void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> slots,
+                    std::span<const TPicture> pictures, TDither dither) {
+    if (slots.size() != pictures.size())
+        throw std::invalid_argument("ImportPictures: one slot is needed for each picture");
+    std::vector<int> sorted(slots.begin(), slots.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        throw std::invalid_argument("ImportPictures: a slot is named twice");
+
+    const TIconTable table = ReadIconTable(stream, tableAddr);
+    const int64_t size = stream.Size();
+    std::vector<IconTableEntry> entries;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i] < 1 || slots[i] > IconTableEntries)
             throw EPictureTableChanged();
+        const IconTableEntry& entry = table[std::size_t(slots[i] - 1)];
+        if (!IsPictureSlot(entry, size) || pictures[i].Width != entry.Width ||
+            pictures[i].Height != entry.Height)
+            throw EPictureTableChanged();
+        entries.push_back(entry);
     }
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        WriteSlotPicture(stream, plan.Slots[i].Entry, pictures[i], dither);
+        WriteSlotPicture(stream, entries[i], pictures[i], dither);
+}
+
+TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
+                                     std::span<const int> slots,
+                                     std::span<const TPicture> pictures, TDither dither,
+                                     const TCommitOptions& options) {
+    return EditFileAtomically(
+        path.String(),
+        [&](TMemoryStream& copy) { ImportPictures(copy, tableAddr, slots, pictures, dither); },
+        options);
 }
 
 }  // namespace kalvoro

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
@@ -70,6 +71,14 @@ std::vector<uint8_t> EncodeRgb565(const TPicture& picture, TDither dither);
 // The inverse; bytes must hold width * height * 2 bytes.
 TPicture DecodeRgb565(std::span<const uint8_t> bytes, int width, int height);
 
+// The picture as the phone shows it once written with this dithering: encoded as
+// WriteSlotPicture encodes it and decoded again.
+TPicture AsWritten(const TPicture& picture, TDither dither);
+
+// The built-in caller picture at width x height: IconImage itself at its own size, else scaled
+// to fit inside (nearest pixel, so its few colours stay exact), centred on black.
+TPicture BuiltInPicture(int width, int height);
+
 // The picture of a slot that IsPictureSlot accepts. Raises EReadError when the stream ends
 // early. The stream position is restored.
 TPicture ReadSlotPicture(TStream& stream, const IconTableEntry& entry);
@@ -85,6 +94,9 @@ std::optional<std::vector<int>> ParseSlotList(std::string_view text, std::string
 
 // The shortest such list of ascending, distinct slot numbers ("1-5,9").
 std::string FormatSlotList(std::span<const int> slots);
+
+// A slot's number as two digits ("01" ... "81").
+std::string SlotLabel(int slot);
 
 // Which slot each of imageCount pictures goes to, from firstSlot on.
 struct TImportSlot {
@@ -125,5 +137,20 @@ class EPictureTableChanged : public EStreamError {
 // its slot's (the table is not what the pictures were prepared for).
 void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
                     std::span<const TPicture> pictures, TDither dither);
+
+// Writes pictures[i] into slots[i], any slots in any order, each at most once
+// (std::invalid_argument otherwise). Raises EPictureTableChanged, writing nothing, when a slot
+// is outside 1..81 or not a picture slot of this stream's table, or a picture is not its
+// slot's size.
+void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> slots,
+                    std::span<const TPicture> pictures, TDither dither);
+
+// The same on a file, all or nothing: the file is either fully written or left as it was,
+// committed with options (EditFileAtomically: by default the original is kept as NAME.orig).
+// File errors propagate.
+TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
+                                     std::span<const int> slots,
+                                     std::span<const TPicture> pictures, TDither dither,
+                                     const TCommitOptions& options = {});
 
 }  // namespace kalvoro

@@ -28,4 +28,12 @@ std::string LanguagePatchDone(int32_t count) {
            "иконок. " + "Ещё раз подумайте, прежде чем заливать!!!";
 }
 
+std::string PictureVersionUnknown(const std::string& file) {
+    return file +
+           ": the version is not known: the file carries no version's signature, and no "
+           "version's icon table points at 16-bit pictures in its freed region or upper memory.";
+}
+
+const char* const MayNotBePatched = "The file may not be patched yet";
+
 }  // namespace kalvoro::msg

@@ -18,4 +18,9 @@ std::string Hex(uint64_t value, int digits = 8);
 // Result of the language patch with the number of pictures written.
 std::string LanguagePatchDone(int32_t count);
 
+// Why the caller pictures of a file cannot be shown: no version is known for it.
+std::string PictureVersionUnknown(const std::string& file);
+// The likely cause when a file of a known version holds no 16-bit picture.
+extern const char* const MayNotBePatched;  // "The file may not be patched yet"
+
 }  // namespace kalvoro::msg

@@ -418,12 +418,27 @@ struct TPlacement {
     int Left, Top, Width, Height;  // its place in the slot
 };
 
-TPlacement Place(QSize size, int tw, int th, TFit fit) {
+// A crop view of the upright image as a view of the stored one, which is shown mirrored and
+// flipped first, then turned a quarter right.
+TCropView StoredView(TCropView view, QImageIOHandler::Transformations t) {
+    if (t & QImageIOHandler::TransformationRotate90)
+        view = {view.Zoom, view.PanY, -view.PanX};
+    if (t & QImageIOHandler::TransformationFlip)
+        view.PanY = -view.PanY;
+    if (t & QImageIOHandler::TransformationMirror)
+        view.PanX = -view.PanX;
+    return view;
+}
+
+TPlacement Place(QSize size, int tw, int th, TFit fit, const TCropView& view) {
     const double W = size.width(), H = size.height();
     if (fit == TFit::Crop) {
         const double s = std::max(tw / W, th / H);
-        const double w = std::min(W, tw / s), h = std::min(H, th / s);
-        return {(W - w) / 2, (H - h) / 2, w, h, 0, 0, tw, th};
+        const double zoom = std::clamp(view.Zoom, 1.0, 16.0);
+        const double w = std::min(W, tw / s) / zoom, h = std::min(H, th / s) / zoom;
+        const double panX = std::clamp(view.PanX, -1.0, 1.0);
+        const double panY = std::clamp(view.PanY, -1.0, 1.0);
+        return {(W - w) / 2 * (1 + panX), (H - h) / 2 * (1 + panY), w, h, 0, 0, tw, th};
     }
     if (fit == TFit::Pad) {
         const double s = std::min(tw / W, th / H);
@@ -482,7 +497,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     const bool quarter = turn & QImageIOHandler::TransformationRotate90;
     const int tw = quarter ? request.Height : request.Width;
     const int th = quarter ? request.Width : request.Height;
-    TPlacement place = Place(stored, tw, th, fit);
+    TPlacement place = Place(stored, tw, th, fit, StoredView(request.View, turn));
 
     // Only the part the fit needs, at the smallest size that still leaves two pixels to each
     // pixel of the slot: JPEG shrinks while it decodes, by 2, 4 or 8.
