@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "ui/Application.h"
+#include "ui/PicturesWindow.h"
 #include "ui/uMain.h"
 
 int main(int argc, char* argv[]) {
@@ -14,6 +15,9 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     kalvoro::TApplication app(argc, argv);
+    if (kalvoro::ShowPicturesWindowFromArguments(app.arguments()) != nullptr) {
+        return app.exec();
+    }
     const kalvoro::TStartOptions options = kalvoro::ParseCommandLine(app);
 
     kalvoro::Form1 = new kalvoro::TForm1;

@@ -7,6 +7,7 @@
 
 #include "file/Errors.h"
 #include "file/Stream.h"
+#include "texts/Messages.h"
 
 namespace kalvoro {
 
@@ -57,6 +58,23 @@ void RemoveEmpty(const std::vector<std::filesystem::path>& created) {
 TPictureTable ListPictures(const TPath& path, int named) {
     std::optional<TFileStream> stream;
     return ReadPictureTable(path, named, stream);
+}
+
+TPictureFile ReadPictureFile(const TPath& path) {
+    TPictureFile file;
+    std::optional<TFileStream> stream;
+    file.Table = ReadPictureTable(path, -1, stream);
+    const TPictureTable& t = file.Table;
+    if (t.Firmware.Index < 0)
+        throw EPicturesRefused(msg::PictureVersionUnknown(path.Shown()));
+    file.Pictures.resize(t.Table.size());
+    for (std::size_t i = 0; i < t.Table.size(); ++i) {
+        if (IsPictureSlot(t.Table[i], t.FileSize))
+            file.Pictures[i] = ReadSlotPicture(*stream, t.Table[i]);
+    }
+    if (PictureSlots(t.Table, t.FileSize).empty())
+        throw EPicturesRefused(msg::NoPictureSlots(path.Shown(), t.S.Name));
+    return file;
 }
 
 std::string PictureFileName(int slot) {

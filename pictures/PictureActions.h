@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file/Commit.h"
+#include "file/Errors.h"
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "pictures/ImageCodec.h"
@@ -29,6 +31,23 @@ struct TPictureTable {
 // icon table shows; then the table, read. An open failure raises EFOpenError, a table past the
 // end of the file EReadError.
 TPictureTable ListPictures(const TPath& path, int named);
+
+// A file whose caller pictures cannot be shown or changed; the message names the file and why.
+class EPicturesRefused : public EStreamError {
+  public:
+    using EStreamError::EStreamError;
+};
+
+// A file's caller pictures as read for editing.
+struct TPictureFile {
+    TPictureTable Table;
+    std::vector<std::optional<TPicture>> Pictures;  // 81; set for the slots IsPictureSlot takes
+};
+
+// The version as ListPictures settles it without a named one, the table and every picture.
+// Raises EPicturesRefused when no version is known or no slot holds a 16-bit picture, else as
+// ListPictures.
+TPictureFile ReadPictureFile(const TPath& path);
 
 struct TExportResult {
     TPictureTable Table;       // Table.Firmware.Index < 0: unknown, nothing done

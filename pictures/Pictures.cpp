@@ -283,12 +283,19 @@ TImportProblem ImportRangeProblem(int firstSlot, std::size_t imageCount) {
 
 TImportPlan PlanPictureImport(TStream& stream, uint32_t tableAddr, int firstSlot,
                               std::size_t imageCount) {
+    if (const TImportProblem problem = ImportRangeProblem(firstSlot, imageCount);
+        problem != TImportProblem::None)
+        return {problem, {}, {}};
+    return PlanPictureImport(ReadIconTable(stream, tableAddr), stream.Size(), firstSlot,
+                             imageCount);
+}
+
+TImportPlan PlanPictureImport(const TIconTable& table, int64_t size, int firstSlot,
+                              std::size_t imageCount) {
     TImportPlan plan;
     plan.Problem = ImportRangeProblem(firstSlot, imageCount);
     if (plan.Problem != TImportProblem::None)
         return plan;
-    const TIconTable table = ReadIconTable(stream, tableAddr);
-    const int64_t size = stream.Size();
     for (std::size_t i = 0; i < imageCount; ++i) {
         const int slot = firstSlot + static_cast<int>(i);
         const IconTableEntry& entry = table[std::size_t(slot - 1)];

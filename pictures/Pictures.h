@@ -125,6 +125,9 @@ TImportProblem ImportRangeProblem(int firstSlot, std::size_t imageCount);
 // The range is checked before the stream is read.
 TImportPlan PlanPictureImport(TStream& stream, uint32_t tableAddr, int firstSlot,
                               std::size_t imageCount);
+// The same on a table already read from a stream of streamSize bytes.
+TImportPlan PlanPictureImport(const TIconTable& table, int64_t streamSize, int firstSlot,
+                              std::size_t imageCount);
 
 // "The icon table is not the one the pictures were prepared for"
 class EPictureTableChanged : public EStreamError {

@@ -22,5 +22,7 @@ std::string LanguagePatchDone(int32_t count);
 std::string PictureVersionUnknown(const std::string& file);
 // The likely cause when a file of a known version holds no 16-bit picture.
 extern const char* const MayNotBePatched;  // "The file may not be patched yet"
+// A file of a known version none of whose slots holds a 16-bit picture.
+std::string NoPictureSlots(const std::string& file, const std::string& version);
 
 }  // namespace kalvoro::msg

@@ -39,6 +39,20 @@ bool AskAbortIgnore(QWidget* parent, const QString& text) {
     return box.clickedButton() == box.button(QMessageBox::Ignore);
 }
 
+TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, Title(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Save))
+        return TSaveAnswer::Save;
+    if (box.clickedButton() == box.button(QMessageBox::Discard))
+        return TSaveAnswer::Discard;
+    return TSaveAnswer::Cancel;
+}
+
 void ShowErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);

@@ -19,6 +19,11 @@ void ShowMessage(QWidget* parent, const QString& text);
 // box counts as Abort.
 bool AskAbortIgnore(QWidget* parent, const QString& text);
 
+enum class TSaveAnswer { Save, Discard, Cancel };
+
+// Question icon with Save, Discard and Cancel; closing the box counts as Cancel.
+TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text);
+
 // Error icon, one OK button, the text as ErrorBoxText makes it.
 void ShowErrorBox(QWidget* parent, const QString& message);
 

@@ -1,5 +1,6 @@
 #include "ui/uMain.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include "texts/Messages.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
 
 namespace kalvoro {
@@ -255,6 +257,19 @@ void TForm1::CreateControls() {
     onClick(btnGoNew, &TForm1::btnGoNewClick);
     connect(rgFirmware, &TRadioGroup::Click, this,
             [this] { Guarded([this] { rgFirmwareClick(rgFirmware); }); });
+
+    // An action, not a control: it shows only in the form's context menu and as Ctrl+P.
+    auto* pictures = new QAction(U("Картинки абонентов…"), this);
+    pictures->setObjectName(QStringLiteral("actPictures"));
+    pictures->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    pictures->setShortcutContext(Qt::WindowShortcut);
+    connect(pictures, &QAction::triggered, this, [this] { Guarded([this] { OpenPictures(); }); });
+    addAction(pictures);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TForm1::OpenPictures() {
+    ShowPicturesWindow(edtBinFileName->text());
 }
 
 TPath TForm1::FileName() const {

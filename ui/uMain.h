@@ -59,6 +59,8 @@ class TForm1 : public QWidget {
     void rgFirmwareClick(QObject* Sender);
     void FormCreate(QObject* Sender);
     void btnGoNewClick(QObject* Sender);
+    // Ctrl+P and the form's context menu: the caller pictures of the file in edtBinFileName.
+    void OpenPictures();
 
     // Read the boxes, correct them and show the corrected values.
     TIconParams ReadIconParams();
