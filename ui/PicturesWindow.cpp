@@ -34,7 +34,7 @@ constexpr int kColumns = 9;
 // The grid shows a slot at the largest integer zoom that keeps it within this many pixels
 // (at least 1); the preview within kPreviewSide.
 constexpr int kGridSide = 64;
-constexpr int kPreviewSide = 256;
+constexpr int kPreviewSide = 192;
 constexpr int kZoomSteps = 100;  // the zoom slider's value is the zoom in percent
 constexpr int kPanSteps = 100;   // the pan sliders run from -kPanSteps to kPanSteps
 
@@ -137,6 +137,7 @@ void TPicturesWindow::CreateControls() {
 
     lblSlot_ = new QLabel(this);
     lblSlot_->setTextFormat(Qt::PlainText);
+    lblSlot_->setWordWrap(true);
     preview_ = new TPicturePreview(this);
     cbFit_ = new QComboBox(this);
     cbFit_->addItems({U("Обрезать"), U("Вписать"), U("Растянуть")});
@@ -158,7 +159,10 @@ void TPicturesWindow::CreateControls() {
     btnExportAll_ = new QPushButton(U("Экспорт всех в PNG…"), this);
     btnSave_ = new QPushButton(U("Сохранить"), this);
 
-    auto* side = new QVBoxLayout;
+    auto* sidePanel = new QWidget(this);
+    sidePanel->setFixedWidth(kPreviewSide + 40);
+    auto* side = new QVBoxLayout(sidePanel);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(lblSlot_);
     side->addWidget(preview_, 0, Qt::AlignHCenter);
     side->addWidget(new QLabel(U("Подгонка фото:"), this));
@@ -182,7 +186,7 @@ void TPicturesWindow::CreateControls() {
     top->addWidget(btnOpen_);
     auto* middle = new QHBoxLayout;
     middle->addWidget(scroll, 1);
-    middle->addLayout(side);
+    middle->addWidget(sidePanel);
     progress_ = new QProgressBar(this);
     progress_->setVisible(false);
     lblStatus_ = new QLabel(this);
@@ -198,7 +202,7 @@ void TPicturesWindow::CreateControls() {
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
     scroll->setMinimumWidth(grid_->sizeHint().width() + 24);
-    resize(scroll->minimumWidth() + 300, 700);
+    resize(scroll->minimumWidth() + sidePanel->width() + 30, 700);
 
     const auto onClick = [this](QPushButton* button, auto handler) {
         connect(button, &QPushButton::clicked, this,
