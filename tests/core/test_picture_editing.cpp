@@ -1,0 +1,244 @@
+// What the pictures window builds on: writing any set of slots all or nothing, on a stream and
+// on a file; reading a file's pictures or refusing it with the reason; the crop view of the
+// image codec; the built-in picture at other sizes; a picture as it will be written.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "firmware/uOffsets.h"
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
+#include "patch/uImage.h"
+#include "pictures/ImageCodec.h"
+#include "pictures/Pictures.h"
+#include "file/Stream.h"
+#include "tests/support/FixtureImage.h"
+#include "texts/Messages.h"
+
+namespace kalvoro {
+namespace {
+
+using testing::BuildFixtureImage;
+
+enum class TPatch { None, Languages, Upper };
+
+std::vector<uint8_t> Patched(int profile, TPatch patch, int w = 60, int h = 60) {
+    TMemoryStream stream(BuildFixtureImage(profile));
+    if (patch == TPatch::Languages)
+        ApplyLanguagePatch(stream, DerivedFirmware(profile), MakeIconParams(w, h));
+    else if (patch == TPatch::Upper)
+        ApplyUpperPatch(stream, DerivedFirmware(profile), MakeIconParams(w, h));
+    return stream.Bytes();
+}
+
+TPicture Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    TPicture p{w, h, {}};
+    for (int i = 0; i < w * h; ++i)
+        p.Rgb.insert(p.Rgb.end(), {r, g, b});
+    return p;
+}
+
+std::vector<uint8_t> Pixel565(uint8_t low, uint8_t high, int pixels) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < pixels; ++i)
+        bytes.insert(bytes.end(), {low, high});
+    return bytes;
+}
+
+TEST(PictureEditing, WritesAnySetOfSlotsOrNothing) {
+    const TOffsetsStruct S = DerivedFirmware(1);
+    const auto image = Patched(1, TPatch::Upper, 3, 2);  // 12-byte slots from UpperMemStart
+    const std::vector<TPicture> redBlue = {Solid(3, 2, 255, 0, 0), Solid(3, 2, 0, 0, 255)};
+
+    TMemoryStream stream(image);
+    const std::vector<int> slots = {81, 5};
+    ImportPictures(stream, S.IconTable, slots, redBlue);
+    std::vector<uint8_t> expected = image;
+    const auto red = Pixel565(0x00, 0xF8, 6), blue = Pixel565(0x1F, 0x00, 6);
+    std::copy(red.begin(), red.end(), expected.begin() + S.UpperMemStart + 12 * 80);
+    std::copy(blue.begin(), blue.end(), expected.begin() + S.UpperMemStart + 12 * 4);
+    EXPECT_TRUE(stream.Bytes() == expected);
+
+    const auto unpatched = BuildFixtureImage(1);
+    struct TCase {
+        const char* name;
+        const std::vector<uint8_t>& image;
+        std::vector<int> slots;
+        std::vector<TPicture> pictures;
+        bool programmingError;  // std::invalid_argument rather than EPictureTableChanged
+    };
+    const TCase refused[] = {
+        {"slot 0", image, {0}, {redBlue[0]}, false},
+        {"slot 82", image, {1, 82}, redBlue, false},
+        {"not patched", unpatched, {1}, {redBlue[0]}, false},
+        {"wrong size", image, {1, 2}, {redBlue[0], Solid(2, 3, 0, 0, 0)}, false},
+        {"a slot twice", image, {4, 4}, redBlue, true},
+        {"fewer slots than pictures", image, {4}, redBlue, true},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream copy(c.image);
+        if (c.programmingError)
+            EXPECT_THROW(ImportPictures(copy, S.IconTable, c.slots, c.pictures),
+                         std::invalid_argument);
+        else
+            EXPECT_THROW(ImportPictures(copy, S.IconTable, c.slots, c.pictures),
+                         EPictureTableChanged);
+        EXPECT_TRUE(copy.Bytes() == c.image);
+    }
+}
+
+TEST(PictureEditing, AFileIsWrittenWholeOrLeftAsItWas) {
+    const TOffsetsStruct S = DerivedFirmware(0);
+    testing::TempDir dir;
+    const std::string path = (dir / "f.bin").string();
+    const auto image = Patched(0, TPatch::Upper, 3, 2);
+    testing::WriteWholeFile(path, image);
+
+    const std::vector<int> slots = {2, 3};
+    const std::vector<TPicture> pictures = {Solid(3, 2, 255, 0, 0), Solid(3, 2, 0, 0, 255)};
+    ImportPicturesIntoFile(path, S.IconTable, slots, pictures);
+    TMemoryStream expected(image);
+    ImportPictures(expected, S.IconTable, slots, pictures);
+    EXPECT_TRUE(testing::ReadWholeFile(path) == expected.Bytes());
+
+    const std::vector<int> runsPast = {80, 81, 1};
+    const std::vector<TPicture> three = {pictures[0], pictures[1], Solid(2, 2, 0, 0, 0)};
+    const auto before = testing::ReadWholeFile(path);
+    EXPECT_THROW(ImportPicturesIntoFile(path, S.IconTable, runsPast, three),
+                 EPictureTableChanged);
+    EXPECT_TRUE(testing::ReadWholeFile(path) == before);
+    EXPECT_THROW(ImportPicturesIntoFile((dir / "missing.bin").string(), S.IconTable, slots,
+                                        pictures),
+                 EFOpenError);
+}
+
+TEST(PictureEditing, ReadsAFilesPicturesOrSaysWhyNot) {
+    testing::TempDir dir;
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> image;
+        int profile;
+        TVersionSource source;
+        std::size_t pictures;
+    };
+    const TCase readable[] = {
+        {"upper", Patched(2, TPatch::Upper), 2, TVersionSource::Signature, 81},
+        {"languages", Patched(0, TPatch::Languages), 0, TVersionSource::IconTable, 72},
+    };
+    for (const auto& c : readable) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "f.bin").string();
+        testing::WriteWholeFile(path, c.image);
+        const TPictureFile file = ReadPictureFile(path);
+        EXPECT_EQ(file.Firmware.Index, c.profile);
+        EXPECT_EQ(file.Firmware.Source, c.source);
+        EXPECT_EQ(file.TableAddr, DerivedFirmware(c.profile).IconTable);
+        ASSERT_EQ(file.Pictures.size(), 81u);
+        std::size_t count = 0;
+        for (const auto& p : file.Pictures)
+            count += p.has_value() ? 1 : 0;
+        EXPECT_EQ(count, c.pictures);
+        // The patch filled every slot with the built-in picture.
+        EXPECT_EQ(*file.Pictures[0], DecodeRgb565(IconImage, 60, 60));
+        EXPECT_FALSE(file.Pictures[80].has_value() && c.pictures == 72);
+    }
+
+    const std::string unpatched = (dir / "unpatched.bin").string();
+    testing::WriteWholeFile(unpatched, BuildFixtureImage(3));
+    const std::string zeros = (dir / "zeros.bin").string();
+    testing::WriteWholeFile(zeros, std::vector<uint8_t>(4096, 0));
+    const std::pair<std::string, std::string> refused[] = {
+        {unpatched, msg::NoPictureSlots(unpatched, "X60XEDA1")},
+        {zeros, msg::PictureVersionUnknown(zeros)},
+    };
+    for (const auto& [path, why] : refused) {
+        SCOPED_TRACE(path);
+        try {
+            ReadPictureFile(path);
+            ADD_FAILURE() << "not refused";
+        } catch (const EPicturesRefused& e) {
+            EXPECT_EQ(e.what(), why);
+        }
+    }
+    EXPECT_NE(msg::NoPictureSlots(unpatched, "X60XEDA1").find(msg::MayNotBePatched),
+              std::string::npos);
+}
+
+// Four solid columns two pixels wide, two pixels high: scaling by whole factors keeps them.
+TSourceImage Columns() {
+    const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    TSourceImage image{8, 4, {}};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x)
+            image.Argb.push_back(colours[x / 2]);
+    }
+    return image;
+}
+
+std::vector<uint8_t> Row(const TPicture& picture, int y) {
+    const auto begin = picture.Rgb.begin() + std::ptrdiff_t(y) * picture.Width * 3;
+    return {begin, begin + picture.Width * 3};
+}
+
+TEST(PictureEditing, ACropViewMovesAndZoomsTheKeptPart) {
+    const std::vector<uint8_t> red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+    const auto two = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct TCase {
+        const char* name;
+        TCropView view;
+        std::vector<uint8_t> row;  // both rows of the 2 x 2 slot
+    };
+    // At zoom 1 the image is halved to 4 x 2 (one pixel a column) and 2 of its 4 columns are
+    // kept; at zoom 2 it keeps its 8 x 4 and 2 of its 8 pixels are kept.
+    const TCase cases[] = {
+        {"centred", {}, two(green, blue)},
+        {"left edge", {1, -1, 0}, two(red, green)},
+        {"right edge", {1, 1, 0}, two(blue, {255, 255, 255})},
+        {"zoom 2 centred", {2, 0, 0}, two(green, blue)},
+        {"zoom 2 left edge", {2, -1, 0}, two(red, red)},
+        // 6 pixels of overflow; a quarter of the way: floor(6 * 0.5 / 2) = pixel 1.
+        {"zoom 2 halfway left", {2, -0.5, 0}, two(red, green)},
+    };
+    const TSourceImage image = Columns();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPicture p = FitImage(image, 2, 2, TFit::Crop, c.view);
+        ASSERT_EQ(p.Width, 2);
+        EXPECT_EQ(Row(p, 0), c.row);
+        EXPECT_EQ(Row(p, 1), c.row);
+    }
+    // A default view is the command line's fit; pad and stretch ignore the view.
+    EXPECT_EQ(FitImage(image, 2, 2, TFit::Crop, {}), FitImage(image, 2, 2, TFit::Crop));
+    for (TFit fit : {TFit::Pad, TFit::Stretch})
+        EXPECT_EQ(FitImage(image, 4, 4, fit, {3, 1, -1}), FitImage(image, 4, 4, fit));
+}
+
+TEST(PictureEditing, TheBuiltInPictureAtAnySize) {
+    const TPicture own = DecodeRgb565(IconImage, IconImageWidth, IconImageHeight);
+    EXPECT_EQ(BuiltInPicture(60, 60), own);
+    // Narrower than it is high: the face fills the width, black above and below.
+    const TPicture tall = BuiltInPicture(30, 60);
+    ASSERT_EQ(tall.Width, 30);
+    ASSERT_EQ(tall.Height, 60);
+    const std::vector<uint8_t> black(30 * 3, 0);
+    for (int y : {0, 14, 45, 59})
+        EXPECT_EQ(Row(tall, y), black) << "row " << y;
+    EXPECT_NE(Row(tall, 30), black);
+}
+
+TEST(PictureEditing, APictureAsItWillBeWritten) {
+    // 200, 100, 50 is 24, 25, 6 in 5-6-5, shown as 198, 101, 49.
+    EXPECT_EQ(AsWritten(Solid(1, 1, 200, 100, 50)), Solid(1, 1, 198, 101, 49));
+    EXPECT_EQ(SlotLabel(7), "07");
+    EXPECT_EQ(SlotPngName(81), "81.png");
+}
+
+}  // namespace
+}  // namespace kalvoro
