@@ -1,6 +1,7 @@
 #include "ui/PicturesWindow.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -260,7 +262,7 @@ void TPicturesWindow::Clear(const QString& status) {
 }
 
 bool TPicturesWindow::OpenFile(const QString& path) {
-    if (!AskToKeepChanges()) {
+    if (!SettleChanges()) {
         return false;
     }
     const int generation = ++generation_;
@@ -702,7 +704,7 @@ void TPicturesWindow::UpdateState() {
     lblStatus_->setText(text);
 }
 
-bool TPicturesWindow::AskToKeepChanges() {
+bool TPicturesWindow::SettleChanges() {
     if (!HasChanges()) {
         return true;
     }
@@ -725,7 +727,7 @@ bool TPicturesWindow::AskToKeepChanges() {
 
 void TPicturesWindow::closeEvent(QCloseEvent* event) {
     bool close = false;
-    Guarded([&] { close = AskToKeepChanges(); });
+    Guarded([&] { close = SettleChanges(); });
     if (close) {
         event->accept();
     } else {
@@ -809,6 +811,9 @@ void TSlotView::SetContent(const IconTableEntry& entry, bool isPicture, const QI
     isPicture_ = isPicture;
     changed_ = changed;
     zoomed_ = shown;
+    setAccessibleName(U("Ячейка ") + SlotText(slot_) + U(", ") +
+                      (isPicture ? SizeText(entry) : U("нет картинки")) +
+                      (changed ? U(", изменена") : QString()));
     updateGeometry();
     update();
 }
@@ -871,6 +876,10 @@ void TSlotView::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Delete:
             Guarded([this] { window_->ClearSlot(slot_); });
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Guarded([this] { window_->ChoosePhotos(); });
             return;
         default:
             QWidget::keyPressEvent(event);
@@ -969,6 +978,19 @@ void TPicturePreview::wheelEvent(QWheelEvent* event) {
 // ---- opening ------------------------------------------------------------------------------
 
 TPicturesWindow* ShowPicturesWindow(const QString& path) {
+    // One window a file, so that two never edit it against each other.
+    if (!path.isEmpty()) {
+        const QString wanted = QFileInfo(path).absoluteFilePath();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* open = dynamic_cast<TPicturesWindow*>(widget);
+            if (open != nullptr && open->isVisible() && !open->FileName().isEmpty() &&
+                QFileInfo(open->FileName()).absoluteFilePath() == wanted) {
+                open->raise();
+                open->activateWindow();
+                return open;
+            }
+        }
+    }
     auto* window = new TPicturesWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();

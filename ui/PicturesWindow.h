@@ -71,8 +71,9 @@ class TPicturesWindow : public QWidget {
     QString StatusText() const;
     TPicturePreview* Preview() const { return preview_; }
 
-    // For the slot views: arrow keys move between slots.
+    // For the slot views: arrow keys move between slots; Enter chooses photos.
     void MoveSelection(int slot, int dx, int dy);
+    void ChoosePhotos();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,8 +127,9 @@ class TPicturesWindow : public QWidget {
     void SetChange(int slot, std::optional<TChange> change);
     void ShowSelection();
     void UpdateState();
-    bool AskToKeepChanges();
-    void ChoosePhotos();
+    // True when nothing unsaved is left: there were no changes, or the user had them saved
+    // or discarded.
+    bool SettleChanges();
     void ChooseExportSlot();
     void ChooseExportAll();
     void ChooseFile();
@@ -235,7 +237,7 @@ class TPicturePreview : public QWidget {
 QStringList LocalFiles(const QMimeData* data);
 
 // Opens a pictures window for path (empty: an empty window with its open button), deleted when
-// closed.
+// closed; a window already open on that file is brought to the front instead.
 TPicturesWindow* ShowPicturesWindow(const QString& path);
 
 // "--pictures [FILE]" among the program's arguments: the window it opened, else nullptr.

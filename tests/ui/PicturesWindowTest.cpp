@@ -150,6 +150,7 @@ class ModalDriver : public QObject {
             if (modal == nullptr || modal == current_)
                 return;
             current_ = modal;
+            seen_ << QString::fromLatin1(modal->metaObject()->className());
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (box != nullptr && handled_ < actions_.size()) {
                 actions_[handled_++](box);
@@ -162,9 +163,12 @@ class ModalDriver : public QObject {
     }
     std::size_t Handled() const { return handled_; }
     int Unexpected() const { return unexpected_; }
+    // The class of each modal widget that came up.
+    const QStringList& Seen() const { return seen_; }
 
   private:
     QTimer timer_;
+    QStringList seen_;
     std::vector<Action> actions_;
     std::size_t handled_ = 0;
     int unexpected_ = 0;
@@ -344,6 +348,14 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(window_->SelectedSlot(), 1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);  // the edge stops it
         QCOMPARE(window_->SelectedSlot(), 1);
+        {
+            ModalDriver driver;  // Enter asks for photos; the dialog is closed unanswered
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(driver.Seen(), QStringList{QStringLiteral("QFileDialog")});
+            QCOMPARE(Rgb(window_->Shown(1)), photo3);
+        }
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 
         QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!window_->Slot(2)->Changed());
@@ -545,6 +557,8 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(withFile->FileName(), Q(file));
         QTRY_VERIFY_WITH_TIMEOUT(!withFile->Busy(), kWait);
         QCOMPARE(PictureSlotsShown(*withFile), 81);
+        // The same file again: the window already open on it.
+        QCOMPARE(ShowPicturesWindow(Q(file)), withFile.data());
 
         QPointer<TPicturesWindow> empty = ShowPicturesWindowFromArguments({"kalvoro", "--pictures"});
         QVERIFY(empty != nullptr);
