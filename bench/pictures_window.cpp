@@ -1,0 +1,87 @@
+// pictures_window [COUNT [WIDTH HEIGHT]]: how the pictures window copes with many large photos.
+// Offscreen, it opens the window on an upper-memory patched X10XEWK2 fixture, puts COUNT
+// generated JPEG photos of WIDTH x HEIGHT (default 40 of 4000 x 3000) into slots 1 on, and
+// prints the time until every photo is in, the longest time the window's event loop went
+// without turning (a 1 ms timer's largest gap: what a user would feel as a freeze), and for
+// comparison the time the same photos take loaded one after another on one thread.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
+#include "pictures/ImageCodec.h"
+#include "file/Stream.h"
+#include "tests/support/FixtureImage.h"
+#include "ui/PicturesWindow.h"
+
+using namespace kalvoro;
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int width = argc > 3 ? std::atoi(argv[2]) : 4000;
+    const int height = argc > 3 ? std::atoi(argv[3]) : 3000;
+    if (count < 1 || count > 81 || width < 1 || height < 1) {
+        std::fprintf(stderr, "usage: pictures_window [COUNT (1-81) [WIDTH HEIGHT]]\n");
+        return 2;
+    }
+
+    testing::TempDir dir;
+    const std::string firmware = (dir / "X10XEWK2.bin").string();
+    TMemoryStream image(testing::BuildFixtureImage(0));
+    ApplyUpperPatch(image, DerivedFirmware(0), MakeIconParams(60, 60));
+    testing::WriteWholeFile(firmware, image.Bytes());
+    QStringList photos;
+    for (int i = 0; i < count; ++i) {
+        QImage photo(width, height, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient gradient(0, 0, width, height);
+        gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 200, 250));
+        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 180) % 360, 200, 80));
+        painter.fillRect(photo.rect(), gradient);
+        painter.end();
+        photos << QString::fromStdString((dir / ("photo" + std::to_string(i) + ".jpg")).string());
+        photo.save(photos.back(), "JPEG", 90);
+    }
+
+    QElapsedTimer sequential;
+    sequential.start();
+    for (const QString& photo : photos)
+        LoadPicture(photo.toStdString(), 60, 60, TFit::Crop);
+    const double oneThread = sequential.nsecsElapsed() / 1e6;
+
+    TPicturesWindow window;
+    window.show();
+    window.OpenFile(QString::fromStdString(firmware));
+    while (window.Busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    QElapsedTimer clock, sinceTick;
+    double longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    tick.start(1);
+    clock.start();
+    sinceTick.start();
+    window.PutPhotos(1, photos);
+    while (window.Busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double total = clock.nsecsElapsed() / 1e6;
+    longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+
+    std::printf("%d photos of %dx%d: all in after %.0f ms (one thread, no window: %.0f ms); "
+                "longest event-loop gap %.1f ms\n",
+                count, width, height, total, oneThread, longestGap);
+    return window.HasChanges() ? 0 : 1;
+}
