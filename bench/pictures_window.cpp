@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     testing::TempDir dir;
     const std::string firmware = (dir / "X10XEWK2.bin").string();
     TMemoryStream image(testing::BuildFixtureImage(0));
-    ApplyUpperPatch(image, DerivedFirmware(0), MakeIconParams(60, 60));
+    ApplyPatch(image, TPatchMethod::UpperMemory, DerivedFirmware(0), MakeIconParams(60, 60));
     testing::WriteWholeFile(firmware, image.Bytes());
     QStringList photos;
     for (int i = 0; i < count; ++i) {
@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
     const double total = clock.nsecsElapsed() / 1e6;
     longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
 
-    std::printf("%d photos of %dx%d: all in after %.0f ms (one thread, no window: %.0f ms); "
-                "longest event-loop gap %.1f ms\n",
-                count, width, height, total, oneThread, longestGap);
+    std::printf(
+        "%d photos of %dx%d: all in after %.0f ms (one thread, no window: %.0f ms); "
+        "longest event-loop gap %.1f ms\n",
+        count, width, height, total, oneThread, longestGap);
     return window.HasChanges() ? 0 : 1;
 }

@@ -38,8 +38,7 @@ const char* const MayNotBePatched = "The file may not be patched yet";
 
 std::string NoPictureSlots(const std::string& file, const std::string& version) {
     return "Slots 1-81 of " + file + " (as " + version +
-           ") hold no 16-bit picture this tool can read. " + MayNotBePatched +
-           ": patch it first.";
+           ") hold no 16-bit picture this tool can read. " + MayNotBePatched + ": patch it first.";
 }
 
 }  // namespace kalvoro::msg

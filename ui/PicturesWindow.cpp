@@ -74,8 +74,7 @@ std::string Utf8(const QString& text) {
 void DrawZoomed(QPainter& painter, const QRect& area, const QImage& image, int zoom) {
     const QSize size(image.width() * zoom, image.height() * zoom);
     const QRect target(area.x() + (area.width() - size.width()) / 2,
-                       area.y() + (area.height() - size.height()) / 2, size.width(),
-                       size.height());
+                       area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image);
 }
@@ -388,7 +387,8 @@ void TPicturesWindow::PutPhotos(int slot, const QStringList& paths) {
             QMetaObject::invokeMethod(
                 this,
                 [this, id, i, change = std::move(change), error]() mutable {
-                    Guarded([&] { PhotoLoaded(id, static_cast<int>(i), std::move(change), error); });
+                    Guarded(
+                        [&] { PhotoLoaded(id, static_cast<int>(i), std::move(change), error); });
                 },
                 Qt::QueuedConnection);
         });
@@ -415,8 +415,7 @@ void TPicturesWindow::PhotoLoaded(int batch, int index, std::optional<TChange> c
     batch_.reset();
     UpdateState();
     if (!done.Errors.isEmpty()) {
-        ShowErrorBox(this, done.Errors.join(QStringLiteral("\n")) +
-                               U("\nНичего не изменено"));
+        ShowErrorBox(this, done.Errors.join(QStringLiteral("\n")) + U("\nНичего не изменено"));
         return;
     }
     std::vector<std::pair<int, std::optional<TChange>>> after;
@@ -458,9 +457,8 @@ void TPicturesWindow::Apply(std::vector<std::pair<int, std::optional<TChange>>> 
 void TPicturesWindow::SetChange(int slot, std::optional<TChange> change) {
     TSlot& s = slots_[std::size_t(slot - 1)];
     s.Change = std::move(change);
-    views_[std::size_t(slot - 1)]->SetContent(s.Entry, s.IsPicture,
-                                              s.Change ? s.Change->Shown : s.FileShown,
-                                              s.Change.has_value());
+    views_[std::size_t(slot - 1)]->SetContent(
+        s.Entry, s.IsPicture, s.Change ? s.Change->Shown : s.FileShown, s.Change.has_value());
 }
 
 void TPicturesWindow::Undo() {
@@ -509,7 +507,7 @@ bool TPicturesWindow::Save() {
 }
 
 void TPicturesWindow::ExportSlot(int slot, const QString& path) {
-    if (!file_ || !slots_[std::size_t(slot - 1)].IsPicture) {
+    if (!file_ || slot < 1 || slot > IconTableEntries || !slots_[std::size_t(slot - 1)].IsPicture) {
         return;
     }
     const auto& change = slots_[std::size_t(slot - 1)].Change;
@@ -572,8 +570,8 @@ void TPicturesWindow::StartRefit(TRefit refit) {
             if (!source) {
                 source = std::make_shared<const TSourceImage>(ReadImage(Utf8(refit.Change.Source)));
             }
-            refit.Change.Picture = FitImage(*source, entry.Width, entry.Height, refit.Change.Fit,
-                                            refit.Change.View);
+            refit.Change.Picture =
+                FitImage(*source, entry.Width, entry.Height, refit.Change.Fit, refit.Change.View);
             refit.Change.Shown = ToImage(AsWritten(refit.Change.Picture));
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
@@ -605,6 +603,13 @@ void TPicturesWindow::Refitted(TRefit refit, std::shared_ptr<const TSourceImage>
     source_ = std::move(source);
     sourcePath_ = refit.Change.Source;
     const int slot = refit.Slot;
+    // The slot may have taken another photo, or been taken back, meanwhile.
+    const auto& current = slots_[std::size_t(slot - 1)].Change;
+    if (!current || current->Source != refit.Change.Source) {
+        refitNext_.reset();
+        UpdateState();
+        return;
+    }
     const bool viewEdit = refit.ViewEdit;
     Apply({{slot, std::move(refit.Change)}}, viewEdit ? slot : 0);
     if (refitNext_) {
@@ -644,14 +649,18 @@ void TPicturesWindow::ShowSelection() {
         lblSlot_->setText(U("Ячейка ") + SlotText(selected_) + U(": нет 16-битной картинки"));
     } else {
         lblSlot_->setText(U("Ячейка ") + SlotText(selected_) + U(", ") + SizeText(s->Entry) +
-                          (change == nullptr      ? U(", как в файле")
-                           : photo                ? U(", фото ") + QFileInfo(change->Source).fileName()
-                                                  : U(", встроенная картинка")));
+                          (change == nullptr ? U(", как в файле")
+                           : photo ? U(", фото ") + QFileInfo(change->Source).fileName()
+                                   : U(", встроенная картинка")));
     }
     preview_->SetPicture(Shown(selected_), photo && change->Fit == TFit::Crop);
 
     settingControls_ = true;
-    const TFit fit = photo ? change->Fit : fit_;
+    // The fit shown is the one the next photos get.
+    if (photo) {
+        fit_ = change->Fit;
+    }
+    const TFit fit = fit_;
     cbFit_->setCurrentIndex(fit == TFit::Pad ? 1 : fit == TFit::Stretch ? 2 : 0);
     const TCropView view = photo ? change->View : TCropView{};
     slZoom_->setValue(static_cast<int>(std::lround(view.Zoom * kZoomSteps)));
@@ -677,9 +686,8 @@ TCropView TPicturesWindow::ViewFromControls() const {
 
 void TPicturesWindow::UpdateState() {
     const bool open = file_ != nullptr;
-    const bool pictureSlot =
-        open && selected_ >= 1 && selected_ <= IconTableEntries &&
-        slots_[std::size_t(selected_ - 1)].IsPicture;
+    const bool pictureSlot = open && selected_ >= 1 && selected_ <= IconTableEntries &&
+                             slots_[std::size_t(selected_ - 1)].IsPicture;
     btnChoose_->setEnabled(pictureSlot && !batch_);
     btnClear_->setEnabled(pictureSlot);
     btnExport_->setEnabled(pictureSlot);
@@ -820,8 +828,8 @@ void TSlotView::SetContent(const IconTableEntry& entry, bool isPicture, const QI
 
 QSize TSlotView::sizeHint() const {
     const int zoom = IntegerZoom(entry_.Width, entry_.Height, kGridSide);
-    const int side = isPicture_ ? std::max({kGridSide, entry_.Width * zoom, entry_.Height * zoom})
-                                : kGridSide;
+    const int side =
+        isPicture_ ? std::max({kGridSide, entry_.Width * zoom, entry_.Height * zoom}) : kGridSide;
     return {std::max(side, 70) + 8, side + 8 + 2 * fontMetrics().height()};
 }
 
@@ -924,7 +932,10 @@ void TSlotView::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // After the drop has finished: a message box inside it would hold the file manager's drag.
     QMetaObject::invokeMethod(
-        window_, [window = window_, slot = slot_, files] { Guarded([&] { window->PutPhotos(slot, files); }); },
+        window_,
+        [window = window_, slot = slot_, files] {
+            Guarded([&] { window->PutPhotos(slot, files); });
+        },
         Qt::QueuedConnection);
 }
 

@@ -184,8 +184,7 @@ class TSlotView : public QWidget {
     TSlotView(TPicturesWindow* window, int slot);
 
     int Number() const { return slot_; }
-    void SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown,
-                    bool changed);
+    void SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown, bool changed);
     bool IsPicture() const { return isPicture_; }
     bool Changed() const { return changed_; }
     QSize sizeHint() const override;

@@ -13,6 +13,7 @@
 #include "patch/Patches.h"
 #include "patch/uImage.h"
 #include "pictures/ImageCodec.h"
+#include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
 #include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
@@ -23,14 +24,9 @@ namespace {
 
 using testing::BuildFixtureImage;
 
-enum class TPatch { None, Languages, Upper };
-
-std::vector<uint8_t> Patched(int profile, TPatch patch, int w = 60, int h = 60) {
+std::vector<uint8_t> Patched(int profile, TPatchMethod patch, int w = 60, int h = 60) {
     TMemoryStream stream(BuildFixtureImage(profile));
-    if (patch == TPatch::Languages)
-        ApplyLanguagePatch(stream, DerivedFirmware(profile), MakeIconParams(w, h));
-    else if (patch == TPatch::Upper)
-        ApplyUpperPatch(stream, DerivedFirmware(profile), MakeIconParams(w, h));
+    ApplyPatch(stream, patch, DerivedFirmware(profile), MakeIconParams(w, h));
     return stream.Bytes();
 }
 
@@ -50,7 +46,7 @@ std::vector<uint8_t> Pixel565(uint8_t low, uint8_t high, int pixels) {
 
 TEST(PictureEditing, WritesAnySetOfSlotsOrNothing) {
     const TOffsetsStruct S = DerivedFirmware(1);
-    const auto image = Patched(1, TPatch::Upper, 3, 2);  // 12-byte slots from UpperMemStart
+    const auto image = Patched(1, TPatchMethod::UpperMemory, 3, 2);  // 12-byte slots from UpperMemStart
     const std::vector<TPicture> redBlue = {Solid(3, 2, 255, 0, 0), Solid(3, 2, 0, 0, 255)};
 
     TMemoryStream stream(image);
@@ -95,12 +91,12 @@ TEST(PictureEditing, AFileIsWrittenWholeOrLeftAsItWas) {
     const TOffsetsStruct S = DerivedFirmware(0);
     testing::TempDir dir;
     const std::string path = (dir / "f.bin").string();
-    const auto image = Patched(0, TPatch::Upper, 3, 2);
+    const auto image = Patched(0, TPatchMethod::UpperMemory, 3, 2);
     testing::WriteWholeFile(path, image);
 
     const std::vector<int> slots = {2, 3};
     const std::vector<TPicture> pictures = {Solid(3, 2, 255, 0, 0), Solid(3, 2, 0, 0, 255)};
-    ImportPicturesIntoFile(path, S.IconTable, slots, pictures);
+    ImportPicturesIntoFile(TPath(path), S.IconTable, slots, pictures);
     TMemoryStream expected(image);
     ImportPictures(expected, S.IconTable, slots, pictures);
     EXPECT_TRUE(testing::ReadWholeFile(path) == expected.Bytes());
@@ -108,12 +104,11 @@ TEST(PictureEditing, AFileIsWrittenWholeOrLeftAsItWas) {
     const std::vector<int> runsPast = {80, 81, 1};
     const std::vector<TPicture> three = {pictures[0], pictures[1], Solid(2, 2, 0, 0, 0)};
     const auto before = testing::ReadWholeFile(path);
-    EXPECT_THROW(ImportPicturesIntoFile(path, S.IconTable, runsPast, three),
-                 EPictureTableChanged);
+    EXPECT_THROW(ImportPicturesIntoFile(TPath(path), S.IconTable, runsPast, three), EPictureTableChanged);
     EXPECT_TRUE(testing::ReadWholeFile(path) == before);
-    EXPECT_THROW(ImportPicturesIntoFile((dir / "missing.bin").string(), S.IconTable, slots,
-                                        pictures),
-                 EFOpenError);
+    EXPECT_THROW(
+        ImportPicturesIntoFile(TPath((dir / "missing.bin").string()), S.IconTable, slots, pictures),
+        EFOpenError);
 }
 
 TEST(PictureEditing, ReadsAFilesPicturesOrSaysWhyNot) {
@@ -126,17 +121,17 @@ TEST(PictureEditing, ReadsAFilesPicturesOrSaysWhyNot) {
         std::size_t pictures;
     };
     const TCase readable[] = {
-        {"upper", Patched(2, TPatch::Upper), 2, TVersionSource::Signature, 81},
-        {"languages", Patched(0, TPatch::Languages), 0, TVersionSource::IconTable, 72},
+        {"upper", Patched(2, TPatchMethod::UpperMemory), 2, TVersionSource::Signature, 81},
+        {"languages", Patched(0, TPatchMethod::Languages), 0, TVersionSource::IconTable, 72},
     };
     for (const auto& c : readable) {
         SCOPED_TRACE(c.name);
         const std::string path = (dir / "f.bin").string();
         testing::WriteWholeFile(path, c.image);
-        const TPictureFile file = ReadPictureFile(path);
-        EXPECT_EQ(file.Firmware.Index, c.profile);
-        EXPECT_EQ(file.Firmware.Source, c.source);
-        EXPECT_EQ(file.TableAddr, DerivedFirmware(c.profile).IconTable);
+        const TPictureFile file = ReadPictureFile(TPath(path));
+        EXPECT_EQ(file.Table.Firmware.Index, c.profile);
+        EXPECT_EQ(file.Table.Firmware.Source, c.source);
+        EXPECT_EQ(file.Table.S.IconTable, DerivedFirmware(c.profile).IconTable);
         ASSERT_EQ(file.Pictures.size(), 81u);
         std::size_t count = 0;
         for (const auto& p : file.Pictures)
@@ -158,7 +153,7 @@ TEST(PictureEditing, ReadsAFilesPicturesOrSaysWhyNot) {
     for (const auto& [path, why] : refused) {
         SCOPED_TRACE(path);
         try {
-            ReadPictureFile(path);
+            ReadPictureFile(TPath(path));
             ADD_FAILURE() << "not refused";
         } catch (const EPicturesRefused& e) {
             EXPECT_EQ(e.what(), why);
@@ -237,7 +232,6 @@ TEST(PictureEditing, APictureAsItWillBeWritten) {
     // 200, 100, 50 is 24, 25, 6 in 5-6-5, shown as 198, 101, 49.
     EXPECT_EQ(AsWritten(Solid(1, 1, 200, 100, 50)), Solid(1, 1, 198, 101, 49));
     EXPECT_EQ(SlotLabel(7), "07");
-    EXPECT_EQ(SlotPngName(81), "81.png");
 }
 
 }  // namespace

@@ -62,8 +62,9 @@ std::vector<fs::path> WritePhotos(const fs::path& dir, int count) {
         for (int y = 0; y < size.height(); ++y) {
             for (int x = 0; x < size.width(); ++x) {
                 const int alpha = n % 3 == 2 && y > 20 && y < 40 ? 128 : 255;
-                image.setPixel(x, y, qRgba((x * 255) / size.width(), (y * 255) / size.height(),
-                                           (n * 70 + x * y) % 256, alpha));
+                image.setPixel(x, y,
+                               qRgba((x * 255) / size.width(), (y * 255) / size.height(),
+                                     (n * 70 + x * y) % 256, alpha));
             }
         }
         paths.push_back(dir / ("photo" + std::to_string(n) + ".png"));
@@ -89,8 +90,9 @@ QImage DecodeSlot(const std::vector<uint8_t>& bytes, uint32_t at, int width, int
             const std::size_t i = at + 2 * std::size_t(y * width + x);
             const unsigned v = bytes[i] | (bytes[i + 1] << 8);
             const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            image.setPixel(x, y, qRgb(int((r << 3) | (r >> 2)), int((g << 2) | (g >> 4)),
-                                      int((b << 3) | (b >> 2))));
+            image.setPixel(
+                x, y,
+                qRgb(int((r << 3) | (r >> 2)), int((g << 2) | (g >> 4)), int((b << 3) | (b >> 2))));
         }
     }
     return image;
@@ -339,7 +341,7 @@ class PicturesWindowTest : public QObject {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QVERIFY(window_->Slot(2)->Changed());
         QCOMPARE(Rgb(window_->Shown(2)), DecodeSlot({IconImage.begin(), IconImage.end()}, 0,
-                                                     IconImageWidth, IconImageHeight));
+                                                    IconImageWidth, IconImageHeight));
         QCOMPARE(Rgb(window_->Preview()->Picture()), Rgb(window_->Shown(2)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(window_->SelectedSlot(), 11);
@@ -437,8 +439,7 @@ class PicturesWindowTest : public QObject {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("reason");  // {} stands for the file's path
         QTest::newRow("unpatched") << 0 << QString::fromUtf8(msg::MayNotBePatched);
-        QTest::newRow("unknown") << 1
-                                 << QString::fromStdString(msg::PictureVersionUnknown("{}"));
+        QTest::newRow("unknown") << 1 << QString::fromStdString(msg::PictureVersionUnknown("{}"));
         QTest::newRow("missing") << 2 << QStringLiteral("Cannot open file");
     }
 
@@ -479,8 +480,8 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!window_->Save());
         QCOMPARE(driver.Handled(), std::size_t{1});
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.text, QStringLiteral(
-                               "The icon table is not the one the pictures were prepared for."));
+        QCOMPARE(box.text,
+                 QStringLiteral("The icon table is not the one the pictures were prepared for."));
         QVERIFY(testing::ReadWholeFile(file) == replaced);
         QVERIFY(window_->HasChanges());
     }
@@ -560,7 +561,8 @@ class PicturesWindowTest : public QObject {
         // The same file again: the window already open on it.
         QCOMPARE(ShowPicturesWindow(Q(file)), withFile.data());
 
-        QPointer<TPicturesWindow> empty = ShowPicturesWindowFromArguments({"kalvoro", "--pictures"});
+        QPointer<TPicturesWindow> empty =
+            ShowPicturesWindowFromArguments({"kalvoro", "--pictures"});
         QVERIFY(empty != nullptr);
         QVERIFY(empty->FileName().isEmpty());
         QCOMPARE(PictureSlotsShown(*empty), 0);
