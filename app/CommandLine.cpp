@@ -12,6 +12,11 @@ TStartOptions ParseCommandLine(const QApplication& app) {
         "Patches the firmware image of a phone so that it shows large caller pictures."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption pictures(
+        QStringLiteral("pictures"),
+        QStringLiteral("Open the caller pictures of the file (of a patched firmware image) "
+                       "instead of the main window; without a file, an empty pictures window."));
+    parser.addOption(pictures);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("The firmware image to open in the path box."),
                                  QStringLiteral("[file]"));
@@ -23,7 +28,7 @@ TStartOptions ParseCommandLine(const QApplication& app) {
                      qPrintable(QCoreApplication::applicationName()));
         std::exit(EXIT_FAILURE);
     }
-    return {files.isEmpty() ? QString() : files.first()};
+    return {files.isEmpty() ? QString() : files.first(), parser.isSet(pictures)};
 }
 
 }  // namespace kalvoro

@@ -1,5 +1,5 @@
 #pragma once
-// The window's command line: kalvoro [FILE], with --help and --version.
+// The window's command line: kalvoro [--pictures] [FILE], with --help and --version.
 
 #include <QApplication>
 #include <QString>
@@ -9,6 +9,8 @@ namespace kalvoro {
 struct TStartOptions {
     // The firmware file named on the command line (or opened from the desktop), empty for none.
     QString file;
+    // --pictures: the caller pictures window on the file (or empty) instead of the main window.
+    bool pictures = false;
 };
 
 // --help and --version print their text and end the program (exit code 0); an unknown option

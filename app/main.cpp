@@ -15,10 +15,11 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     kalvoro::TApplication app(argc, argv);
-    if (kalvoro::ShowPicturesWindowFromArguments(app.arguments()) != nullptr) {
+    const kalvoro::TStartOptions options = kalvoro::ParseCommandLine(app);
+    if (options.pictures) {
+        kalvoro::ShowPicturesWindow(options.file);
         return app.exec();
     }
-    const kalvoro::TStartOptions options = kalvoro::ParseCommandLine(app);
 
     kalvoro::Form1 = new kalvoro::TForm1;
     kalvoro::Form1->FormCreate(kalvoro::Form1);

@@ -1009,13 +1009,4 @@ TPicturesWindow* ShowPicturesWindow(const QString& path) {
     return window;
 }
 
-TPicturesWindow* ShowPicturesWindowFromArguments(const QStringList& arguments) {
-    const qsizetype option = arguments.indexOf(QStringLiteral("--pictures"));
-    if (option < 1) {
-        return nullptr;
-    }
-    const QString path = option + 1 < arguments.size() ? arguments.at(option + 1) : QString();
-    return ShowPicturesWindow(path);
-}
-
 }  // namespace kalvoro

@@ -239,7 +239,4 @@ QStringList LocalFiles(const QMimeData* data);
 // closed; a window already open on that file is brought to the front instead.
 TPicturesWindow* ShowPicturesWindow(const QString& path);
 
-// "--pictures [FILE]" among the program's arguments: the window it opened, else nullptr.
-TPicturesWindow* ShowPicturesWindowFromArguments(const QStringList& arguments);
-
 }  // namespace kalvoro

@@ -549,21 +549,20 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(form.edtBinFileName->text(), Q(file));
     }
 
-    void commandLine() {
+    // kalvoro --pictures [FILE] opens this window by itself, empty without a file; the same
+    // file again brings its window to the front.
+    void openedByItself() {
         const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
-        QVERIFY(ShowPicturesWindowFromArguments({"kalvoro"}) == nullptr);
-        QPointer<TPicturesWindow> withFile =
-            ShowPicturesWindowFromArguments({"kalvoro", "--pictures", Q(file)});
+        QPointer<TPicturesWindow> withFile = ShowPicturesWindow(Q(file));
         QVERIFY(withFile != nullptr);
+        QVERIFY(withFile->isVisible());
         QCOMPARE(withFile->FileName(), Q(file));
         QTRY_VERIFY_WITH_TIMEOUT(!withFile->Busy(), kWait);
         QCOMPARE(PictureSlotsShown(*withFile), 81);
-        // The same file again: the window already open on it.
         QCOMPARE(ShowPicturesWindow(Q(file)), withFile.data());
 
-        QPointer<TPicturesWindow> empty =
-            ShowPicturesWindowFromArguments({"kalvoro", "--pictures"});
-        QVERIFY(empty != nullptr);
+        QPointer<TPicturesWindow> empty = ShowPicturesWindow(QString());
+        QVERIFY(empty != nullptr && empty != withFile);
         QVERIFY(empty->FileName().isEmpty());
         QCOMPARE(PictureSlotsShown(*empty), 0);
         bool openButton = false;
@@ -573,6 +572,22 @@ class PicturesWindowTest : public QObject {
         withFile->close();
         empty->close();
         QTRY_VERIFY(withFile.isNull() && empty.isNull());
+
+        // The program knows the option: with it, two files are refused as two files.
+        QProcess program;
+        program.setProcessEnvironment([] {
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            return env;
+        }());
+        program.start(QStringLiteral(KALVORO_APP), {"--pictures", Q(file), Q(file)});
+        QVERIFY(program.waitForFinished(kWait));
+        QCOMPARE(program.exitCode(), 1);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Only one file")), qPrintable(err));
+        program.start(QStringLiteral(KALVORO_APP), {"--help"});
+        QVERIFY(program.waitForFinished(kWait));
+        QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains("--pictures"));
     }
 
   private:
