@@ -24,6 +24,7 @@
 #include <exception>
 #include <utility>
 
+#include "file/Errors.h"
 #include "firmware/uOffsets.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -68,6 +69,11 @@ QString SlotText(int slot) {
 
 std::string Utf8(const QString& text) {
     return text.toStdString();
+}
+
+// The path as the engine takes it: backslashes are folder separators everywhere.
+QFileInfo FileInfo(const QString& path) {
+    return QFileInfo(QString::fromStdString(NativePath(Utf8(path))));
 }
 
 // The image drawn at zoom, centred in area.
@@ -268,7 +274,7 @@ bool TPicturesWindow::OpenFile(const QString& path) {
     path_ = path;
     lblFile_->setText(path.isEmpty() ? QString() : U("Файл: ") + QDir::toNativeSeparators(path));
     setWindowTitle(path.isEmpty() ? U("Картинки абонентов")
-                                  : U("Картинки абонентов — ") + QFileInfo(path).fileName());
+                                  : U("Картинки абонентов — ") + FileInfo(path).fileName());
     if (path.isEmpty()) {
         opening_ = false;
         Clear(U("Откройте пропатченный файл прошивки."));
@@ -991,11 +997,11 @@ void TPicturePreview::wheelEvent(QWheelEvent* event) {
 TPicturesWindow* ShowPicturesWindow(const QString& path) {
     // One window a file, so that two never edit it against each other.
     if (!path.isEmpty()) {
-        const QString wanted = QFileInfo(path).absoluteFilePath();
+        const QString wanted = FileInfo(path).absoluteFilePath();
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* open = dynamic_cast<TPicturesWindow*>(widget);
             if (open != nullptr && open->isVisible() && !open->FileName().isEmpty() &&
-                QFileInfo(open->FileName()).absoluteFilePath() == wanted) {
+                FileInfo(open->FileName()).absoluteFilePath() == wanted) {
                 open->raise();
                 open->activateWindow();
                 return open;

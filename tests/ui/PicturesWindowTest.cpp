@@ -217,6 +217,7 @@ class PicturesWindowTest : public QObject {
 
   private slots:
     void init() {
+        oldCurrent_ = QDir::currentPath();
         dir_ = std::make_unique<testing::TempDir>();
         window_ = std::make_unique<TPicturesWindow>();
         window_->show();
@@ -226,6 +227,7 @@ class PicturesWindowTest : public QObject {
         if (window_)
             window_->setAttribute(Qt::WA_DeleteOnClose, false);
         window_.reset();  // drops unsaved changes without asking
+        QDir::setCurrent(oldCurrent_);
         dir_.reset();
     }
 
@@ -526,7 +528,10 @@ class PicturesWindowTest : public QObject {
         TForm1 form;
         const auto widgetsBefore = TForm1().findChildren<QWidget*>().size();
         form.show();
-        form.edtBinFileName->setText(Q(file));
+        // The path box's way of naming a file, as its default does.
+        QDir::setCurrent(Q(dir_->Path()));  // cleanup() goes back
+        const QString typed = QStringLiteral(".\\f.bin");
+        form.edtBinFileName->setText(typed);
         QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(form.actions().size(), 1);
         QCOMPARE(form.actions().front()->text(), QString::fromUtf8("Картинки абонентов…"));
@@ -541,12 +546,14 @@ class PicturesWindowTest : public QObject {
                 opened = p;
         }
         QVERIFY(opened != nullptr);
-        QCOMPARE(opened->FileName(), Q(file));
+        QCOMPARE(opened->FileName(), typed);
         QVERIFY(opened->parent() == nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!opened->Busy(), kWait);
         QCOMPARE(PictureSlotsShown(*opened), 81);
+        QVERIFY(opened->windowTitle().endsWith(QStringLiteral(" f.bin")));
+        QCOMPARE(ShowPicturesWindow(Q(file)), opened);  // the same file by its full path
         opened->close();  // deletes itself
-        QCOMPARE(form.edtBinFileName->text(), Q(file));
+        QCOMPARE(form.edtBinFileName->text(), typed);
     }
 
     // kalvoro --pictures [FILE] opens this window by itself, empty without a file; the same
@@ -596,6 +603,7 @@ class PicturesWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
     }
 
+    QString oldCurrent_;
     std::unique_ptr<testing::TempDir> dir_;
     std::unique_ptr<TPicturesWindow> window_;
 };
