@@ -24,7 +24,7 @@
 #include <exception>
 #include <utility>
 
-#include "file/Errors.h"
+#include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -71,9 +71,9 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
-// The path as the engine takes it: backslashes are folder separators everywhere.
+// The path as the engine takes it: absolute, backslashes taken as folder separators.
 QFileInfo FileInfo(const QString& path) {
-    return QFileInfo(QString::fromStdString(NativePath(Utf8(path))));
+    return QFileInfo(QString::fromStdString(TPath(Utf8(path)).String()));
 }
 
 // The image drawn at zoom, centred in area.
