@@ -19,6 +19,7 @@
 #include "pictures/ImageCodec.h"
 #include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 #include "ui/PicturesWindow.h"
 
 using namespace kalvoro;

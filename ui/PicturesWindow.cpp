@@ -148,6 +148,9 @@ void TPicturesWindow::CreateControls() {
     preview_ = new TPicturePreview(this);
     cbFit_ = new QComboBox(this);
     cbFit_->addItems({U("Обрезать"), U("Вписать"), U("Растянуть")});
+    cbDither_ = new QComboBox(this);
+    cbDither_->addItems(
+        {U("Флойд–Стейнберг"), U("Упорядоченное (узор 8×8)"), U("Без сглаживания")});
     const auto makeSlider = [this](int minimum, int maximum, int value) {
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setRange(minimum, maximum);
@@ -174,6 +177,8 @@ void TPicturesWindow::CreateControls() {
     side->addWidget(preview_, 0, Qt::AlignHCenter);
     side->addWidget(new QLabel(U("Подгонка фото:"), this));
     side->addWidget(cbFit_);
+    side->addWidget(new QLabel(U("Сглаживание цветов (16 бит):"), this));
+    side->addWidget(cbDither_);
     side->addWidget(new QLabel(U("Масштаб обрезки:"), this));
     side->addWidget(slZoom_);
     side->addWidget(new QLabel(U("Сдвиг по горизонтали:"), this));
@@ -228,6 +233,12 @@ void TPicturesWindow::CreateControls() {
             SetFit(index == 1 ? TFit::Pad : index == 2 ? TFit::Stretch : TFit::Crop);
         });
     });
+    connect(cbDither_, &QComboBox::activated, this, [this](int index) {
+        Guarded([this, index] {
+            SetDither(index == 1 ? TDither::Ordered : index == 2 ? TDither::None
+                                                                 : TDither::FloydSteinberg);
+        });
+    });
     const auto shortcut = [this](const char* keys, void (TPicturesWindow::*handler)()) {
         auto* key = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
         connect(key, &QShortcut::activated, this,
@@ -255,8 +266,6 @@ void TPicturesWindow::Clear(const QString& status) {
     undo_.clear();
     batch_.reset();
     refitNext_.reset();
-    source_.reset();
-    sourcePath_.clear();
     for (TSlotView* view : views_) {
         view->SetContent({}, false, {}, false);
     }
@@ -289,7 +298,8 @@ bool TPicturesWindow::OpenFile(const QString& path) {
         try {
             result = std::make_shared<TPictureFile>(ReadPictureFile(TPath(file)));
             for (const auto& picture : result->Pictures) {
-                shown.push_back(picture ? ToImage(AsWritten(*picture)) : QImage());
+                // The file's own pixels are RGB565 already: shown as they are.
+                shown.push_back(picture ? ToImage(*picture) : QImage());
             }
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
@@ -377,13 +387,15 @@ void TPicturesWindow::PutPhotos(int slot, const QStringList& paths) {
     progress_->setValue(0);
     for (std::size_t i = 0; i < plan.Slots.size(); ++i) {
         const IconTableEntry entry = plan.Slots[i].Entry;
-        pool_.start([this, id = batch_->Id, i, entry, fit = fit_, path = paths.at(qsizetype(i))] {
+        pool_.start([this, id = batch_->Id, i, entry, fit = fit_, dither = dither_,
+                     path = paths.at(qsizetype(i))] {
             std::optional<TChange> change;
             QString error;
             try {
                 TChange made;
                 made.Picture = LoadPicture(Utf8(path), entry.Width, entry.Height, fit);
-                made.Shown = ToImage(AsWritten(made.Picture));
+                made.Shown = ToImage(AsWritten(made.Picture, dither));
+                made.ShownWith = dither;
                 made.Source = path;
                 made.Fit = fit;
                 change = std::move(made);
@@ -439,7 +451,8 @@ void TPicturesWindow::ClearSlot(int slot) {
     const IconTableEntry& entry = slots_[std::size_t(slot - 1)].Entry;
     TChange change;
     change.Picture = BuiltInPicture(entry.Width, entry.Height);
-    change.Shown = ToImage(AsWritten(change.Picture));
+    change.Shown = ToImage(AsWritten(change.Picture, dither_));
+    change.ShownWith = dither_;
     Apply({{slot, std::move(change)}}, 0);
 }
 
@@ -463,6 +476,10 @@ void TPicturesWindow::Apply(std::vector<std::pair<int, std::optional<TChange>>> 
 void TPicturesWindow::SetChange(int slot, std::optional<TChange> change) {
     TSlot& s = slots_[std::size_t(slot - 1)];
     s.Change = std::move(change);
+    if (s.Change && s.Change->ShownWith != dither_) {
+        s.Change->Shown = ToImage(AsWritten(s.Change->Picture, dither_));
+        s.Change->ShownWith = dither_;
+    }
     views_[std::size_t(slot - 1)]->SetContent(
         s.Entry, s.IsPicture, s.Change ? s.Change->Shown : s.FileShown, s.Change.has_value());
 }
@@ -494,7 +511,8 @@ bool TPicturesWindow::Save() {
         }
     }
     try {
-        ImportPicturesIntoFile(TPath(Utf8(path_)), file_->Table.S.IconTable, changed, pictures);
+        ImportPicturesIntoFile(TPath(Utf8(path_)), file_->Table.S.IconTable, changed, pictures,
+                               dither_);
     } catch (const std::exception& e) {
         ShowErrorBox(this, QString::fromUtf8(e.what()));
         return false;
@@ -502,7 +520,7 @@ bool TPicturesWindow::Save() {
     for (std::size_t i = 0; i < changed.size(); ++i) {
         TSlot& s = slots_[std::size_t(changed[i] - 1)];
         s.FileShown = s.Change->Shown;
-        file_->Pictures[std::size_t(changed[i] - 1)] = AsWritten(pictures[i]);
+        file_->Pictures[std::size_t(changed[i] - 1)] = AsWritten(pictures[i], dither_);
         SetChange(changed[i], std::nullopt);
     }
     undo_.clear();
@@ -517,7 +535,8 @@ void TPicturesWindow::ExportSlot(int slot, const QString& path) {
         return;
     }
     const auto& change = slots_[std::size_t(slot - 1)].Change;
-    SavePicturePng(change ? AsWritten(change->Picture) : *file_->Pictures[std::size_t(slot - 1)],
+    SavePicturePng(change ? AsWritten(change->Picture, dither_)
+                          : *file_->Pictures[std::size_t(slot - 1)],
                    Utf8(path));
 }
 
@@ -547,6 +566,22 @@ void TPicturesWindow::SetFit(TFit fit) {
     ShowSelection();
 }
 
+void TPicturesWindow::SetDither(TDither dither) {
+    dither_ = dither;
+    cbDither_->setCurrentIndex(dither == TDither::Ordered ? 1 : dither == TDither::None ? 2 : 0);
+    if (!file_) {
+        return;
+    }
+    // Small pictures: the previews are made again here at once.
+    for (int slot = 1; slot <= IconTableEntries; ++slot) {
+        if (slots_[std::size_t(slot - 1)].Change) {
+            SetChange(slot, std::move(slots_[std::size_t(slot - 1)].Change));
+        }
+    }
+    ShowSelection();
+    UpdateState();
+}
+
 void TPicturesWindow::SetCropView(const TCropView& view) {
     if (!file_) {
         return;
@@ -566,34 +601,30 @@ void TPicturesWindow::StartRefit(TRefit refit) {
         return;
     }
     refitRunning_ = true;
-    std::shared_ptr<const TSourceImage> cached =
-        sourcePath_ == refit.Change.Source ? source_ : nullptr;
     const IconTableEntry entry = slots_[std::size_t(refit.Slot - 1)].Entry;
-    pool_.start([this, refit = std::move(refit), cached, entry]() mutable {
-        std::shared_ptr<const TSourceImage> source = cached;
+    pool_.start([this, refit = std::move(refit), entry, dither = dither_]() mutable {
         QString error;
         try {
-            if (!source) {
-                source = std::make_shared<const TSourceImage>(ReadImage(Utf8(refit.Change.Source)));
-            }
-            refit.Change.Picture =
-                FitImage(*source, entry.Width, entry.Height, refit.Change.Fit, refit.Change.View);
-            refit.Change.Shown = ToImage(AsWritten(refit.Change.Picture));
+            // The codec decodes only the part the view keeps, so reading the file again for
+            // each view is cheaper than keeping the whole photo.
+            refit.Change.Picture = LoadPicture(Utf8(refit.Change.Source), entry.Width,
+                                               entry.Height, refit.Change.Fit, refit.Change.View);
+            refit.Change.Shown = ToImage(AsWritten(refit.Change.Picture, dither));
+            refit.Change.ShownWith = dither;
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
         QMetaObject::invokeMethod(
             this,
-            [this, refit = std::move(refit), source, error]() mutable {
-                Guarded([&] { Refitted(std::move(refit), source, error); });
+            [this, refit = std::move(refit), error]() mutable {
+                Guarded([&] { Refitted(std::move(refit), error); });
             },
             Qt::QueuedConnection);
     });
     UpdateState();
 }
 
-void TPicturesWindow::Refitted(TRefit refit, std::shared_ptr<const TSourceImage> source,
-                               QString error) {
+void TPicturesWindow::Refitted(TRefit refit, QString error) {
     refitRunning_ = false;
     if (refit.Generation != generation_ || !file_) {
         refitNext_.reset();
@@ -606,8 +637,6 @@ void TPicturesWindow::Refitted(TRefit refit, std::shared_ptr<const TSourceImage>
         ShowErrorBox(this, error);
         return;
     }
-    source_ = std::move(source);
-    sourcePath_ = refit.Change.Source;
     const int slot = refit.Slot;
     // The slot may have taken another photo, or been taken back, meanwhile.
     const auto& current = slots_[std::size_t(slot - 1)].Change;
@@ -701,6 +730,7 @@ void TPicturesWindow::UpdateState() {
     btnUndo_->setEnabled(!undo_.empty());
     btnSave_->setEnabled(HasChanges());
     cbFit_->setEnabled(open);
+    cbDither_->setEnabled(open);
     progress_->setVisible(batch_.has_value());
 
     QString text = status_;

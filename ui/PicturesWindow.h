@@ -56,6 +56,9 @@ class TPicturesWindow : public QWidget {
     // selected slot's photo.
     void SetFit(TFit fit);
     void SetCropView(const TCropView& view);
+    // How every changed slot's colours are brought to RGB565, in the previews and when saved.
+    void SetDither(TDither dither);
+    TDither Dither() const { return dither_; }
 
     // Reading or scaling in progress.
     bool Busy() const;
@@ -86,6 +89,7 @@ class TPicturesWindow : public QWidget {
         QString Source;  // empty for the built-in picture
         TFit Fit = TFit::Crop;
         TCropView View;
+        TDither ShownWith = TDither::FloydSteinberg;  // the dithering Shown was made with
     };
     struct TSlot {
         IconTableEntry Entry;
@@ -121,7 +125,7 @@ class TPicturesWindow : public QWidget {
                 QString error);
     void PhotoLoaded(int batch, int index, std::optional<TChange> change, QString error);
     void StartRefit(TRefit refit);
-    void Refitted(TRefit refit, std::shared_ptr<const TSourceImage> source, QString error);
+    void Refitted(TRefit refit, QString error);
     // Sets the slots' changes as one undo step; viewSlot names the slot of a crop view edit.
     void Apply(std::vector<std::pair<int, std::optional<TChange>>> after, int viewSlot);
     void SetChange(int slot, std::optional<TChange> change);
@@ -149,8 +153,7 @@ class TPicturesWindow : public QWidget {
     TFit fit_ = TFit::Crop;
     bool refitRunning_ = false;
     std::optional<TRefit> refitNext_;
-    std::shared_ptr<const TSourceImage> source_;  // the selected photo, read once for its view
-    QString sourcePath_;
+    TDither dither_ = TDither::FloydSteinberg;
     bool settingControls_ = false;
     QString status_;
 
@@ -161,6 +164,7 @@ class TPicturesWindow : public QWidget {
     QProgressBar* progress_;
     TPicturePreview* preview_;
     QComboBox* cbFit_;
+    QComboBox* cbDither_;
     QSlider* slZoom_;
     QSlider* slPanX_;
     QSlider* slPanY_;

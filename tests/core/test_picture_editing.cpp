@@ -17,6 +17,7 @@
 #include "pictures/Pictures.h"
 #include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 #include "texts/Messages.h"
 
 namespace kalvoro {
@@ -51,7 +52,7 @@ TEST(PictureEditing, WritesAnySetOfSlotsOrNothing) {
 
     TMemoryStream stream(image);
     const std::vector<int> slots = {81, 5};
-    ImportPictures(stream, S.IconTable, slots, redBlue);
+    ImportPictures(stream, S.IconTable, slots, redBlue, TDither::None);
     std::vector<uint8_t> expected = image;
     const auto red = Pixel565(0x00, 0xF8, 6), blue = Pixel565(0x1F, 0x00, 6);
     std::copy(red.begin(), red.end(), expected.begin() + S.UpperMemStart + 12 * 80);
@@ -78,10 +79,10 @@ TEST(PictureEditing, WritesAnySetOfSlotsOrNothing) {
         SCOPED_TRACE(c.name);
         TMemoryStream copy(c.image);
         if (c.programmingError)
-            EXPECT_THROW(ImportPictures(copy, S.IconTable, c.slots, c.pictures),
+            EXPECT_THROW(ImportPictures(copy, S.IconTable, c.slots, c.pictures, TDither::None),
                          std::invalid_argument);
         else
-            EXPECT_THROW(ImportPictures(copy, S.IconTable, c.slots, c.pictures),
+            EXPECT_THROW(ImportPictures(copy, S.IconTable, c.slots, c.pictures, TDither::None),
                          EPictureTableChanged);
         EXPECT_TRUE(copy.Bytes() == c.image);
     }
@@ -96,18 +97,19 @@ TEST(PictureEditing, AFileIsWrittenWholeOrLeftAsItWas) {
 
     const std::vector<int> slots = {2, 3};
     const std::vector<TPicture> pictures = {Solid(3, 2, 255, 0, 0), Solid(3, 2, 0, 0, 255)};
-    ImportPicturesIntoFile(TPath(path), S.IconTable, slots, pictures);
+    ImportPicturesIntoFile(TPath(path), S.IconTable, slots, pictures, TDither::FloydSteinberg);
     TMemoryStream expected(image);
-    ImportPictures(expected, S.IconTable, slots, pictures);
+    ImportPictures(expected, S.IconTable, slots, pictures, TDither::FloydSteinberg);
     EXPECT_TRUE(testing::ReadWholeFile(path) == expected.Bytes());
 
     const std::vector<int> runsPast = {80, 81, 1};
     const std::vector<TPicture> three = {pictures[0], pictures[1], Solid(2, 2, 0, 0, 0)};
     const auto before = testing::ReadWholeFile(path);
-    EXPECT_THROW(ImportPicturesIntoFile(TPath(path), S.IconTable, runsPast, three), EPictureTableChanged);
+    EXPECT_THROW(ImportPicturesIntoFile(TPath(path), S.IconTable, runsPast, three, TDither::None), EPictureTableChanged);
     EXPECT_TRUE(testing::ReadWholeFile(path) == before);
     EXPECT_THROW(
-        ImportPicturesIntoFile(TPath((dir / "missing.bin").string()), S.IconTable, slots, pictures),
+        ImportPicturesIntoFile(TPath((dir / "missing.bin").string()), S.IconTable, slots, pictures,
+                               TDither::None),
         EFOpenError);
 }
 
@@ -163,15 +165,41 @@ TEST(PictureEditing, ReadsAFilesPicturesOrSaysWhyNot) {
               std::string::npos);
 }
 
-// Four solid columns two pixels wide, two pixels high: scaling by whole factors keeps them.
-TSourceImage Columns() {
-    const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    TSourceImage image{8, 4, {}};
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 8; ++x)
-            image.Argb.push_back(colours[x / 2]);
+// Four solid columns two pixels wide, four pixels high, as a 24-bit BMP written here: scaling
+// by whole factors keeps the colours.
+void WriteColumns(const std::string& path) {
+    const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    constexpr int kWidth = 8, kHeight = 4, kRow = kWidth * 3;  // 24 bytes: no row padding
+    std::vector<uint8_t> bmp = {'B', 'M'};
+    const auto le32 = [&bmp](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const auto le16 = [&bmp](uint16_t v) {
+        bmp.push_back(static_cast<uint8_t>(v));
+        bmp.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    le32(54 + kRow * kHeight);
+    le32(0);
+    le32(54);
+    le32(40);
+    le32(kWidth);
+    le32(kHeight);
+    le16(1);
+    le16(24);
+    le32(0);
+    le32(kRow * kHeight);
+    le32(2835);
+    le32(2835);
+    le32(0);
+    le32(0);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* c = colours[x / 2];
+            bmp.insert(bmp.end(), {c[2], c[1], c[0]});  // blue, green, red
+        }
     }
-    return image;
+    testing::WriteWholeFile(path, bmp);
 }
 
 std::vector<uint8_t> Row(const TPicture& picture, int y) {
@@ -190,29 +218,33 @@ TEST(PictureEditing, ACropViewMovesAndZoomsTheKeptPart) {
         TCropView view;
         std::vector<uint8_t> row;  // both rows of the 2 x 2 slot
     };
-    // At zoom 1 the image is halved to 4 x 2 (one pixel a column) and 2 of its 4 columns are
-    // kept; at zoom 2 it keeps its 8 x 4 and 2 of its 8 pixels are kept.
+    // The slot is 2 x 2. At zoom 1 the kept part is 4 x 4 of the 8 x 4 (two columns, each
+    // averaged from 2 x 2 pixels of one colour); at zoom 2 it is 2 x 2, one pixel a pixel.
     const TCase cases[] = {
         {"centred", {}, two(green, blue)},
         {"left edge", {1, -1, 0}, two(red, green)},
         {"right edge", {1, 1, 0}, two(blue, {255, 255, 255})},
         {"zoom 2 centred", {2, 0, 0}, two(green, blue)},
         {"zoom 2 left edge", {2, -1, 0}, two(red, red)},
-        // 6 pixels of overflow; a quarter of the way: floor(6 * 0.5 / 2) = pixel 1.
-        {"zoom 2 halfway left", {2, -0.5, 0}, two(red, green)},
+        // 6 pixels of overflow, a third of the way from the left: from pixel 2 on.
+        {"zoom 2 a third from the left", {2, -1.0 / 3, 0}, two(green, green)},
     };
-    const TSourceImage image = Columns();
+    testing::TempDir dir;
+    const std::string image = (dir / "columns.bmp").string();
+    WriteColumns(image);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TPicture p = FitImage(image, 2, 2, TFit::Crop, c.view);
+        const TPicture p = LoadPicture(image, 2, 2, TFit::Crop, c.view);
         ASSERT_EQ(p.Width, 2);
         EXPECT_EQ(Row(p, 0), c.row);
         EXPECT_EQ(Row(p, 1), c.row);
     }
     // A default view is the command line's fit; pad and stretch ignore the view.
-    EXPECT_EQ(FitImage(image, 2, 2, TFit::Crop, {}), FitImage(image, 2, 2, TFit::Crop));
+    const TPictureRequest plain{image, 2, 2};
+    EXPECT_EQ(LoadPicture(image, 2, 2, TFit::Crop, {}),
+              LoadPictures({&plain, 1}, TFit::Crop).front().Picture);
     for (TFit fit : {TFit::Pad, TFit::Stretch})
-        EXPECT_EQ(FitImage(image, 4, 4, fit, {3, 1, -1}), FitImage(image, 4, 4, fit));
+        EXPECT_EQ(LoadPicture(image, 4, 4, fit, {3, 1, -1}), LoadPicture(image, 4, 4, fit));
 }
 
 TEST(PictureEditing, TheBuiltInPictureAtAnySize) {
@@ -230,7 +262,9 @@ TEST(PictureEditing, TheBuiltInPictureAtAnySize) {
 
 TEST(PictureEditing, APictureAsItWillBeWritten) {
     // 200, 100, 50 is 24, 25, 6 in 5-6-5, shown as 198, 101, 49.
-    EXPECT_EQ(AsWritten(Solid(1, 1, 200, 100, 50)), Solid(1, 1, 198, 101, 49));
+    // A single pixel has no neighbours to spread its error to: every dithering gives the nearest.
+    for (TDither dither : {TDither::FloydSteinberg, TDither::None})
+        EXPECT_EQ(AsWritten(Solid(1, 1, 200, 100, 50), dither), Solid(1, 1, 198, 101, 49));
     EXPECT_EQ(SlotLabel(7), "07");
 }
 

@@ -28,6 +28,7 @@
 #include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/TempDir.h"
 #include "texts/Messages.h"
 #include "ui/PicturesWindow.h"
 #include "ui/uMain.h"
