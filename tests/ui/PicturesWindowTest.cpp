@@ -237,19 +237,33 @@ class PicturesWindowTest : public QObject {
         QTest::addColumn<int>("patch");
         QTest::addColumn<int>("pictureSlots");
         QTest::addColumn<QString>("found");
-        QTest::newRow("upper X600XEDC2") << 2 << int(TPatchMethod::UpperMemory) << 81
-                                         << QString::fromUtf8("определена по сигнатуре");
-        QTest::newRow("languages X10XEWK2") << 0 << int(TPatchMethod::Languages) << 72
-                                            << QString::fromUtf8("распознана по таблице иконок");
+        QTest::addColumn<int>("dither");
+        QTest::addColumn<QString>("cliDither");
+        QTest::addColumn<bool>("ditherAfterDrop");  // chosen once the previews are made
+        const QString signature = QString::fromUtf8("определена по сигнатуре");
+        QTest::newRow("upper X600XEDC2") << 2 << int(TPatchMethod::UpperMemory) << 81 << signature
+                                         << int(TDither::FloydSteinberg) << "fs" << false;
+        QTest::newRow("languages X10XEWK2")
+            << 0 << int(TPatchMethod::Languages) << 72
+            << QString::fromUtf8("распознана по таблице иконок") << int(TDither::FloydSteinberg)
+            << "fs" << false;
+        QTest::newRow("ordered, chosen after the drop")
+            << 1 << int(TPatchMethod::UpperMemory) << 81 << signature << int(TDither::Ordered)
+            << "ordered" << true;
+        QTest::newRow("no dithering") << 3 << int(TPatchMethod::UpperMemory) << 81 << signature
+                                      << int(TDither::None) << "none" << false;
     }
 
     // Three photos dropped onto slot 1 fill slots 1-3; the previews are the pictures the command
-    // line writes for the same photos, and saving writes the same file.
+    // line writes for the same photos with the same dithering, and saving writes the same file.
     void dropSaveMatchesCli() {
         QFETCH(int, profile);
         QFETCH(int, patch);
         QFETCH(int, pictureSlots);
         QFETCH(QString, found);
+        QFETCH(int, dither);
+        QFETCH(QString, cliDither);
+        QFETCH(bool, ditherAfterDrop);
         const fs::path mine = WriteFixture(*dir_ / "mine.bin", profile, TPatchMethod(patch));
         const fs::path cli = *dir_ / "cli.bin";
         fs::copy_file(mine, cli);
@@ -264,14 +278,19 @@ class PicturesWindowTest : public QObject {
         for (int slot : {1, 5, pictureSlots})
             QCOMPARE(Rgb(window_->Shown(slot)), FileSlot(mine, profile, slot));
 
+        if (!ditherAfterDrop)
+            window_->SetDither(TDither(dither));
         QVERIFY(Drop(window_->Slot(1), photos));
         QTRY_VERIFY_WITH_TIMEOUT(ChangedSlots(*window_) == 3, kWait);
         QVERIFY(!window_->Busy());
         QVERIFY(window_->Slot(1)->Changed() && window_->Slot(3)->Changed());
+        if (ditherAfterDrop)
+            window_->SetDither(TDither(dither));
         QVERIFY(testing::ReadWholeFile(mine) == original);  // nothing written before saving
 
         const TCliResult run = RunCli({"pictures", "import", Q(cli), Q(photos[0]), Q(photos[1]),
-                                       Q(photos[2]), "--first", "1", "--fit", "crop"});
+                                       Q(photos[2]), "--first", "1", "--fit", "crop",
+                                       "--dither", cliDither});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         for (int slot = 1; slot <= 3; ++slot) {
             QCOMPARE(Rgb(window_->Shown(slot)), FileSlot(cli, profile, slot));
