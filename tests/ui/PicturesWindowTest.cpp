@@ -3,7 +3,10 @@
 // byte with what the built kalvoro-cli (KALVORO_CLI) writes for the same images.
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
+#include <QTransform>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +28,7 @@
 #include "patch/Patches.h"
 #include "patch/uImage.h"
 #include "file/Stream.h"
+#include "pictures/ImageCodec.h"
 #include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
 #include "tests/support/FixtureImage.h"
@@ -205,6 +209,13 @@ int ChangedSlots(const TPicturesWindow& window) {
     for (int slot = 1; slot <= IconTableEntries; ++slot)
         count += window.Slot(slot)->Changed() ? 1 : 0;
     return count;
+}
+
+QImage ToQImage(const TPicture& p) {
+    QImage image(p.Width, p.Height, QImage::Format_RGB888);
+    for (int y = 0; y < p.Height; ++y)
+        std::copy_n(p.Rgb.data() + std::size_t(y) * p.Width * 3, p.Width * 3, image.scanLine(y));
+    return image;
 }
 
 QImage Rgb(const QImage& image) {
@@ -430,6 +441,43 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(padded.pixel(30, 0), qRgb(0, 0, 0));
         QCOMPARE(padded.pixel(30, 59), qRgb(0, 0, 0));
         QVERIFY(padded.pixel(59, 30) != qRgb(0, 0, 0));
+    }
+
+    // A crop view is of the photo as it is shown: one stored turned, with the EXIF orientation
+    // that turns it upright, crops as if it were stored upright.
+    void cropViewOfATurnedPhoto() {
+        QImage upright(120, 60, QImage::Format_RGB32);  // left half red, right half blue
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 120; ++x)
+                upright.setPixel(x, y, x < 60 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        }
+        // Stored a quarter turn left, with EXIF orientation 6 ("turn right to show") in an APP1
+        // segment right after the start marker.
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(upright.transformed(QTransform().rotate(-90)).save(&buffer, "JPEG", 95));
+        const char exif[] = {'\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,
+                             'M', 'M', 0, 42, 0, 0, 0, 8,            // big-endian TIFF, IFD at 8
+                             0, 1,                                   // one entry
+                             1, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0,  // Orientation = 6
+                             0, 0, 0, 0};                            // no next IFD
+        jpeg.insert(2, exif, sizeof exif);
+        const QString path = Q(*dir_ / "turned.jpg");
+        testing::WriteWholeFile(path.toStdString(), {jpeg.begin(), jpeg.end()});
+        QImageReader check(path);
+        QCOMPARE(check.transformation(), QImageIOHandler::TransformationRotate90);
+        QCOMPARE(check.size(), QSize(60, 120));
+
+        for (const auto& [pan, red] : {std::pair{-1.0, true}, std::pair{1.0, false}}) {
+            const TPicture p = LoadPicture(path.toStdString(), 60, 60, TFit::Crop, {1, pan, 0});
+            // The whole kept square is one half of the photo, from edge to edge.
+            for (int x : {4, 55}) {
+                const QColor c = ToQImage(p).pixelColor(x, 30);
+                QVERIFY2(red ? c.red() > 200 && c.blue() < 60 : c.blue() > 200 && c.red() < 60,
+                         qPrintable(QString::number(x) + ": " + c.name()));
+            }
+        }
     }
 
     // A slot that holds no picture takes no drop; photos that would run into one, or past slot
