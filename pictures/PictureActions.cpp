@@ -142,7 +142,7 @@ TImportResult ImportImages(const TImportRequest& request) {
     std::vector<TPictureRequest> loads;
     for (std::size_t i = 0; i < request.Images.size(); ++i) {
         const IconTableEntry& entry = result.Plan.Slots[i].Entry;
-        loads.push_back({request.Images[i].Shown(), entry.Width, entry.Height});
+        loads.push_back({request.Images[i].Shown(), entry.Width, entry.Height, {}});
     }
     std::vector<TPicture> pictures;
     for (TLoadedPicture& loaded : LoadPictures(loads, request.Fit)) {

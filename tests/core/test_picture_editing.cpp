@@ -240,7 +240,7 @@ TEST(PictureEditing, ACropViewMovesAndZoomsTheKeptPart) {
         EXPECT_EQ(Row(p, 1), c.row);
     }
     // A default view is the command line's fit; pad and stretch ignore the view.
-    const TPictureRequest plain{image, 2, 2};
+    const TPictureRequest plain{image, 2, 2, {}};
     EXPECT_EQ(LoadPicture(image, 2, 2, TFit::Crop, {}),
               LoadPictures({&plain, 1}, TFit::Crop).front().Picture);
     for (TFit fit : {TFit::Pad, TFit::Stretch})
