@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "file/Stream.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "pictures/ImageCodec.h"
-#include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/TempDir.h"
 #include "ui/PicturesWindow.h"

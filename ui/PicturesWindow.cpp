@@ -1,7 +1,7 @@
 #include "ui/PicturesWindow.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -235,8 +235,9 @@ void TPicturesWindow::CreateControls() {
     });
     connect(cbDither_, &QComboBox::activated, this, [this](int index) {
         Guarded([this, index] {
-            SetDither(index == 1 ? TDither::Ordered : index == 2 ? TDither::None
-                                                                 : TDither::FloydSteinberg);
+            SetDither(index == 1   ? TDither::Ordered
+                      : index == 2 ? TDither::None
+                                   : TDither::FloydSteinberg);
         });
     });
     const auto shortcut = [this](const char* keys, void (TPicturesWindow::*handler)()) {
@@ -510,9 +511,10 @@ bool TPicturesWindow::Save() {
             pictures.push_back(change->Picture);
         }
     }
+    TCommitResult written;
     try {
-        ImportPicturesIntoFile(TPath(Utf8(path_)), file_->Table.S.IconTable, changed, pictures,
-                               dither_);
+        written = ImportPicturesIntoFile(TPath(Utf8(path_)), file_->Table.S.IconTable, changed,
+                                         pictures, dither_);
     } catch (const std::exception& e) {
         ShowErrorBox(this, QString::fromUtf8(e.what()));
         return false;
@@ -524,7 +526,11 @@ bool TPicturesWindow::Save() {
         SetChange(changed[i], std::nullopt);
     }
     undo_.clear();
-    status_ = U("Записано ячеек: ") + QString::number(changed.size()) + U(".");
+    const QString backup = QDir::toNativeSeparators(QString::fromStdString(written.BackupFile));
+    status_ = U("Записано ячеек: ") + QString::number(changed.size()) + U(".") +
+              (written.Backup == TBackupState::Made ? U(" Прежний файл сохранён как ") + backup
+               : written.Backup == TBackupState::Kept ? U(" Самый первый файл остаётся в ") + backup
+                                                      : QString());
     ShowSelection();
     UpdateState();
     return true;
@@ -535,9 +541,9 @@ void TPicturesWindow::ExportSlot(int slot, const QString& path) {
         return;
     }
     const auto& change = slots_[std::size_t(slot - 1)].Change;
-    SavePicturePng(change ? AsWritten(change->Picture, dither_)
-                          : *file_->Pictures[std::size_t(slot - 1)],
-                   Utf8(path));
+    SavePicturePng(
+        change ? AsWritten(change->Picture, dither_) : *file_->Pictures[std::size_t(slot - 1)],
+        Utf8(path));
 }
 
 void TPicturesWindow::ExportAll(const QString& folder) {
@@ -607,8 +613,8 @@ void TPicturesWindow::StartRefit(TRefit refit) {
         try {
             // The codec decodes only the part the view keeps, so reading the file again for
             // each view is cheaper than keeping the whole photo.
-            refit.Change.Picture = LoadPicture(Utf8(refit.Change.Source), entry.Width,
-                                               entry.Height, refit.Change.Fit, refit.Change.View);
+            refit.Change.Picture = LoadPicture(Utf8(refit.Change.Source), entry.Width, entry.Height,
+                                               refit.Change.Fit, refit.Change.View);
             refit.Change.Shown = ToImage(AsWritten(refit.Change.Picture, dither));
             refit.Change.ShownWith = dither;
         } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
@@ -15,7 +16,6 @@
 #include "pictures/ImageCodec.h"
 #include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
-#include "file/Stream.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/TempDir.h"
 #include "texts/Messages.h"
@@ -47,7 +47,8 @@ std::vector<uint8_t> Pixel565(uint8_t low, uint8_t high, int pixels) {
 
 TEST(PictureEditing, WritesAnySetOfSlotsOrNothing) {
     const TOffsetsStruct S = DerivedFirmware(1);
-    const auto image = Patched(1, TPatchMethod::UpperMemory, 3, 2);  // 12-byte slots from UpperMemStart
+    const auto image =
+        Patched(1, TPatchMethod::UpperMemory, 3, 2);  // 12-byte slots from UpperMemStart
     const std::vector<TPicture> redBlue = {Solid(3, 2, 255, 0, 0), Solid(3, 2, 0, 0, 255)};
 
     TMemoryStream stream(image);
@@ -105,12 +106,12 @@ TEST(PictureEditing, AFileIsWrittenWholeOrLeftAsItWas) {
     const std::vector<int> runsPast = {80, 81, 1};
     const std::vector<TPicture> three = {pictures[0], pictures[1], Solid(2, 2, 0, 0, 0)};
     const auto before = testing::ReadWholeFile(path);
-    EXPECT_THROW(ImportPicturesIntoFile(TPath(path), S.IconTable, runsPast, three, TDither::None), EPictureTableChanged);
+    EXPECT_THROW(ImportPicturesIntoFile(TPath(path), S.IconTable, runsPast, three, TDither::None),
+                 EPictureTableChanged);
     EXPECT_TRUE(testing::ReadWholeFile(path) == before);
-    EXPECT_THROW(
-        ImportPicturesIntoFile(TPath((dir / "missing.bin").string()), S.IconTable, slots, pictures,
-                               TDither::None),
-        EFOpenError);
+    EXPECT_THROW(ImportPicturesIntoFile(TPath((dir / "missing.bin").string()), S.IconTable, slots,
+                                        pictures, TDither::None),
+                 EFOpenError);
 }
 
 TEST(PictureEditing, ReadsAFilesPicturesOrSaysWhyNot) {

@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
-#include <QTransform>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -15,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTransform>
 #include <QUrl>
 #include <QtTest>
 
@@ -24,10 +24,10 @@
 #include <optional>
 #include <vector>
 
+#include "file/Stream.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "patch/uImage.h"
-#include "file/Stream.h"
 #include "pictures/ImageCodec.h"
 #include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
@@ -254,10 +254,9 @@ class PicturesWindowTest : public QObject {
         const QString signature = QString::fromUtf8("определена по сигнатуре");
         QTest::newRow("upper X600XEDC2") << 2 << int(TPatchMethod::UpperMemory) << 81 << signature
                                          << int(TDither::FloydSteinberg) << "fs" << false;
-        QTest::newRow("languages X10XEWK2")
-            << 0 << int(TPatchMethod::Languages) << 72
-            << QString::fromUtf8("распознана по таблице иконок") << int(TDither::FloydSteinberg)
-            << "fs" << false;
+        QTest::newRow("languages X10XEWK2") << 0 << int(TPatchMethod::Languages) << 72
+                                            << QString::fromUtf8("распознана по таблице иконок")
+                                            << int(TDither::FloydSteinberg) << "fs" << false;
         QTest::newRow("ordered, chosen after the drop")
             << 1 << int(TPatchMethod::UpperMemory) << 81 << signature << int(TDither::Ordered)
             << "ordered" << true;
@@ -299,9 +298,9 @@ class PicturesWindowTest : public QObject {
             window_->SetDither(TDither(dither));
         QVERIFY(testing::ReadWholeFile(mine) == original);  // nothing written before saving
 
-        const TCliResult run = RunCli({"pictures", "import", Q(cli), Q(photos[0]), Q(photos[1]),
-                                       Q(photos[2]), "--first", "1", "--fit", "crop",
-                                       "--dither", cliDither});
+        const TCliResult run =
+            RunCli({"pictures", "import", Q(cli), Q(photos[0]), Q(photos[1]), Q(photos[2]),
+                    "--first", "1", "--fit", "crop", "--dither", cliDither});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         for (int slot = 1; slot <= 3; ++slot) {
             QCOMPARE(Rgb(window_->Shown(slot)), FileSlot(cli, profile, slot));
@@ -314,6 +313,11 @@ class PicturesWindowTest : public QObject {
         QTest::keyClick(window_->Slot(1), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!window_->HasChanges());
         QVERIFY(testing::ReadWholeFile(mine) == testing::ReadWholeFile(cli));
+        // The original stays beside it, as the command line keeps it, and the status says where.
+        const fs::path backup = mine.string() + ".orig";
+        QVERIFY(testing::ReadWholeFile(backup) == original);
+        QVERIFY2(window_->StatusText().contains(QDir::toNativeSeparators(Q(backup))),
+                 qPrintable(window_->StatusText()));
     }
 
     void closeWithUnsavedChanges_data() {
@@ -457,11 +461,12 @@ class PicturesWindowTest : public QObject {
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(upright.transformed(QTransform().rotate(-90)).save(&buffer, "JPEG", 95));
-        const char exif[] = {'\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,
-                             'M', 'M', 0, 42, 0, 0, 0, 8,            // big-endian TIFF, IFD at 8
-                             0, 1,                                   // one entry
-                             1, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0,  // Orientation = 6
-                             0, 0, 0, 0};                            // no next IFD
+        const char exif[] = {
+            '\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M',
+            0,      42,     0, 0,  0,   8,                            // big-endian TIFF, IFD at 8
+            0,      1,                                                // one entry
+            1,      0x12,   0, 3,  0,   0,   0,   1,   0, 6, 0,   0,  // Orientation = 6
+            0,      0,      0, 0};                                    // no next IFD
         jpeg.insert(2, exif, sizeof exif);
         const QString path = Q(*dir_ / "turned.jpg");
         testing::WriteWholeFile(path.toStdString(), {jpeg.begin(), jpeg.end()});
@@ -483,7 +488,8 @@ class PicturesWindowTest : public QObject {
     // A slot that holds no picture takes no drop; photos that would run into one, or past slot
     // 81, change nothing.
     void refusedDrops() {
-        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages);  // slots 1-72
+        const fs::path file =
+            WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages);  // slots 1-72
         Open(file);
         const auto photos = WritePhotos(dir_->Path(), 3);
         {
@@ -620,7 +626,7 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(PictureSlotsShown(*opened), 81);
         QVERIFY(opened->windowTitle().endsWith(QStringLiteral(" f.bin")));
         QCOMPARE(ShowPicturesWindow(Q(file)), opened);  // the same file by its full path
-        opened->close();  // deletes itself
+        opened->close();                                // deletes itself
         QCOMPARE(form.edtBinFileName->text(), typed);
     }
 
