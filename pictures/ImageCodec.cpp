@@ -24,7 +24,7 @@ namespace {
 
 // Windows builds link the module in.
 const TImageCodec& Codec() {
-    return *KalvoroImageCodec();
+    return *KALVORO_IMAGE_CODEC_ENTRY();
 }
 
 #else
@@ -61,13 +61,14 @@ const TImageCodec* LoadCodec() {
             continue;
         }
         using TEntry = const TImageCodec* (*)();
-        auto entry = reinterpret_cast<TEntry>(::dlsym(module, "KalvoroImageCodec"));
+        auto entry = reinterpret_cast<TEntry>(::dlsym(module, KALVORO_IMAGE_CODEC_ENTRY_NAME));
         if (entry != nullptr)
             return entry();
-        reasons += std::string(reasons.empty() ? "" : "; ") + candidate + ": no entry point";
+        reasons += std::string(reasons.empty() ? "" : "; ") + candidate +
+                   ": another version of the picture support (left from an older build?)";
         ::dlclose(module);
     }
-    throw EImageError("The picture support of kalvoro-cli cannot be loaded: " + reasons);
+    throw EImageError("The picture support of Kalvoro cannot be loaded: " + reasons);
 }
 
 const TImageCodec& Codec() {

@@ -88,5 +88,8 @@ struct TImageCodec {
 
 }  // namespace kalvoro
 
-// The module's one entry point.
-extern "C" const kalvoro::TImageCodec* KalvoroImageCodec();
+// The module's one entry point. Its name carries the version of TImageCodec, raised with every
+// change to it, so that a module left from another build is refused instead of called.
+#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec3
+#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec3"
+extern "C" const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY();

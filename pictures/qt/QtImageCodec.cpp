@@ -658,7 +658,7 @@ bool EncodeWithQt(const TPicture& picture, std::vector<uint8_t>& png, std::strin
 #define KALVORO_EXPORT
 #endif
 
-extern "C" KALVORO_EXPORT const kalvoro::TImageCodec* KalvoroImageCodec() {
+extern "C" KALVORO_EXPORT const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY() {
     static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt, &kalvoro::EncodeWithQt};
     return &codec;
 }

@@ -905,6 +905,26 @@ TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
 
 // A file that lost its signature to the language patch is known by its table: identify hints
 // at the version (still exit 3), the picture commands use it, and --firmware overrides it.
+#ifdef KALVORO_STALE_CODEC
+// A picture module left beside the program by another build is refused, not called.
+TEST(CliPictures, AModuleOfAnotherVersionIsRefused) {
+    TempDir dir;
+    const fs::path program = dir / "kalvoro-cli";
+    fs::copy_file(KALVORO_CLI, program);
+    fs::copy_file(KALVORO_STALE_CODEC, dir / KALVORO_IMAGE_MODULE_NAME);
+    const std::string file = dir / "fw.bin";
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    WriteWholeFile(file, patched);
+    const std::string image = dir / "a.png";
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(image)));
+
+    const TCliRun run = testing::RunToEnd(program.string(), {"pictures", "import", file, image});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "another version of the picture support")) << run.err;
+    EXPECT_EQ(ReadWholeFile(file), patched);
+}
+#endif
+
 TEST(CliPictures, RecognisedByItsIconTable) {
     struct TCase {
         const char* name;
