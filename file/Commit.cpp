@@ -24,6 +24,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
+#include <random>
+#include <system_error>
+
+#include "file/Folders.h"
+#include "file/SignalGuard.h"
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #endif
 
 namespace kalvoro {
@@ -351,6 +361,12 @@ std::string ResolvedPath(const std::string& path) {
 
 #else  // POSIX
 
+// The system's error of a call inside the commit; the commit turns it into a message that names
+// the file.
+[[noreturn]] void FailWith(int error) {
+    throw std::system_error(error, std::generic_category());
+}
+
 void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {
     std::size_t written = 0;
     while (written < count) {
@@ -358,10 +374,16 @@ void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {
             ::pwrite(fd, data + written, count - written, static_cast<off_t>(offset) + written);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
-            throw EWriteError();
+        if (put < 0)
+            FailWith(errno);
+        if (put == 0)
+            FailWith(EIO);
         written += static_cast<std::size_t>(put);
     }
+}
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    PWriteAll(fd, bytes.data(), bytes.size(), 0);
 }
 
 // Copies the first `count` bytes of `from` to `to` inside the kernel. False, with nothing copied,
@@ -385,7 +407,7 @@ bool CopyInKernel(int from, int to, int64_t count) {
             return false;
         }
         if (n < 0)
-            throw EWriteError();
+            FailWith(errno);
         if (n == 0)
             throw EReadError();  // the original ended early: someone cut it meanwhile
     }
@@ -396,20 +418,19 @@ bool CopyInKernel(int from, int to, int64_t count) {
 // Ranges of changed bytes closer than this are written as one.
 constexpr int64_t JoinGap = 4096;
 
-// Fills the new file: the unchanged start of the source is copied inside the kernel and only
+// Fills the new file: the unchanged start of the original is copied inside the kernel and only
 // what the edits wrote goes through memory; everything is written from memory where the file
-// system cannot copy or the edits did not say what they changed. The image is only read: the
-// hasher reads it at the same time.
-void WriteContents(int fd, int sourceFd, int64_t sourceSize, const TMemoryStream& image) {
+// system cannot copy or the edits did not say what they changed.
+void WriteContents(int fd, int originalFd, int64_t originalSize, const TMemoryStream& image) {
     const int64_t size = image.Size();
-    const int64_t keep = std::min({image.LowestSize(), sourceSize, size});
-    if (image.ChangedAll() || !CopyInKernel(sourceFd, fd, keep)) {
-        PWriteAll(fd, image.Data(), static_cast<std::size_t>(size), 0);
+    const int64_t keep = std::min({image.LowestSize(), originalSize, size});
+    if (image.ChangedAll() || !CopyInKernel(originalFd, fd, keep)) {
+        WriteAll(fd, image.Bytes());
         return;
     }
     // Bytes past `keep` that no edit wrote are zero, as a grown file is.
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
-        throw EWriteError();
+        FailWith(errno);
     for (const TMemoryStream::TRange& r : image.WrittenRanges(JoinGap)) {
         const int64_t end = std::min(r.End, size);
         if (r.First < end)
@@ -417,113 +438,501 @@ void WriteContents(int fd, int sourceFd, int64_t sourceSize, const TMemoryStream
     }
 }
 
-// The regular file that path names, symbolic links resolved, checked to be the one held open.
-std::string ResolveTarget(const std::string& path, const TFileStream& original) {
-    char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
-    if (resolved == nullptr)
-        throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
-    std::string target(resolved);
-    ::free(resolved);
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(original.Handle(), &held) != 0 || ::stat(target.c_str(), &named) != 0 ||
-        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
-        throw EFOpenError(AbsolutePath(path), "The file was replaced while it was being opened");
+const char* const NotChanged = "; the file was not changed";
+
+// The new contents could not be written beside the file.
+std::string WriteFailure(const std::string& file, int error, int64_t size) {
+    std::string text =
+        "Cannot write the patched copy of file " + Quoted(file) + ". " + SystemErrorText(error);
+    if (error == ENOSPC || error == EDQUOT) {
+        text += ". A patch writes a complete new copy of the file (" + std::to_string(size) +
+                " bytes) beside it before it replaces it: free that much room on its disk and "
+                "patch again";
     }
-    return target;
+    return text + NotChanged;
 }
 
-void FlushFolder(const std::string& folder) {
-    // A folder that cannot be flushed (some file systems refuse) is no reason to fail.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
+// The folder of the file (links followed), held as a descriptor, and the file's name in it:
+// every later step works relative to it, so that no path has to be whole and short.
+class TPlace {
+  public:
+    // The name path gives, in its folder: a link of that name is replaced, not followed.
+    explicit TPlace(const std::string& path) { OpenFolderOf(path); }
+
+    // The file held open as heldFd, which path names: links are followed to it.
+    TPlace(const std::string& path, int heldFd) {
+        const auto fail = [&](int error) {
+            throw EFOpenError(AbsolutePath(path), SystemErrorText(error));
+        };
+        OpenFolderOf(path);
+        struct stat named {};
+        for (int hop = 0;; ++hop) {
+            if (::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+                fail(errno);
+            if (!S_ISLNK(named.st_mode))
+                break;
+            if (hop == 40)
+                fail(ELOOP);
+            const std::string target = ReadLink();
+            std::string targetFolder;
+            SplitPath(target, targetFolder, name_);
+            const bool absolute = !target.empty() && target[0] == '/';
+            const int next = OpenFolder(absolute ? AT_FDCWD : folder_, targetFolder);
+            if (next < 0)
+                fail(errno);
+            ::close(folder_);
+            folder_ = next;
+            shownFolder_ = absolute ? std::filesystem::path(targetFolder)
+                                    : (shownFolder_ / targetFolder).lexically_normal();
+        }
+        struct stat held {};
+        if (::fstat(heldFd, &held) != 0 || held.st_dev != named.st_dev ||
+            held.st_ino != named.st_ino) {
+            throw EFOpenError(AbsolutePath(path),
+                              "The file was replaced while it was being opened");
+        }
     }
+    ~TPlace() {
+        if (folder_ >= 0)
+            ::close(folder_);
+    }
+    TPlace(const TPlace&) = delete;
+    TPlace& operator=(const TPlace&) = delete;
+
+    int Folder() const { return folder_; }
+    const std::string& Name() const { return name_; }
+    std::string ShownFolder() const { return shownFolder_.string(); }
+
+    // Makes a rename in the folder durable. The file is already replaced by then, so a folder
+    // that cannot be flushed (some file systems refuse) is no reason to report a failure.
+    void Flush() const {
+        const int fd = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fsync(fd);
+            ::close(fd);
+        }
+    }
+
+  private:
+    void OpenFolderOf(const std::string& path) {
+        std::string folder;
+        SplitPath(NativePath(path), folder, name_);
+        shownFolder_ = std::filesystem::path(AbsolutePath(path)).parent_path();
+        folder_ = OpenFolder(AT_FDCWD, folder);
+        if (folder_ < 0)
+            throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
+    }
+
+    std::string ReadLink() const {
+        std::string target(256, '\0');
+        for (;;) {
+            const ssize_t n = ::readlinkat(folder_, name_.c_str(), target.data(), target.size());
+            if (n < 0)
+                throw EFOpenError(shownFolder_ / name_, SystemErrorText(errno));
+            if (static_cast<std::size_t>(n) < target.size()) {
+                target.resize(static_cast<std::size_t>(n));
+                return target;
+            }
+            target.resize(target.size() * 2);
+        }
+    }
+
+    int folder_ = -1;
+    std::string name_;
+    std::filesystem::path shownFolder_;
+};
+
+// A name for the new contents in the file's folder: hidden, unpredictable, and never longer
+// than the longest name the folder takes.
+std::string TemporaryName(const std::string& name) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string suffix = ".kalvoro-";
+    for (int i = 0; i < 6; ++i)
+        suffix += letters[random() % (sizeof letters - 1)];
+    constexpr std::size_t NameMax = 255;
+    if (1 + name.size() + suffix.size() <= NameMax)
+        return "." + name + suffix;
+    return suffix;
 }
 
-// A new, exclusively created file with an unpredictable hidden name beside `beside`, removed
-// again unless Keep() was called.
+// The file that receives the new contents. Where the file system allows, it has no name until it
+// replaces the file, so that nothing of it can be left behind; elsewhere it has a hidden name
+// that a signal's handler removes.
 class TTemporary {
   public:
-    explicit TTemporary(const std::string& beside) {
-        const std::filesystem::path besidePath(beside);
-        name_ =
-            (besidePath.parent_path() / ("." + besidePath.filename().string() + ".kalvoro-XXXXXX"))
-                .string();
-        const std::string pattern = name_;
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    TTemporary(const TPlace& place, const std::string& shownFile, int64_t size)
+        : place_(place), shownFile_(shownFile), size_(size) {
+#ifdef O_TMPFILE
+        const int simulated = TestFault("tmpfile");
+        fd_ = simulated != 0 ? (errno = simulated, -1)
+                             : ::openat(place.Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                                        S_IRUSR | S_IWUSR);
+        if (fd_ >= 0)
+            return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            throw EFileError(CreateFailure(errno));
+#endif
+        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+            // Held back, so that no signal comes between the creation and its handler.
+            const TSignalBlock block;
+            const std::string name = TemporaryName(place.Name());
+            fd_ = ::openat(place.Folder(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
+            if (fd_ < 0 && errno != EEXIST)
+                throw EFileError(CreateFailure(errno));
+            if (fd_ >= 0)
+                Named(name);
+        }
         if (fd_ < 0)
-            throw EFCreateError(pattern, SystemErrorText(errno));
+            throw EFileError(CreateFailure(EEXIST));
     }
     ~TTemporary() {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!kept_)
-            ::unlink(name_.c_str());
+        if (!name_.empty())
+            ::unlinkat(place_.Folder(), name_.c_str(), 0);
+        guard_.reset();
     }
     TTemporary(const TTemporary&) = delete;
     TTemporary& operator=(const TTemporary&) = delete;
 
-    int Fd() const { return fd_; }
-    const std::string& Name() const { return name_; }
-
-    // Gives the file the mode (and owner and group where the process may) of `like`, flushes
-    // and closes it.
-    void Finish(const struct stat& like) {
-        if (::fchmod(fd_, like.st_mode & 07777) != 0) {
-            throw EFileError("Cannot set the permissions of file " + Quoted(name_) + ". " +
-                             SystemErrorText(errno));
-        }
-        // Keeping the owner needs privileges the process may not have; the permission bits
-        // suffice.
-        if (::fchown(fd_, like.st_uid, like.st_gid) != 0)
-            (void)::fchown(fd_, static_cast<uid_t>(-1), like.st_gid);
-        if (::fsync(fd_) != 0)
-            throw EWriteError();
-        const int closing = fd_;
-        fd_ = -1;
-        if (::close(closing) != 0)
-            throw EWriteError();
+    int Fd() const {
+        return fd_;
     }
-    void Keep() { kept_ = true; }
+
+    // Flushes the new contents (and closes a named file); the system's error on failure.
+    void Finish() {
+        if (::fsync(fd_) != 0)
+            FailWith(errno);
+        if (!name_.empty())
+            Close();
+    }
+
+    // Puts the new contents in the file's place in one rename.
+    void Replace() {
+        // No signal may come between giving the contents a name and the rename (or the removal
+        // of that name when the rename fails).
+        const TSignalBlock block;
+        const bool linked = name_.empty();
+        if (linked) {
+            LinkIn();
+            try {
+                Close();
+            } catch (...) {
+                ::unlinkat(place_.Folder(), name_.c_str(), 0);
+                name_.clear();
+                throw;
+            }
+        }
+        const int fault = TestFault("rename");
+        if ((fault != 0 && (errno = fault) != 0) ||
+            ::renameat(place_.Folder(), name_.c_str(), place_.Folder(), place_.Name().c_str()) !=
+                0) {
+            const int error = errno;
+            const std::string shownName =
+                (std::filesystem::path(place_.ShownFolder()) / name_).string();
+            if (linked) {
+                ::unlinkat(place_.Folder(), name_.c_str(), 0);
+                name_.clear();
+            }
+            throw EFileError("Cannot rename file " + Quoted(shownName) + " to " +
+                             Quoted(shownFile_) + ". " + SystemErrorText(error) + NotChanged);
+        }
+        name_.clear();
+    }
+
+    // Gives the contents the name `name` in the folder unless something of that name exists
+    // (then false, and nothing is named).
+    bool PlaceAsNew(const std::string& name) {
+        const TSignalBlock block;
+        if (name_.empty()) {
+            // A link refuses an existing name.
+            const int error = Link(name);
+            if (error == EEXIST)
+                return false;
+            if (error != 0)
+                FailPlacing(name, error);
+            name_.clear();
+            Close();
+            return true;
+        }
+#ifdef __linux__
+        if (::renameat2(place_.Folder(), name_.c_str(), place_.Folder(), name.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            Placed();
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            FailPlacing(name, errno);
+#endif
+        if (::linkat(place_.Folder(), name_.c_str(), place_.Folder(), name.c_str(), 0) == 0) {
+            ::unlinkat(place_.Folder(), name_.c_str(), 0);
+            Placed();
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        // A file system without hard links: a check just before the rename, the best it allows.
+        struct stat st {};
+        if (::fstatat(place_.Folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return false;
+        if (::renameat(place_.Folder(), name_.c_str(), place_.Folder(), name.c_str()) != 0)
+            FailPlacing(name, errno);
+        Placed();
+        return true;
+    }
 
   private:
-    std::string name_;
+    void Placed() {
+        name_.clear();
+        guard_.reset();
+    }
+
+    [[noreturn]] void FailPlacing(const std::string& name, int error) const {
+        throw EFileError("Cannot rename file " + Quoted(shownFile_) + " to " +
+                         Quoted((std::filesystem::path(place_.ShownFolder()) / name).string()) +
+                         ". " + SystemErrorText(error) + NotChanged);
+    }
+
+    // Links the unnamed contents in as `name`: 0, or the error.
+    int Link(const std::string& name) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        int rc = ::linkat(AT_FDCWD, self.c_str(), place_.Folder(), name.c_str(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+        if (rc != 0 && errno == ENOENT)  // no /proc
+            rc = ::linkat(fd_, "", place_.Folder(), name.c_str(), AT_EMPTY_PATH);
+#endif
+        return rc == 0 ? 0 : errno;
+    }
+
+    void Close() {
+        const int closing = fd_;
+        fd_ = -1;
+        if (::close(closing) != 0) {
+            throw EWriteError(WriteFailure(shownFile_, errno, size_));
+        }
+    }
+
+    void Named(const std::string& name) {
+        name_ = name;
+        guard_ = std::make_unique<TTemporaryGuard>(place_.Folder(), name_);
+    }
+
+    // Gives the unnamed file a hidden name, to be renamed over the file.
+    void LinkIn() {
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+            const std::string name = TemporaryName(place_.Name());
+            error = Link(name);
+            if (error == 0) {
+                name_ = name;  // signals are held back until it is renamed or removed
+                return;
+            }
+        }
+        throw EFileError("Cannot replace file " + Quoted(shownFile_) + ". " +
+                         SystemErrorText(error) + NotChanged);
+    }
+
+    std::string CreateFailure(int error) const {
+        if (error == ENOSPC || error == EDQUOT)
+            return WriteFailure(shownFile_, error, size_);
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            return "Cannot patch file " + Quoted(shownFile_) + ": its folder " +
+                   Quoted(place_.ShownFolder()) + " cannot be written (" + SystemErrorText(error) +
+                   "). A patch writes the new contents beside the file and then puts them in its "
+                   "place: make the folder writable, or copy the file into a folder you can "
+                   "write and patch the copy" +
+                   NotChanged;
+        }
+        return "Cannot create a new file in folder " + Quoted(place_.ShownFolder()) +
+               " for the patched contents of " + Quoted(shownFile_) + ". " +
+               SystemErrorText(error) + NotChanged;
+    }
+
+    const TPlace& place_;
+    const std::string& shownFile_;
+    int64_t size_;
     int fd_ = -1;
-    bool kept_ = false;
+    std::string name_;  // while the contents have a name in the folder
+    std::unique_ptr<TTemporaryGuard> guard_;
 };
 
-[[noreturn]] bool RenameNewFailed(const std::string& from, const std::string& to) {
-    throw EFileError("Cannot rename file " + Quoted(from) + " to " + Quoted(to) + ". " +
-                     SystemErrorText(errno));
+// ---- What the new file must keep of the old: owner, group, mode, extended attributes --------
+
+std::string Octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
-// Renames `from` to `to` unless `to` exists (then false and nothing is renamed).
-bool RenameNew(const std::string& from, const std::string& to) {
-#ifdef __linux__
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return RenameNewFailed(from, to);
-#endif
-    // A hard link refuses an existing name as well.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // A file system without hard links: a check just before the rename, the best it allows.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0)
-        return false;
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return RenameNewFailed(from, to);
-    return true;
+[[noreturn]] void RefuseOwner(const std::string& file, const struct stat& st, int error) {
+    throw EFileError("Cannot patch file " + Quoted(file) + " without changing its owner: it " +
+                     "belongs to user " + std::to_string(st.st_uid) + " and group " +
+                     std::to_string(st.st_gid) + ", and this user (" + std::to_string(::geteuid()) +
+                     ") cannot give the patched copy that owner (" + SystemErrorText(error) +
+                     "). Patch it as its owner or as root" + NotChanged);
 }
+
+[[noreturn]] void RefuseMode(const std::string& file, mode_t wanted, const std::string& got) {
+    throw EFileError("Cannot patch file " + Quoted(file) +
+                     " without changing its permissions: the patched copy cannot be given its "
+                     "mode " +
+                     Octal(wanted) + " (" + got + "). Patch it as its owner or as root" +
+                     NotChanged);
+}
+
+[[noreturn]] void RefuseAttribute(const std::string& file, const std::string& name, int error) {
+    throw EFileError("Cannot patch file " + Quoted(file) + " without losing its extended " +
+                     "attribute " + Quoted(name) + ": it cannot be given to the patched copy (" +
+                     SystemErrorText(error) +
+                     "). Patch it as root, or copy the file without that attribute and patch the "
+                     "copy" +
+                     NotChanged);
+}
+
+#ifdef __linux__
+
+// The names of a file's extended attributes; none where the file system has none.
+std::vector<std::string> AttributeNames(int fd, const std::string& file) {
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t n = ::flistxattr(fd, nullptr, 0);
+        if (n < 0 && (errno == ENOTSUP || errno == ENOSYS))
+            return {};
+        if (n >= 0) {
+            list.resize(static_cast<std::size_t>(n));
+            const ssize_t got = n == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+            if (got >= 0) {
+                list.resize(static_cast<std::size_t>(got));
+                break;
+            }
+        }
+        if (errno != ERANGE)
+            RefuseAttribute(file, "*", errno);
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (!name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+// An attribute's value; nothing when the file has no such attribute.
+std::optional<std::vector<char> > AttributeValue(int fd, const std::string& name) {
+    std::vector<char> value;
+    for (;;) {
+        const ssize_t n = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (n < 0)
+            return std::nullopt;
+        value.resize(static_cast<std::size_t>(n));
+        const ssize_t got = n == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+}
+
+bool IsAccessList(const std::string& name) {
+    return name.rfind("system.posix_acl", 0) == 0;
+}
+
+// The new file's attributes made the original's: those the folder gave it (an inherited access
+// list) removed, the original's copied, the access list included.
+void CopyAttributes(int to, int from, const std::string& file, bool afterMode) {
+    const std::vector<std::string> wanted = AttributeNames(from, file);
+    if (!afterMode) {
+        for (const std::string& name : AttributeNames(to, file)) {
+            if (std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+                continue;
+            // Labels the system gives every new file may not be removable; they are not the
+            // original's to keep.
+            if (::fremovexattr(to, name.c_str()) != 0 && IsAccessList(name))
+                RefuseAttribute(file, name, errno);
+        }
+        return;
+    }
+    for (const std::string& name : wanted) {
+        const auto value = AttributeValue(from, name);
+        if (!value)
+            RefuseAttribute(file, name, errno);
+        if (AttributeValue(to, name) == value)
+            continue;
+        if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0)
+            RefuseAttribute(file, name, errno);
+    }
+}
+
+#else
+
+void CopyAttributes(int, int, const std::string&, bool) {}
+
+#endif
+
+// A new file that replaces nothing (a result written elsewhere, a backup copy): the mode of
+// `like`, and its owner and group where the process may; the permission bits suffice.
+void GiveModeOf(int fd, const struct stat& like) {
+    if (::fchmod(fd, like.st_mode & 07777) != 0)
+        FailWith(errno);
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+}
+
+// Gives the new file the original's owner, group, mode and attributes, or refuses. The owner
+// comes first: changing it clears the set-user-ID and set-group-ID bits.
+void KeepIdentity(int to, int from, const struct stat& st, const std::string& file) {
+    if (::fchown(to, st.st_uid, st.st_gid) != 0)
+        RefuseOwner(file, st, errno);
+    CopyAttributes(to, from, file, false);
+    if (::fchmod(to, st.st_mode & 07777) != 0)
+        RefuseMode(file, st.st_mode, SystemErrorText(errno));
+    CopyAttributes(to, from, file, true);
+    struct stat now {};
+    if (::fstat(to, &now) != 0)
+        FailWith(errno);
+    if (now.st_uid != st.st_uid || now.st_gid != st.st_gid)
+        RefuseOwner(file, st, EPERM);
+    if ((now.st_mode & 07777) != (st.st_mode & 07777))
+        RefuseMode(file, st.st_mode, "it came out " + Octal(now.st_mode));
+}
+
+// ---- The original must still be what was read ---------------------------------------------
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Raises EFileChangedError when another program changed, cut, grew or replaced the file since it
+// was opened (the lock keeps out only programs that take one too).
+void CheckUnchanged(int held, const struct stat& before, const TPlace& place,
+                    const TMemoryStream& image, const std::string& file) {
+    struct stat now {};
+    struct stat named {};
+    const bool same =
+        !image.LostPages() && ::fstat(held, &now) == 0 && now.st_dev == before.st_dev &&
+        now.st_ino == before.st_ino && now.st_size == before.st_size &&
+        SameTime(now.st_mtim, before.st_mtim) && SameTime(now.st_ctim, before.st_ctim) &&
+        ::fstatat(place.Folder(), place.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == before.st_dev && named.st_ino == before.st_ino;
+    if (!same)
+        throw EFileChangedError(file);
+}
+
+struct stat Status(const TFileStream& original, const std::string& path) {
+    struct stat st {};
+    if (::fstat(original.Handle(), &st) != 0)
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
+    return st;
+}
+
 
 // The errors a file system gives for a hard link it cannot make.
 bool NoHardLinks(int error) {
@@ -533,9 +942,9 @@ bool NoHardLinks(int error) {
 
 // The original, still held, copied into a new file that becomes the backup unless one appeared
 // meanwhile; flushed before it gets its name.
-TBackupState CopyBackup(int originalFd, const struct stat& st, const std::string& file,
-                        const std::string& backup) {
-    TTemporary copy(backup);
+TBackupState CopyBackup(int originalFd, const struct stat& st, const TPlace& place,
+                        const std::string& file, const std::string& backup) {
+    TTemporary copy(place, backup, st.st_size);
     try {
         if (!CopyInKernel(originalFd, copy.Fd(), st.st_size)) {
             std::vector<uint8_t> block(VerifyChunk);
@@ -552,41 +961,44 @@ TBackupState CopyBackup(int originalFd, const struct stat& st, const std::string
         // The backup looks like the original: its times too.
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         (void)::futimens(copy.Fd(), times);
-        copy.Finish(st);
+        GiveModeOf(copy.Fd(), st);
+        copy.Finish();
     } catch (const EStreamError& e) {
         FailBackup(file, backup, e.what());
+    } catch (const std::system_error& e) {
+        FailBackup(file, backup, SystemErrorText(e.code().value()));
     }
-    if (!RenameNew(copy.Name(), backup))
-        return TBackupState::Kept;
-    copy.Keep();
-    return TBackupState::Made;
+    return copy.PlaceAsNew(place.Name() + BackupSuffix) ? TBackupState::Made : TBackupState::Kept;
 }
 
-// Keeps the original as `backup` unless something of that name exists: a second name for the
+// Keeps the original as NAME.orig unless something of that name exists: a second name for the
 // original's own contents where the file system allows, else a copy.
-TBackupState KeepOriginal(int originalFd, const struct stat& st, const std::string& file,
-                          const std::string& backup) {
+TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& place,
+                          const std::string& file, const std::string& backup) {
+    const std::string backupName = place.Name() + BackupSuffix;
     struct stat existing {};
-    if (::lstat(backup.c_str(), &existing) == 0)
+    if (::fstatat(place.Folder(), backupName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return TBackupState::Kept;
     if (errno != ENOENT)
         FailBackup(file, backup, SystemErrorText(errno));
     const int fault = TestFault("link");
-    const int rc = fault != 0 ? (errno = fault, -1) : ::link(file.c_str(), backup.c_str());
+    const int rc = fault != 0 ? (errno = fault, -1)
+                              : ::linkat(place.Folder(), place.Name().c_str(), place.Folder(),
+                                         backupName.c_str(), 0);
     if (rc == 0) {
         struct stat linked {};
-        if (::lstat(backup.c_str(), &linked) == 0 && linked.st_dev == st.st_dev &&
-            linked.st_ino == st.st_ino) {
+        if (::fstatat(place.Folder(), backupName.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+            linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
             return TBackupState::Made;
         }
-        ::unlink(backup.c_str());
+        ::unlinkat(place.Folder(), backupName.c_str(), 0);
         FailBackup(file, backup, "The file was replaced while it was being patched");
     }
     if (errno == EEXIST)
         return TBackupState::Kept;
     if (!NoHardLinks(errno))
         FailBackup(file, backup, SystemErrorText(errno));
-    return CopyBackup(originalFd, st, file, backup);
+    return CopyBackup(originalFd, st, place, file, backup);
 }
 
 void VerifyOnDisk(const std::string& file, const TMemoryStream& image,
@@ -628,57 +1040,104 @@ void VerifyOnDisk(const std::string& file, const TMemoryStream& image,
         throw EVerifyError(VerifyFailure(file, common, result));
 }
 
-// Writes the result beside target, flushes it, keeps the original as target.orig when asked
-// and puts the result in target's place: over it (replace) or as a new file. `held` is the open
-// original whose mode the result takes and that a backup keeps; `sourceFd` the file whose
-// unchanged start the result shares.
-void Commit(const std::string& target, bool replace, int held, int sourceFd, int64_t sourceSize,
-            const TMemoryStream& image, bool backup, bool verify, const std::string& path,
-            TCommitResult& result) {
+
+// A file with several names would leave the others with the old contents when it is replaced;
+// a second name that is the file's own backup (left by a patch killed between the backup and
+// the replacement) is what a backup is for.
+void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std::string& file) {
+    if (st.st_nlink <= 1)
+        return;
+    struct stat backup {};
+    const std::string backupName = place.Name() + BackupSuffix;
+    if (st.st_nlink == 2 &&
+        ::fstatat(place.Folder(), backupName.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
+        backup.st_dev == st.st_dev && backup.st_ino == st.st_ino) {
+        return;
+    }
+    throw EFileError("Cannot patch file " + Quoted(file) + ": it has " +
+                     std::to_string(st.st_nlink) +
+                     " hard links, and a patch would split them (the other names would keep the "
+                     "old contents). Copy the file and patch the copy" +
+                     NotChanged);
+}
+
+// Writes the result beside the file `place` names, flushes it, keeps the original as NAME.orig
+// when asked and puts the result in its place: over it (replace) or as a new file. `held` is the
+// open file the result replaces, whose owner, mode and attributes it takes and that a backup
+// keeps (with `before`, what it was when it was read: it must still be that); `sourceFd` the file
+// whose unchanged start the result shares.
+void Commit(const TPlace& place, bool replace, int held, const struct stat* before, int sourceFd,
+            int64_t sourceSize, const TMemoryStream& image, bool backup, bool verify,
+            const std::string& path, TCommitResult& result) {
     THasher hasher(image);
+    const std::string target = (std::filesystem::path(place.ShownFolder()) / place.Name()).string();
     result.File = target;
     struct stat st {};
     if (::fstat(held, &st) != 0)
         throw EFileError(SystemErrorText(errno));
+    if (replace)
+        RefuseSplittingLinks(place, st, target);
+    const auto unchanged = [&] {
+        if (before != nullptr)
+            CheckUnchanged(held, *before, place, image, target);
+    };
 
-    TTemporary temporary(target);
-    WriteContents(temporary.Fd(), sourceFd, sourceSize, image);
+    TTemporary temporary(place, target, image.Size());
+    const auto writeFailed = [&](int error) {
+        unchanged();
+        throw EWriteError(WriteFailure(target, error, image.Size()));
+    };
+    try {
+        WriteContents(temporary.Fd(), sourceFd, sourceSize, image);
+    } catch (const std::system_error& e) {
+        writeFailed(e.code().value());
+    } catch (const EReadError&) {
+        unchanged();
+        throw;
+    }
     TestPause("temp-written");
-    temporary.Finish(st);
+    if (replace) {
+        KeepIdentity(temporary.Fd(), held, st, target);
+    } else {
+        GiveModeOf(temporary.Fd(), st);
+    }
+    try {
+        temporary.Finish();
+    } catch (const std::system_error& e) {
+        writeFailed(e.code().value());
+    }
     TestPause("before-rename");
+    // Before the backup, whose second name changes the original's change time.
+    unchanged();
 
-    const std::string folder = std::filesystem::path(target).parent_path().string();
     if (backup) {
         result.BackupFile = target + BackupSuffix;
-        result.Backup = KeepOriginal(held, st, target, result.BackupFile);
+        result.Backup = KeepOriginal(held, st, place, target, result.BackupFile);
         // The backup must be on the disk before the original's name goes to the new contents.
         if (result.Backup == TBackupState::Made)
-            FlushFolder(folder);
+            place.Flush();
         TestPause("backup-made");
     }
     struct TUndoBackup {
+        const TPlace& place;
         const TCommitResult& result;
         bool done = false;
         ~TUndoBackup() {
-            if (!done && result.Backup == TBackupState::Made)
-                ::unlink(result.BackupFile.c_str());
+            if (!done && result.Backup == TBackupState::Made) {
+                const std::string name = place.Name() + BackupSuffix;
+                ::unlinkat(place.Folder(), name.c_str(), 0);
+            }
         }
-    } undo{result};
+    } undo{place, result};
     if (replace) {
-        const int fault = TestFault("rename");
-        if ((fault != 0 && (errno = fault)) ||
-            ::rename(temporary.Name().c_str(), target.c_str()) != 0) {
-            throw EFileError("Cannot rename file " + Quoted(temporary.Name()) + " to " +
-                             Quoted(target) + ". " + SystemErrorText(errno));
-        }
-    } else if (!RenameNew(temporary.Name(), target)) {
+        temporary.Replace();
+    } else if (!temporary.PlaceAsNew(place.Name())) {
         RefuseExistingOutput(target, path);
     }
-    temporary.Keep();
     undo.done = true;
     TestPause("after-rename");
     // Make the rename itself durable; the file is already in place.
-    FlushFolder(folder);
+    place.Flush();
     if (verify)
         VerifyOnDisk(target, image, result);
     result.Sha256 = hasher.Digest();
@@ -692,15 +1151,20 @@ TCommitResult CommitEdit(const std::string& path, const std::function<void(TMemo
     if (elsewhere && ::lstat(NativePath(options.Output).c_str(), &existing) == 0)
         RefuseExistingOutput(options.Output, path);
     TFileStream original(path, elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
+    const struct stat before = Status(original, path);
     TMemoryStream image(original);
-    const int64_t originalSize = image.Size();
     TestPause("after-read");
     edit(image);
     TCommitResult result;
-    const std::string target =
-        elsewhere ? AbsolutePath(options.Output) : ResolveTarget(path, original);
-    Commit(target, !elsewhere, original.Handle(), original.Handle(), originalSize, image,
-           !elsewhere && options.Backup, options.Verify, path, result);
+    if (elsewhere) {
+        const TPlace place(options.Output);
+        Commit(place, false, original.Handle(), nullptr, original.Handle(), before.st_size, image,
+               false, options.Verify, path, result);
+    } else {
+        const TPlace place(path, original.Handle());
+        Commit(place, true, original.Handle(), &before, original.Handle(), before.st_size, image,
+               options.Backup, options.Verify, path, result);
+    }
     // The original is released when this returns, after the new contents have replaced it.
     return result;
 }
@@ -715,42 +1179,38 @@ TCommitResult CommitRestore(const std::string& path,
     std::optional<TFileStream> current;
     if (present)
         current.emplace(path, TOpenMode::ReadWrite);
-    const std::string target = present ? ResolveTarget(path, *current) : AbsolutePath(path);
+    const TPlace place = present ? TPlace(path, current->Handle()) : TPlace(path);
+    const std::string target = (std::filesystem::path(place.ShownFolder()) / place.Name()).string();
     TFileStream backup(target + BackupSuffix, TOpenMode::ReadOnly);
     TMemoryStream image(backup);
     check(image);
     TCommitResult result;
-    Commit(target, present, present ? current->Handle() : backup.Handle(), backup.Handle(),
-           image.Size(), image, false, options.Verify, path, result);
+    Commit(place, present, present ? current->Handle() : backup.Handle(), nullptr,
+           backup.Handle(), image.Size(), image, false, options.Verify, path, result);
     return result;
 }
 
 void WriteNew(const std::string& path, std::span<const uint8_t> bytes) {
-    TTemporary tmp(path);
+    const std::string file = AbsolutePath(path);
+    const TPlace place(path);
+    const auto size = static_cast<int64_t>(bytes.size());
+    TTemporary temporary(place, file, size);
     try {
-        PWriteAll(tmp.Fd(), bytes.data(), bytes.size(), 0);
-    } catch (const EWriteError&) {
-        // A full disk or a size limit: say which.
-        throw EFileError("Cannot write file " + Quoted(tmp.Name()) + ". " + SystemErrorText(errno));
+        PWriteAll(temporary.Fd(), bytes.data(), bytes.size(), 0);
+        // A new file gets the permissions the user's umask gives any new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(temporary.Fd(), 0666 & ~mask) != 0)
+            FailWith(errno);
+        temporary.Finish();
+    } catch (const std::system_error& e) {
+        throw EWriteError(WriteFailure(file, e.code().value(), size));
     }
-    // A new file gets the permissions the user's umask gives any new file, and its user.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat like {};
-    like.st_mode = 0666 & ~mask;
-    like.st_uid = ::geteuid();
-    like.st_gid = ::getegid();
-    tmp.Finish(like);
     TestPause("before-rename");
     // A link of that name is replaced, not followed.
-    if (::rename(tmp.Name().c_str(), path.c_str()) != 0) {
-        throw EFileError("Cannot rename file " + Quoted(tmp.Name()) + " to " + Quoted(path) +
-                         ". " + SystemErrorText(errno));
-    }
-    tmp.Keep();
+    temporary.Replace();
     TestPause("after-rename");
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    FlushFolder(folder.empty() ? "." : folder);
+    place.Flush();
 }
 
 std::string ResolvedPath(const std::string& path) {

@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace kalvoro {
@@ -46,7 +48,13 @@ std::string NativePath(const std::string& path) {
 #ifdef _WIN32
     return path;
 #else
-    // Paths typed for the original platform use backslashes; they separate folders here too.
+    // Paths typed for the original platform use backslashes; they separate folders here too,
+    // unless a file of that very name exists (a backslash is an ordinary character here).
+    if (path.find('\\') == std::string::npos)
+        return path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return path;
     std::string result = path;
     for (char& c : result) {
         if (c == '\\')

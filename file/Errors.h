@@ -18,10 +18,12 @@ class EReadError : public EStreamError {
     EReadError();
 };
 
-// "Stream write error": fewer bytes were stored than asked.
+// "Stream write error": fewer bytes were stored than asked. Where the system told why (the
+// commit writing its new copy of a file), the message names the file and the cause instead.
 class EWriteError : public EStreamError {
   public:
     EWriteError();
+    explicit EWriteError(const std::string& message) : EStreamError(message) {}
 };
 
 // "Cannot open file "<absolute path>". <system description>"
@@ -50,6 +52,14 @@ class EVerifyError : public EStreamError {
     using EStreamError::EStreamError;
 };
 
+// A patch that the file's contents rule out whatever the user says (for example a second removal
+// of its languages, which would corrupt it). Nothing was written; the command line reports it
+// as a refusal, not as a failure of the file.
+class ERefusedError : public EStreamError {
+  public:
+    using EStreamError::EStreamError;
+};
+
 // Any other failure of the file layer (renaming, setting the size, flushing ...),
 // with the system's description.
 class EFileError : public EStreamError {
@@ -64,11 +74,13 @@ std::string SystemErrorText(int errorCode);
 // Removes trailing control characters, spaces and full stops.
 std::string TrimSystemText(std::string text);
 
-// The path with backslashes taken as folder separators, made absolute against the current
-// folder and normalised. An empty path stays empty.
+// NativePath made absolute against the current folder and normalised. An empty path stays
+// empty.
 std::string AbsolutePath(const std::string& path);
 
-// The path with backslashes taken as folder separators (a no-op on Windows).
+// The path as the system's file functions take it: a name is taken as written when such a file
+// (or link, or folder) exists; otherwise its backslashes are folder separators. A no-op on
+// Windows.
 std::string NativePath(const std::string& path);
 
 #ifdef _WIN32

@@ -6,6 +6,9 @@
 #include <new>
 
 #include "file/Errors.h"
+#include "file/Folders.h"
+#include "file/SignalGuard.h"
+#include "file/TestPause.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -67,12 +70,15 @@ TMemoryStream::TMemoryStream(TFileStream& file) {
 #ifndef _WIN32
     if (size > 0) {
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.Handle(), 0);
-        if (p != MAP_FAILED) {
+        // Only a watched mapping survives another program cutting the file.
+        if (p != MAP_FAILED && WatchMapping(p, size)) {
             map_ = static_cast<uint8_t*>(p);
             mapLength_ = size;
             mapSize_ = size;
             return;
         }
+        if (p != MAP_FAILED)
+            ::munmap(p, size);
     }
 #endif
     bytes_.reserve(size + GrowthRoom);
@@ -82,10 +88,26 @@ TMemoryStream::TMemoryStream(TFileStream& file) {
 }
 
 TMemoryStream::~TMemoryStream() {
+    Unmap();
+}
+
+void TMemoryStream::Unmap() const {
+#ifndef _WIN32
+    if (map_ == nullptr)
+        return;
+    ::munmap(map_, mapLength_);
+    lostPages_ = lostPages_ || MappingFaulted();
+    UnwatchMapping();
+#endif
+    map_ = nullptr;
+}
+
+bool TMemoryStream::LostPages() const {
 #ifndef _WIN32
     if (map_ != nullptr)
-        ::munmap(map_, mapLength_);
+        return lostPages_ || MappingFaulted();
 #endif
+    return lostPages_;
 }
 
 void TMemoryStream::Materialize() const {
@@ -99,10 +121,7 @@ void TMemoryStream::Materialize() const {
     }
     bytes.assign(map_, map_ + mapSize_);
     bytes_ = std::move(bytes);
-#ifndef _WIN32
-    ::munmap(map_, mapLength_);
-#endif
-    map_ = nullptr;
+    Unmap();
 }
 
 int64_t TMemoryStream::Size() const {
@@ -287,6 +306,41 @@ void TFileStream::SetSize(int64_t newSize) {
 
 #else  // POSIX
 
+namespace {
+
+// Lock errors of file systems that have no such lock (NFS without locking, some FUSE and CIFS
+// mounts): there the plain open serves.
+bool LockUnsupported(int error) {
+    return error == ENOLCK || error == EBADF || error == EOPNOTSUPP || error == ENOTSUP ||
+           error == ENOSYS || error == EINVAL;
+}
+
+// 0, or the error of the whole-file lock that keeps out other instances of this tool.
+int TakeFlock(int fd) {
+    if (const int simulated = TestFault("flock"))
+        return simulated;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+// 0, or the error of the record lock over the whole file that programs using lockf or fcntl
+// take: an open file description lock where the system has it, else a process-wide one.
+int TakeRecordLock(int fd, bool write) {
+    if (const int simulated = TestFault("record-lock"))
+        return simulated;
+    struct flock lock {};
+    lock.l_type = write ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+#endif
+    return ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
     const std::string native = NativePath(path);
     const int access = mode == TOpenMode::ReadWrite ? O_RDWR : O_RDONLY;
@@ -297,10 +351,10 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
 #ifdef O_NOATIME
     // Reading leaves even the access time as it was, where the process owns the file.
     if (mode == TOpenMode::ReadOnly)
-        fd = ::open(native.c_str(), flags | O_NOATIME);
+        fd = OpenLongPath(native, flags | O_NOATIME);
     if (fd < 0)
 #endif
-        fd = ::open(native.c_str(), flags);
+        fd = OpenLongPath(native, flags);
     if (fd < 0)
         throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
 
@@ -318,13 +372,15 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
         fail(SystemErrorText(errno));
-    // Exclusive for the whole time the stream lives: a second open by this tool fails.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            fail("The process cannot access the file because it is being used by another process");
-        }
-        fail(SystemErrorText(errno));
-    }
+    // Exclusive for the whole time the stream lives: a second open by this tool fails, and so
+    // does a record lock of another program (and this open while another program holds one).
+    int error = TakeFlock(fd);
+    if (error == 0 || LockUnsupported(error))
+        error = TakeRecordLock(fd, mode == TOpenMode::ReadWrite);
+    if (error == EWOULDBLOCK || error == EAGAIN || error == EACCES)
+        fail("The process cannot access the file because it is being used by another process");
+    if (error != 0 && !LockUnsupported(error))
+        fail(SystemErrorText(error));
     fd_ = fd;
 }
 

@@ -75,14 +75,20 @@ class TMemoryStream final : public TStream {
     bool ChangedAll() const { return changedAll_; }
     // The smallest size the stream has had: bytes from there on that were not written are zero.
     int64_t LowestSize() const { return lowestSize_; }
+    // True when part of the mapped file could not be read because another program cut the file
+    // meanwhile: those bytes read as zero, and the contents are not the file's.
+    bool LostPages() const;
 
   private:
     // Moves mapped contents into the buffer, for growing or for direct access.
     void Materialize() const;
+    // Ends the mapping, keeping what it lost.
+    void Unmap() const;
 
     mutable std::vector<uint8_t> bytes_;
     mutable uint8_t* map_ = nullptr;  // while set, the contents are its first mapSize_ bytes
     mutable std::size_t mapLength_ = 0;
+    mutable bool lostPages_ = false;
     std::size_t mapSize_ = 0;
     std::vector<TRange> written_;
     int64_t lowestSize_ = 0;
@@ -105,8 +111,9 @@ class TPositionGuard {
 enum class TOpenMode { ReadOnly, ReadWrite };
 
 // An existing regular file, opened without creating or truncating it and held exclusively:
-// while it is open, no other open of the same file by this tool succeeds. A failed open
-// raises EFOpenError.
+// while it is open, no other open of the same file by this tool succeeds, nor one by a program
+// that takes a record lock (lockf, fcntl) on it. Where the file system has no such locks the
+// plain open serves. A failed open raises EFOpenError.
 class TFileStream final : public TStream {
   public:
     TFileStream(const std::string& path, TOpenMode mode);

@@ -10,8 +10,9 @@ namespace kalvoro {
 // into a test copy of the command line, which stops the process at the phase they ask for.
 void TestPause(const char* phase);
 
-// The error a call of the file layer ("link", "rename") is to report instead of being made, or 0. Always
-// 0 in the product; the test copy takes it from its environment.
+// The error a call of the file layer ("flock", "record-lock", "tmpfile", "link",
+// "rename") is to report instead of being made, or 0. Always 0 in the product; the test copy
+// takes it from its environment.
 int TestFault(const char* call);
 
 }  // namespace kalvoro

@@ -33,7 +33,11 @@ int TestFault(const char* call) {
         const char* name;
         int error;
     };
-    static const TName names[] = {{"EPERM", EPERM}, {"EMLINK", EMLINK}, {"EACCES", EACCES}};
+    static const TName names[] = {{"EPERM", EPERM},           {"EMLINK", EMLINK},
+                                  {"EACCES", EACCES},         {"ENOLCK", ENOLCK},
+                                  {"EBADF", EBADF},           {"EOPNOTSUPP", EOPNOTSUPP},
+                                  {"EINVAL", EINVAL},         {"EISDIR", EISDIR},
+                                  {"ENOSPC", ENOSPC}};
     for (const TName& n : names) {
         if (name == n.name)
             return n.error;
