@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "file/Errors.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 
@@ -60,6 +62,40 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
+}
+
+// Every option name the command line knows, with its dashes.
+void CollectOptionNames(const CLI::App& app, std::vector<std::string>& names) {
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        CollectOptionNames(*sub, names);
+}
+
+// A file name that starts with "-" is taken for an option; after a failed parse, say how to give
+// one.
+void HintDoubleDash(const CLI::App& app, int argc, const char* const* argv, std::ostream& err) {
+    std::vector<std::string> known;
+    CollectOptionNames(app, known);
+    std::string before = "kalvoro-cli";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            return;
+        const std::string name = arg.substr(0, arg.find('='));
+        // Long options that are not known are mistyped options rather than names.
+        if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-' &&
+            std::find(known.begin(), known.end(), name) == known.end()) {
+            err << "\"" << arg << "\" is not an option; to name a file that starts with \"-\", "
+                << "put -- before it: " << before << " -- " << arg << "\n";
+            return;
+        }
+        before += " " + arg;
+    }
 }
 
 }  // namespace
@@ -146,6 +182,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, out, err);
+        if (code != 0)
+            HintDoubleDash(app, argc, argv, err);
         return code == 0 ? ExitOk : ExitUsage;
     }
 
@@ -155,6 +193,10 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                 return command->Run(out, err);
         }
         return ExitUsage;  // the parser requires a command, so this is not reached
+    } catch (const ERefusedError& e) {
+        out.flush();
+        err << e.what() << "\n";
+        return ExitRefused;
     } catch (const std::exception& e) {
         out.flush();
         err << e.what() << "\n";

@@ -60,7 +60,7 @@ class TPatchCommand final : public TCommand {
         const TPath path(file_);
 
         const TFirmwareDecision decision =
-            DecideFirmware(path, {NamedFirmware(firmware_), true, force_});
+            DecideFirmware(path, {NamedFirmware(firmware_), true, force_, method_});
         if (decision.Result == TConfirmResult::Unknown) {
             err << msg::UnknownFirmware << "\n"
                 << "Name the version with --firmware NAME and add --force to patch this file "

@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "file/Errors.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -41,6 +43,14 @@ int main(int argc, char** argv) {
     }
 #endif
     const int code = kalvoro::cli::Run(argc, argv, std::cout, std::cerr);
+    errno = 0;
     std::cout.flush();
+    // Output that did not arrive (a full disk, a closed pipe) is a failure, not a success.
+    if (!std::cout) {
+        const int error = errno;
+        std::cerr << "Cannot write the output"
+                  << (error != 0 ? ": " + kalvoro::SystemErrorText(error) : std::string()) << "\n";
+        return kalvoro::cli::ExitFileError;
+    }
     return code;
 }

@@ -25,6 +25,8 @@ TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choic
     TFirmwareDecision decision;
     if (choice.Chosen < 0 && !choice.FoundIfNone)
         return decision;
+    if (choice.Method == TPatchMethod::Languages)
+        RefuseRemovedLanguages(path);
     decision.Found = Analyze(path);
     if (choice.Chosen < 0) {
         decision.Version = decision.Found;
@@ -54,6 +56,8 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStr
     TPatchResult result;
     const auto patch = [&](TMemoryStream& image) {
         CheckStillIdentified(image, path, options.Identified);
+        if (method == TPatchMethod::Languages)
+            RefuseRemovedLanguages(image, path);
         result.Count = ApplyPatch(image, method, S, P, &result.Edits);
     };
     if (options.DryRun) {

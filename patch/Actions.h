@@ -31,6 +31,9 @@ struct TFirmwareChoice {
     int Chosen = -1;           // the version chosen, -1 for none
     bool FoundIfNone = false;  // with none chosen, take the one identification finds
     bool Forced = false;       // go on when the file is not the chosen version
+    // The patch to be made. A language patch of a file whose languages are already removed is
+    // refused (ERefusedError) whatever was chosen or forced, before anything is asked.
+    std::optional<TPatchMethod> Method{};
 };
 
 // What a confirmation needs before a patch.
@@ -54,7 +57,7 @@ struct TFirmwareDecision {
 };
 
 // Identifies the file unless nothing is chosen and nothing is to be found; an open failure
-// propagates.
+// propagates. See TFirmwareChoice::Method for the refusal.
 TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choice);
 
 struct TPatchOptions {
@@ -76,7 +79,9 @@ struct TPatchResult {
 };
 
 // Patches the file as S with the method, all-or-nothing: an error leaves it as it was. By
-// default the original is kept as NAME.orig. S must have its derived fields.
+// default the original is kept as NAME.orig. S must have its derived fields. The language
+// patch refuses, under the patch's exclusive open, a file whose languages are already removed
+// (RefuseRemovedLanguages), a dry run too.
 TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStruct& S,
                        const TIconParams& P, const TPatchOptions& options = {});
 

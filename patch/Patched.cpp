@@ -1,6 +1,12 @@
 #include "patch/Patched.h"
 
+#include "file/Errors.h"
 #include "file/Stream.h"
+#include "patch/Edits.h"
+#include "texts/Messages.h"
+
+#include <optional>
+#include <vector>
 
 namespace kalvoro {
 
@@ -67,6 +73,69 @@ int RecognizeByIconTable(TStream& stream) {
 int RecognizeByIconTable(const TPath& path) {
     TFileStream stream(path.String(), TOpenMode::ReadOnly);
     return RecognizeByIconTable(stream);
+}
+
+namespace {
+
+// The 80 bytes of the language table as the language patch writes them for S.
+std::vector<uint8_t> PatchedLangTable(const TOffsetsStruct& S) {
+    TMemoryStream table;
+    WriteMainLangTable(table, 0, S.Eng1StringTableDest, S.Rus1StringTableDest,
+                       S.Eng2StringTableDest, S.Rus2StringTableDest);
+    return table.Bytes();
+}
+
+// `count` bytes at `at`, or nothing where the stream ends before.
+std::optional<std::vector<uint8_t>> BytesAt(TStream& stream, uint32_t at, std::size_t count) {
+    if (static_cast<uint64_t>(stream.Size()) < uint64_t{at} + count)
+        return std::nullopt;
+    TPositionGuard guard(stream);
+    std::vector<uint8_t> bytes(count);
+    stream.Seek(at);
+    stream.ReadBuffer(bytes.data(), count);
+    return bytes;
+}
+
+bool FirstIconInFreedRegion(TStream& stream, const TOffsetsStruct& S) {
+    const auto bytes = BytesAt(stream, S.IconTable, IconTableEntry::Size);
+    if (!bytes)
+        return false;
+    const IconTableEntry entry = IconTableEntry::Decode(bytes->data());
+    return Is16BitPicture(entry) &&
+           Within(entry, S.FreeSpaceStart, uint64_t{S.FreeSpaceEnd} + 1);
+}
+
+}  // namespace
+
+TRemovedLanguages FindRemovedLanguages(TStream& stream) {
+    for (int i = 0; i < KnownFirmwareCount; ++i) {
+        const TOffsetsStruct S = DerivedFirmware(i);
+        const std::vector<uint8_t> table = PatchedLangTable(S);
+        if (BytesAt(stream, S.MainLangTable, table.size()) == table) {
+            return {i, "its language table at " + msg::Hex(S.MainLangTable) +
+                           " is the one the language patch writes for " + S.Name};
+        }
+        if (FirstIconInFreedRegion(stream, S)) {
+            return {i, "its icon table at " + msg::Hex(S.IconTable) +
+                           " points into the region the language patch frees in " + S.Name};
+        }
+    }
+    return {};
+}
+
+void RefuseRemovedLanguages(TStream& stream, const TPath& path) {
+    const TRemovedLanguages found = FindRemovedLanguages(stream);
+    if (found.Index < 0)
+        return;
+    throw ERefusedError("The languages of file \"" + path.String() +
+                        "\" have already been removed: " + found.Evidence +
+                        ". Removing them again would corrupt the file, so the language patch is "
+                        "not applied; the upper-memory patch can still be applied to it");
+}
+
+void RefuseRemovedLanguages(const TPath& path) {
+    TFileStream stream(path.String(), TOpenMode::ReadOnly);
+    RefuseRemovedLanguages(stream, path);
 }
 
 }  // namespace kalvoro

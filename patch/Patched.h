@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
@@ -36,5 +37,21 @@ int RecognizeByIconTable(TStream& stream);
 
 // The same for a file, opened read-only. An open failure raises EFOpenError.
 int RecognizeByIconTable(const TPath& path);
+
+// The version whose languages the stream has already had removed, judged by what the language
+// patch leaves behind: its language table as the patch writes it for that version, or an icon
+// table whose entry 1 is a picture inside that version's freed region. Index -1 (and no
+// evidence) for none.
+struct TRemovedLanguages {
+    int Index = -1;
+    std::string Evidence;  // what was found, for the message
+};
+TRemovedLanguages FindRemovedLanguages(TStream& stream);
+
+// Raises ERefusedError, naming the file and what was found, when the language patch has already
+// been applied to it: a second removal would corrupt it, whatever version the user names.
+void RefuseRemovedLanguages(TStream& stream, const TPath& path);
+// The same for a file, opened read-only; an open failure raises EFOpenError.
+void RefuseRemovedLanguages(const TPath& path);
 
 }  // namespace kalvoro

@@ -347,8 +347,10 @@ TIconRange TForm1::ReadIconRange() {
     return range;
 }
 
-bool TForm1::ConfirmFirmware(int* identified) {
-    const TFirmwareDecision decision = DecideFirmware(FileName(), {rgFirmware->ItemIndex()});
+bool TForm1::ConfirmFirmware(TPatchMethod method, int* identified) {
+    // A file whose languages are already removed is refused before any question.
+    const TFirmwareDecision decision =
+        DecideFirmware(FileName(), {.Chosen = rgFirmware->ItemIndex(), .Method = method});
     if (identified != nullptr)
         *identified = decision.Found;
     switch (decision.Result) {
@@ -368,7 +370,7 @@ bool TForm1::ConfirmFirmware(int* identified) {
 void TForm1::btnGoClick(QObject* /*Sender*/) {
     const TIconParams params = ReadIconParams();
     int identified = -1;
-    if (!ConfirmFirmware(&identified)) {
+    if (!ConfirmFirmware(TPatchMethod::Languages, &identified)) {
         return;
     }
     // The file must still be what was confirmed when the patch takes hold of it. The original
@@ -382,7 +384,7 @@ void TForm1::btnGoNewClick(QObject* /*Sender*/) {
     const TIconParams params = ReadIconParams();
     ReadIconRange();  // only corrected and shown; the patch always covers all 81 icons
     int identified = -1;
-    if (!ConfirmFirmware(&identified)) {
+    if (!ConfirmFirmware(TPatchMethod::UpperMemory, &identified)) {
         return;
     }
     PatchFile(FileName(), TPatchMethod::UpperMemory, CurrentStruct, params,

@@ -7,6 +7,7 @@
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
+#include "patch/Patches.h"
 
 class QGroupBox;
 class QLabel;
@@ -68,7 +69,7 @@ class TForm1 : public QWidget {
     // False when nothing is selected, or when the file is not the selected firmware and the
     // user does not insist.
     // identified, when given, receives what identification found.
-    bool ConfirmFirmware(int* identified = nullptr);
+    bool ConfirmFirmware(TPatchMethod method, int* identified = nullptr);
 
   private:
     // The path box's text as the engine takes it.

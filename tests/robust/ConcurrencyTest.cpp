@@ -66,6 +66,11 @@ std::string FirstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+// The start of the refusal of a second language removal.
+std::string LanguagesRemoved(const fs::path& path) {
+    return "The languages of file \"" + path.string() + "\" have already been removed: ";
+}
+
 // The first process holds the file at each pause point until the rename; a second one started
 // meanwhile fails to open it and changes nothing; the first then completes.
 TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
@@ -96,8 +101,8 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
 }
 
 // Once the rename is done, a second process sees only the finished file: the language patch is
-// refused there (the file no longer identifies), the upper-memory patch makes the same bytes
-// again.
+// refused there (its languages are already removed), the upper-memory patch makes the same
+// bytes again.
 TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
     TempDir dir;
     const fs::path path = dir / "image.bin";
@@ -113,7 +118,7 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
         EXPECT_TRUE(second.Exited());
         EXPECT_EQ(second.code, secondExit.at(method)) << second.err;
         if (second.code == 3) {
-            EXPECT_EQ(FirstLine(second.err), msg::UnknownFirmware);
+            EXPECT_EQ(FirstLine(second.err).rfind(LanguagesRemoved(path), 0), 0u) << second.err;
         }
         EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
 
@@ -179,7 +184,7 @@ TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
                     // Started only after the other had finished: the patched file is refused.
                     EXPECT_EQ(e->code, 3);
                     EXPECT_EQ(std::string(method), "languages");
-                    EXPECT_EQ(FirstLine(e->err), msg::UnknownFirmware);
+                    EXPECT_EQ(e->err.rfind(LanguagesRemoved(path), 0), 0u) << e->err;
                 }
             }
             // Two successes are possible only one after the other, and only where a second

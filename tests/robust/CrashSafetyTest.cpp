@@ -1,12 +1,16 @@
 // A patching command line killed with SIGKILL at any moment leaves the file either exactly as it
 // was or exactly fully patched, never in between; a patched file always has its original kept
 // beside it.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
@@ -162,33 +166,105 @@ const TPhase kPhases[] = {
     {"before-verify", TState::Patched, false, true},
 };
 
+// How the new contents are kept until they replace the file: unnamed where the file system
+// allows, else under a hidden name (the test copy makes the unnamed kind fail as where it is
+// not supported).
+struct TTemporaryKind {
+    const char* name;
+    std::vector<std::string> env;
+    bool visible;
+};
+
+const TTemporaryKind kKinds[] = {
+    {"unnamed", {}, false},
+    {"named", {"KALVORO_TEST_FAULT=tmpfile=EOPNOTSUPP"}, true},
+};
+
 TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans) {
     TempDir dir;
     const fs::path path = dir / "image.bin";
-    for (const char* method : kMethods) {
-        for (const TPhase& phase : kPhases) {
-            SCOPED_TRACE(std::string(method) + " paused at " + phase.name);
-            StartAfresh(path);
-            TChild child(HookedCli(), {"patch", method, path.string(), "--verify"},
-                         {.env = {std::string("KALVORO_TEST_PAUSE=") + phase.name}});
-            ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
+    for (const TTemporaryKind& kind : kKinds) {
+        for (const char* method : kMethods) {
+            for (const TPhase& phase : kPhases) {
+                SCOPED_TRACE(std::string(kind.name) + " temporary, " + method + " paused at " +
+                             phase.name);
+                StartAfresh(path);
+                std::vector<std::string> env = kind.env;
+                env.push_back(std::string("KALVORO_TEST_PAUSE=") + phase.name);
+                TChild child(HookedCli(), {"patch", method, path.string(), "--verify"},
+                             {.env = env});
+                ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
 
-            EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
-            EXPECT_EQ(fs::exists(BackupOf(path)), phase.backupWhilePaused);
-            const auto names = FolderEntries(dir.Path());
-            EXPECT_EQ(names.size(), 1u + phase.temporaryWhilePaused + phase.backupWhilePaused);
+                // Nothing can clean up after SIGKILL: only an unnamed temporary leaves nothing.
+                const bool visible = kind.visible && phase.temporaryWhilePaused;
+                EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
+                EXPECT_EQ(fs::exists(BackupOf(path)), phase.backupWhilePaused);
+                const auto names = FolderEntries(dir.Path());
+                EXPECT_EQ(names.size(), 1u + visible + phase.backupWhilePaused);
 
-            child.Kill();
-            const auto exit = child.Wait(std::chrono::seconds(60));
-            ASSERT_TRUE(exit.has_value());
-            EXPECT_FALSE(exit->Exited());
-            EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
-            EXPECT_TRUE(OriginalOrPatchedWithBackup(path, method));
-            EXPECT_EQ(RemoveTemporaries(dir.Path()), phase.temporaryWhilePaused ? 1 : 0);
-            std::set<std::string> expected{"image.bin"};
-            if (phase.backupWhilePaused)
-                expected.insert("image.bin.orig");
-            EXPECT_EQ(FolderEntries(dir.Path()), expected);
+                child.Kill();
+                const auto exit = child.Wait(std::chrono::seconds(60));
+                ASSERT_TRUE(exit.has_value());
+                EXPECT_FALSE(exit->Exited());
+                EXPECT_EQ(StateOf(path, method), phase.fileWhilePaused);
+                EXPECT_TRUE(OriginalOrPatchedWithBackup(path, method));
+                EXPECT_EQ(RemoveTemporaries(dir.Path()), visible ? 1 : 0);
+                std::set<std::string> expected{"image.bin"};
+                if (phase.backupWhilePaused)
+                    expected.insert("image.bin.orig");
+                EXPECT_EQ(FolderEntries(dir.Path()), expected);
+            }
+        }
+    }
+}
+
+// Every signal that ends the process and can be caught, at each phase where the new contents
+// exist: the file stays as it was and nothing is left beside it but the backup a patch keeps,
+// whichever kind of temporary.
+#if defined(__SANITIZE_ADDRESS__)
+#define KALVORO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALVORO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(CrashSafety, AnyCatchableSignalLeavesNoTemporary) {
+    std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,
+                                SIGVTALRM, SIGPROF, SIGSYS,  SIGPWR,  SIGRTMIN};
+#ifndef KALVORO_ADDRESS_SANITIZER
+    // The address sanitizer keeps these for its own reports, whatever the program installs.
+    signals.insert(signals.end(), {SIGSEGV, SIGFPE});
+#endif
+    // Signals that dump core would litter the folder or the system with core files.
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    TempDir dir;
+    const fs::path path = dir / "image.bin";
+    for (const TTemporaryKind& kind : kKinds) {
+        for (const char* phase : {"after-read", "temp-written", "before-rename", "backup-made"}) {
+            for (const int signal : signals) {
+                SCOPED_TRACE(std::string(kind.name) + " temporary, signal " +
+                             std::to_string(signal) + " at " + phase);
+                StartAfresh(path);
+                std::vector<std::string> env = kind.env;
+                env.push_back(std::string("KALVORO_TEST_PAUSE=") + phase);
+                TChild child(HookedCli(), {"patch", "languages", path.string()}, {.env = env});
+                ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
+                child.Signal(signal);
+                child.Continue();
+                const auto exit = child.Wait(std::chrono::seconds(60));
+                ASSERT_TRUE(exit.has_value());
+                EXPECT_FALSE(exit->Exited()) << exit->err;
+                EXPECT_EQ(exit->code, -signal);
+                EXPECT_EQ(StateOf(path, "languages"), TState::Original);
+                std::set<std::string> expected{"image.bin"};
+                if (std::string(phase) == "backup-made")
+                    expected.insert("image.bin.orig");
+                EXPECT_EQ(FolderEntries(dir.Path()), expected);
+                RemoveTemporaries(dir.Path());
+            }
         }
     }
 }

@@ -2,7 +2,9 @@
 // layer's message, leave the original byte for byte and leave no temporary behind.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@ std::string OpenError(const fs::path& path, const std::string& reason) {
 struct TTarget {
     fs::path path;
     int heldFd = -1;
+    pid_t holder = -1;  // a process that holds a lock on the file until it is killed
 };
 
 struct TFault {
@@ -46,6 +49,7 @@ struct TFault {
     int exitCode = 1;
     // The line the command line prints; for a refusal, its first line.
     std::function<std::string(const TTarget&)> message;
+    bool needsRoot = false;  // the set-up gives a file away
 };
 
 TTarget ImageFile(const TempDir& dir, fs::perms mode = fs::perms(0644)) {
@@ -69,7 +73,10 @@ const std::vector<TFault>& Faults() {
          {},
          false,
          1,
-         [](const TTarget&) { return std::string("Stream write error"); }},
+         [](const TTarget& t) {
+             return "Cannot write the patched copy of file \"" + t.path.string() +
+                    "\". File too large; the file was not changed";
+         }},
         {"ReadOnlyFile",
          [](const TempDir& dir) { return ImageFile(dir, fs::perms(0444)); },
          {.unprivileged = true},
@@ -91,10 +98,89 @@ const std::vector<TFault>& Faults() {
          false,
          1,
          [](const TTarget& t) {
-             return "Cannot create file \"" +
-                    (t.path.parent_path() / ".image.bin.kalvoro-XXXXXX").string() +
-                    "\". Permission denied";
+             return "Cannot patch file \"" + t.path.string() + "\": its folder \"" +
+                    t.path.parent_path().string() +
+                    "\" cannot be written (Permission denied). A patch writes the new contents "
+                    "beside the file and then puts them in its place: make the folder writable, "
+                    "or copy the file into a folder you can write and patch the copy; the file "
+                    "was not changed";
          }},
+        {"SecondHardLink",
+         [](const TempDir& dir) {
+             TTarget t = ImageFile(dir);
+             fs::create_hard_link(t.path, dir / "other-name.bin");
+             return t;
+         },
+         {},
+         {},
+         false,
+         1,
+         [](const TTarget& t) {
+             return "Cannot patch file \"" + t.path.string() +
+                    "\": it has 2 hard links, and a patch would split them (the other names "
+                    "would keep the old contents). Copy the file and patch the copy; the file "
+                    "was not changed";
+         }},
+        {"RecordLockOfAnotherProgram",
+         [](const TempDir& dir) {
+             // What lockf(F_LOCK) takes: a process-wide write lock over the whole file, held by
+             // another process (this one's would go with the first close of the file).
+             TTarget t = ImageFile(dir);
+             int ready[2];
+             if (::pipe(ready) != 0)
+                 throw std::runtime_error("pipe");
+             t.holder = ::fork();
+             if (t.holder == 0) {
+                 const int fd = ::open(t.path.c_str(), O_RDWR);
+                 if (fd < 0 || ::lockf(fd, F_LOCK, 0) != 0)
+                     ::_exit(1);
+                 (void)::write(ready[1], "x", 1);
+                 for (;;)
+                     ::pause();
+             }
+             ::close(ready[1]);
+             char c = 0;
+             const bool locked = ::read(ready[0], &c, 1) == 1;
+             ::close(ready[0]);
+             if (!locked)
+                 throw std::runtime_error("cannot lock the test file");
+             return t;
+         },
+         {},
+         {},
+         false,
+         1,
+         [](const TTarget& t) {
+             return OpenError(t.path,
+                              "The process cannot access the file because it is being used by "
+                              "another process");
+         }},
+        {"OwnedByAnotherUser",
+         [](const TempDir& dir) {
+             // A shared folder: the patching user may write the file and the folder, but the
+             // patched copy would be its own.
+             fs::create_directory(dir / "shared");
+             fs::permissions(dir / "shared", fs::perms(0777));
+             const fs::path path = dir / "shared" / "image.bin";
+             WriteWholeFile(path, Image());
+             fs::permissions(path, fs::perms(0666));
+             if (::chown(path.c_str(), 1234, 5678) != 0)
+                 throw std::runtime_error("chown");
+             return TTarget{path};
+         },
+         {.unprivileged = true},
+         {},
+         false,
+         1,
+         [](const TTarget& t) {
+             return "Cannot patch file \"" + t.path.string() +
+                    "\" without changing its owner: it belongs to user 1234 and group 5678, and "
+                    "this user (" +
+                    std::to_string(kUnprivilegedId) +
+                    ") cannot give the patched copy that owner (Operation not permitted). Patch "
+                    "it as its owner or as root; the file was not changed";
+         },
+         true},
         {"HeldOpenByAnotherProcess",
          [](const TempDir& dir) {
              TTarget t = ImageFile(dir);
@@ -180,6 +266,8 @@ class FaultInjection : public ::testing::TestWithParam<TParam> {};
 TEST_P(FaultInjection, FailsCleanlyAndLeavesTheFileAsItWas) {
     const TFault& fault = Faults()[std::get<0>(GetParam())];
     const std::string method = std::get<1>(GetParam());
+    if (fault.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the test file to another user";
     if (fault.options.unprivileged && ::geteuid() == 0 && !CanDropPrivileges())
         GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId
                      << ", so permission bits would not stop the command line";
@@ -198,6 +286,10 @@ TEST_P(FaultInjection, FailsCleanlyAndLeavesTheFileAsItWas) {
     const TExit result = RunToEnd(Cli(), args, fault.options);
     if (target.heldFd >= 0)
         ::close(target.heldFd);
+    if (target.holder > 0) {
+        ::kill(target.holder, SIGKILL);
+        ::waitpid(target.holder, nullptr, 0);
+    }
 
     ASSERT_TRUE(result.Exited()) << "killed by signal " << -result.code << "\n" << result.err;
     EXPECT_EQ(result.code, fault.exitCode) << result.err;

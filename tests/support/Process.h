@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalvoro::testing {
@@ -24,6 +25,8 @@ struct TRunOptions {
     std::optional<uint64_t> fileSizeLimit{};  // RLIMIT_FSIZE
     bool unprivileged = false;                // as kUnprivilegedId when run as root
     int startGate = -1;                       // the child waits until this fd reads EOF
+    std::optional<std::pair<unsigned, unsigned>> user{};  // as this user and group (root only)
+    std::string stdoutPath{};                 // standard output goes to this file instead
 };
 
 struct TExit {
@@ -48,6 +51,7 @@ class TChild {
     bool WaitStopped(std::chrono::milliseconds timeout);
     void Continue();
     void Kill();
+    void Signal(int signal);
     // Waits for the end; an empty result after the timeout (the child is then killed).
     std::optional<TExit> Wait(std::chrono::milliseconds timeout);
 

@@ -69,7 +69,9 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
     const std::string stem = std::to_string(::getpid()) + "-" + std::to_string(++serial);
     outPath_ = ChildFilesFolder() / (stem + ".out");
     errPath_ = ChildFilesFolder() / (stem + ".err");
-    const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = options.stdoutPath.empty()
+                        ? ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                        : ::open(options.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
     const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || err < 0)
         throw std::system_error(errno, std::generic_category(), "output files");
@@ -91,6 +93,9 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
         envp.push_back(e.data());
     envp.push_back(nullptr);
     const bool drop = options.unprivileged && ::geteuid() == 0;
+    const bool switchUser = options.user && ::geteuid() == 0;
+    const uid_t uid = switchUser ? options.user->first : 0;
+    const gid_t gid = switchUser ? options.user->second : 0;
 
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -116,6 +121,10 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
             ::_exit(125);
         if (drop && !DropPrivileges())
             ::_exit(126);
+        if (switchUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+            ::_exit(126);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -155,6 +164,11 @@ bool TChild::WaitStopped(std::chrono::milliseconds timeout) {
 void TChild::Continue() {
     if (!reaped_)
         ::kill(static_cast<pid_t>(pid_), SIGCONT);
+}
+
+void TChild::Signal(int signal) {
+    if (!reaped_)
+        ::kill(static_cast<pid_t>(pid_), signal);
 }
 
 void TChild::Kill() {
