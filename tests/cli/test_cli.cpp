@@ -455,6 +455,16 @@ TEST(CliText, HelpVersionAndBadNames) {
         {{"instructions", "X10"}, 2, "", "X10XEWK2"},
         {{"info", "4"}, 2, "", "index 0-3"},
         {{"identify"}, 2, "", "FILE"},
+        // A name that starts with "-" is read as an option; the answer says how to give it.
+        {{"identify", "-x.bin"},
+         2,
+         "",
+         "\"-x.bin\" is not an option; to name a file that starts with \"-\", put -- before "
+         "it: kalvoro-cli identify -- -x.bin"},
+        {{"patch", "upper", "--size", "60x60", "-y.bin"},
+         2,
+         "",
+         "put -- before it: kalvoro-cli patch upper --size 60x60 -- -y.bin"},
     };
     for (const auto& c : cases) {
         const TRun run = RunCli(c.args);
@@ -464,6 +474,81 @@ TEST(CliText, HelpVersionAndBadNames) {
         if (c.exitCode == 0) {
             EXPECT_TRUE(run.err.empty()) << run.err;
         }
+    }
+}
+
+// Every order of two patches, with and without --force. Removing the languages a second time
+// would corrupt the file, so it is refused whatever the options say, naming what was found and
+// not suggesting --force; the other orders go on as before.
+TEST(CliPatch, TwoPatchesInEveryOrder) {
+    struct TCase {
+        const char* first;
+        const char* second;
+        bool force;
+        int exitCode;
+        bool changes;
+        std::vector<std::string> stderrHas;
+    };
+    const TCase cases[] = {
+        {"languages", "languages", false, 3, false,
+         {"have already been removed: its language table at 0x009AEA04 is the one the language "
+          "patch writes for X10XEWK2",
+          "the upper-memory patch can still be applied"}},
+        {"languages", "languages", true, 3, false, {"have already been removed"}},
+        {"languages", "upper", false, 3, false, {msg::UnknownFirmware}},
+        {"languages", "upper", true, 0, true, {}},
+        {"upper", "languages", false, 0, true, {}},
+        {"upper", "languages", true, 0, true, {}},
+        {"upper", "upper", false, 0, false, {}},
+        {"upper", "upper", true, 0, false, {}},
+    };
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second + (c.force ? " --force" : ""));
+        WriteWholeFile(path, BuildFixtureImage(0));
+        ASSERT_EQ(RunCli({"patch", c.first, path.string()}).exitCode, 0);
+        const std::vector<uint8_t> between = ReadWholeFile(path);
+        std::vector<std::string> args = {"patch", c.second, path.string()};
+        if (c.force)
+            args.insert(args.end(), {"--firmware", "X10XEWK2", "--force"});
+        const TRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        for (const std::string& part : c.stderrHas)
+            EXPECT_TRUE(Contains(run.err, part)) << run.err;
+        if (Contains(run.err, "have already been removed")) {
+            EXPECT_FALSE(Contains(run.err, "--force")) << run.err;
+            EXPECT_TRUE(run.out.empty()) << run.out;
+        }
+        EXPECT_EQ(ReadWholeFile(path) != between, c.changes);
+    }
+}
+
+// What the language patch leaves is recognised by either trace alone: the language table it
+// writes, or (with that table put back) the icon table pointing into the freed region.
+TEST(CliPatch, EitherTraceOfRemovedLanguagesIsRecognised) {
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    const std::vector<uint8_t> original = BuildFixtureImage(0);
+    WriteWholeFile(path, original);
+    ASSERT_EQ(RunCli({"patch", "languages", path.string()}).exitCode, 0);
+    std::vector<uint8_t> iconTableOnly = ReadWholeFile(path);
+    const TOffsetsStruct S = DerivedFirmware(0);
+    std::copy(original.begin() + S.MainLangTable, original.begin() + S.MainLangTable + 80,
+              iconTableOnly.begin() + S.MainLangTable);
+    WriteWholeFile(path, iconTableOnly);
+    const TRun run = RunCli({"patch", "languages", path.string(), "--firmware", "0", "--force"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(Contains(run.err, "its icon table at 0x")) << run.err;
+    EXPECT_TRUE(ReadWholeFile(path) == iconTableOnly);
+    // Each profile after the upper-memory patch (its language table untouched) still takes the
+    // language patch.
+    for (int profile = 0; profile < KnownFirmwareCount; ++profile) {
+        SCOPED_TRACE(profile);
+        WriteWholeFile(path, BuildFixtureImage(profile));
+        EXPECT_EQ(RunCli({"patch", "upper", path.string()}).exitCode, 0);
+        const TRun again = RunCli({"patch", "languages", path.string()});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
     }
 }
 

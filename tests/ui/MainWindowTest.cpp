@@ -509,6 +509,44 @@ class MainWindowTest : public QObject {
         QVERIFY(after == expected.Bytes());
     }
 
+    // A file whose languages are already removed: the language patch shows the error box before
+    // any question, so «Ignore» is never offered, and writes nothing; the upper-memory patch
+    // still asks and, with Ignore, patches.
+    void secondLanguageRemovalIsRefused() {
+        const fs::path path = WriteFixture(0);
+        {
+            TMemoryStream patched(testing::ReadWholeFile(path));
+            ApplyLanguagePatch(patched, DerivedFirmware(0), TIconParams{});
+            testing::WriteWholeFile(path, patched.Bytes());
+        }
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+
+        SeenBox error;
+        {
+            ModalDriver driver({Answer(&error, QMessageBox::Ok)});
+            QTest::mouseClick(Form1->btnGo, Qt::LeftButton);
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QVERIFY2(error.text.startsWith(QStringLiteral("The languages of file \"")),
+                 qPrintable(error.text));
+        QVERIFY(error.text.contains(QStringLiteral("is the one the language patch writes for "
+                                                   "X10XEWK2")));
+        QVERIFY(testing::ReadWholeFile(path) == before);
+
+        SeenBox warning, result;
+        ModalDriver driver(
+            {Answer(&warning, QMessageBox::Ignore), Answer(&result, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+        QCOMPARE(driver.Handled(), std::size_t{2});
+        QCOMPARE(warning.text, MismatchText);
+        QCOMPARE(result.text, UpperDoneText);
+        QVERIFY(testing::ReadWholeFile(path) != before);
+    }
+
     void languagePatchCount_data() {
         QTest::addColumn<int>("profile");
         QTest::addColumn<QString>("size");
