@@ -40,21 +40,25 @@ struct TCommitResult {
     std::string BackupFile;  // NAME.orig, absolute, when Made or Kept
 };
 
-// Opens path exclusively (read-write, or read-only when the result goes elsewhere), takes its
-// contents as a private copy (a copy-on-write mapping where the system allows, else read whole),
-// runs edit on the copy and, when edit returns normally, writes the result to a new temporary
-// file in the destination's folder (created exclusively, unpredictable name) and flushes it;
+// Opens path exclusively (flock and a record lock where the file system has them; read-write, or
+// read-only when the result goes elsewhere), takes its contents as a private copy (a
+// copy-on-write mapping where the system allows, else read whole), runs edit on the copy and,
+// when edit returns normally, writes the result to a new file in the destination's folder
+// (unnamed where the file system allows, else under a short hidden random name that a fatal
+// signal's handler removes), gives it the original's owner, group, mode and extended attributes
+// when it replaces the file, and flushes it; checks that the original is still what was read;
 // then, when the result replaces the file and a backup is wanted, keeps the original as
 // NAME.orig (a hard link to it, which costs no copy, where the file system allows; else a
-// flushed copy), renames the temporary into place and flushes the folder; only then is the
-// original released. On POSIX the temporary also gets the original's permission bits (and owner
-// and group where the process may). A symbolic link is followed: the file it points at is
-// replaced (its backup lies beside it) and the link stays.
+// flushed copy), renames the new file into place and flushes the folder; only then is the
+// original released. A symbolic link is followed: the file it points at is replaced (its backup
+// lies beside it) and the link stays. Every step works relative to the folder's descriptor.
+// Refused before anything is written (EFileError naming the reason and the way out): a file with
+// other hard links than its own backup, and one whose owner, group, mode or attributes the new
+// file cannot be given. A file that another program changed, cut, grew or replaced meanwhile
+// raises EFileChangedError.
 // On any failure, the edit's own included, the temporary is removed, a backup made by this call
 // is removed again, the file is left byte-for-byte as it was and the error propagates unchanged;
-// only a failed verification, after the replacement, keeps the backup. The exclusive open keeps
-// out other instances of this tool; a program that ignores it and changes the file meanwhile is
-// not guarded against.
+// only a failed verification, after the replacement, keeps the backup.
 TCommitResult EditFileAtomically(const std::string& path,
                                  const std::function<void(TMemoryStream&)>& edit,
                                  const TCommitOptions& options = {});

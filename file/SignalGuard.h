@@ -3,8 +3,8 @@
 //
 // A private mapping of a file that another program cuts raises SIGBUS on the pages past the new
 // end; the handler turns such a fault into a zero page and counts it, so that the commit can
-// refuse the changed file instead of the process dying (WatchMapping). TTemporaryGuard removes a named temporary
-// file when a signal ends the process while it exists.
+// refuse the changed file instead of the process dying (WatchMapping). TTemporaryGuard removes a
+// named temporary file when a signal ends the process while it exists.
 
 #ifndef _WIN32
 

@@ -490,7 +490,11 @@ TEST(CliPatch, TwoPatchesInEveryOrder) {
         std::vector<std::string> stderrHas;
     };
     const TCase cases[] = {
-        {"languages", "languages", false, 3, false,
+        {"languages",
+         "languages",
+         false,
+         3,
+         false,
          {"have already been removed: its language table at 0x009AEA04 is the one the language "
           "patch writes for X10XEWK2",
           "the upper-memory patch can still be applied"}},

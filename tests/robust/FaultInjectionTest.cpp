@@ -1,8 +1,8 @@
 // Faults on real files, through the real command line: each patch must fail with the file
 // layer's message, leave the original byte for byte and leave no temporary behind.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -77,8 +77,7 @@ TEST(FileSystems, WithoutFlockThePlainOpenServes) {
             const TExit second =
                 RunToEnd(HookedCli(), {"patch", "languages", path.string()}, {.env = env});
             EXPECT_EQ(second.code, 1);
-            EXPECT_EQ(second.err,
-                      "Cannot open file \"" + path.string() + "\". " + kInUse + "\n");
+            EXPECT_EQ(second.err, "Cannot open file \"" + path.string() + "\". " + kInUse + "\n");
         }
         first.Continue();
         const auto done = first.Wait(std::chrono::seconds(60));

@@ -38,7 +38,7 @@ std::string AccessList() {
         uint32_t id;
     };
     const TEntry entries[] = {
-        {0x01, 6, 0xFFFFFFFF}, {0x02, 6, 2001}, {0x04, 4, 0xFFFFFFFF},
+        {0x01, 6, 0xFFFFFFFF}, {0x02, 6, 2001},       {0x04, 4, 0xFFFFFFFF},
         {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF},
     };
     std::string value;
@@ -101,8 +101,8 @@ struct TCase {
     gid_t gid = 0;
     std::map<std::string, std::string> attributes{};
     std::optional<std::pair<uid_t, gid_t>> patchAs{};  // else as root
-    bool refused = false;  // the patching user cannot keep the identity
-    bool folderDefaultList = false;  // new files in the folder get an access list
+    bool refused = false;                              // the patching user cannot keep the identity
+    bool folderDefaultList = false;                    // new files in the folder get an access list
 };
 
 const std::vector<TCase>& Cases() {
@@ -115,7 +115,10 @@ const std::vector<TCase>& Cases() {
         {"SetUserId4755", 04755},
         {"Both6755", 06755},
         {"AnotherOwnerAsRoot", 0640, 1234, 5678},
-        {"AccessListAndAttribute", 0640, 0, 3000,
+        {"AccessListAndAttribute",
+         0640,
+         0,
+         3000,
          {{"system.posix_acl_access", AccessList()}, {"user.comment", "kept"}}},
         {"UserAttributeOnly", 0644, 0, 0, {{"user.origin", "read out of the phone"}}},
         {"NoListInAFolderThatGivesOne", 0640, 0, 0, {}, {}, false, true},
@@ -141,9 +144,8 @@ TEST_P(Identity, APatchKeepsWhoMayUseTheFileOrRefuses) {
     WriteWholeFile(path, Original());
     const std::string list = AccessList();
     if (c.folderDefaultList) {
-        ASSERT_EQ(::setxattr(folder.c_str(), "system.posix_acl_default", list.data(), list.size(),
-                             0),
-                  0);
+        ASSERT_EQ(
+            ::setxattr(folder.c_str(), "system.posix_acl_default", list.data(), list.size(), 0), 0);
     }
     ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
@@ -179,7 +181,6 @@ INSTANTIATE_TEST_SUITE_P(EachFile, Identity, ::testing::Range<std::size_t>(0, Ca
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return std::string(Cases()[info.param].name);
                          });
-
 
 }  // namespace
 }  // namespace kalvoro::robust

@@ -533,8 +533,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(error.icon, QMessageBox::Critical);
         QVERIFY2(error.text.startsWith(QStringLiteral("The languages of file \"")),
                  qPrintable(error.text));
-        QVERIFY(error.text.contains(QStringLiteral("is the one the language patch writes for "
-                                                   "X10XEWK2")));
+        QVERIFY(
+            error.text.contains(QStringLiteral("is the one the language patch writes for "
+                                               "X10XEWK2")));
         QVERIFY(testing::ReadWholeFile(path) == before);
 
         SeenBox warning, result;
