@@ -511,13 +511,13 @@ TEST(CliPatch, TwoPatchesInEveryOrder) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second + (c.force ? " --force" : ""));
         WriteWholeFile(path, BuildFixtureImage(0));
-        ASSERT_EQ(RunCli({"patch", c.first, path.string()}).exitCode, 0);
+        ASSERT_EQ(RunCli({"patch", c.first, path.string()}).code, 0);
         const std::vector<uint8_t> between = ReadWholeFile(path);
         std::vector<std::string> args = {"patch", c.second, path.string()};
         if (c.force)
             args.insert(args.end(), {"--firmware", "X10XEWK2", "--force"});
         const TRun run = RunCli(args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.code, c.exitCode) << run.err;
         for (const std::string& part : c.stderrHas)
             EXPECT_TRUE(Contains(run.err, part)) << run.err;
         if (Contains(run.err, "have already been removed")) {
@@ -535,14 +535,14 @@ TEST(CliPatch, EitherTraceOfRemovedLanguagesIsRecognised) {
     const fs::path path = dir / "fw.bin";
     const std::vector<uint8_t> original = BuildFixtureImage(0);
     WriteWholeFile(path, original);
-    ASSERT_EQ(RunCli({"patch", "languages", path.string()}).exitCode, 0);
+    ASSERT_EQ(RunCli({"patch", "languages", path.string()}).code, 0);
     std::vector<uint8_t> iconTableOnly = ReadWholeFile(path);
     const TOffsetsStruct S = DerivedFirmware(0);
     std::copy(original.begin() + S.MainLangTable, original.begin() + S.MainLangTable + 80,
               iconTableOnly.begin() + S.MainLangTable);
     WriteWholeFile(path, iconTableOnly);
     const TRun run = RunCli({"patch", "languages", path.string(), "--firmware", "0", "--force"});
-    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.code, 3);
     EXPECT_TRUE(Contains(run.err, "its icon table at 0x")) << run.err;
     EXPECT_TRUE(ReadWholeFile(path) == iconTableOnly);
     // Each profile after the upper-memory patch (its language table untouched) still takes the
@@ -550,9 +550,9 @@ TEST(CliPatch, EitherTraceOfRemovedLanguagesIsRecognised) {
     for (int profile = 0; profile < KnownFirmwareCount; ++profile) {
         SCOPED_TRACE(profile);
         WriteWholeFile(path, BuildFixtureImage(profile));
-        EXPECT_EQ(RunCli({"patch", "upper", path.string()}).exitCode, 0);
+        EXPECT_EQ(RunCli({"patch", "upper", path.string()}).code, 0);
         const TRun again = RunCli({"patch", "languages", path.string()});
-        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(again.code, 0) << again.err;
     }
 }
 

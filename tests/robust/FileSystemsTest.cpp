@@ -30,10 +30,10 @@ const std::vector<uint8_t>& Original() {
 
 const std::vector<uint8_t>& Patched() {
     static const std::vector<uint8_t> result = [] {
-        TWorkDir dir;
+        TempDir dir;
         WriteWholeFile(dir / "image.bin", Original());
         const TExit run = RunToEnd(Cli(), {"patch", "languages", (dir / "image.bin").string()});
-        if (!run.exited || run.code != 0)
+        if (!run.Exited() || run.code != 0)
             throw std::runtime_error("the reference patch failed: " + run.err);
         return ReadWholeFile(dir / "image.bin");
     }();
@@ -60,7 +60,7 @@ const TNoLock kNoLocks[] = {
 };
 
 TEST(FileSystems, WithoutFlockThePlainOpenServes) {
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     for (const TNoLock& c : kNoLocks) {
         SCOPED_TRACE(c.name);
@@ -82,16 +82,16 @@ TEST(FileSystems, WithoutFlockThePlainOpenServes) {
         first.Continue();
         const auto done = first.Wait(std::chrono::seconds(60));
         ASSERT_TRUE(done.has_value());
-        EXPECT_TRUE(done->exited && done->code == 0) << done->err;
+        EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
         EXPECT_TRUE(ReadWholeFile(path) == Patched());
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
     }
 }
 
 // Names and paths the commit's own steps must not make too long, and backslashes, which are
 // folder separators only where no file of the name as written exists.
 TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
-    TWorkDir dir;
+    TempDir dir;
     // 255 bytes, the longest name; its temporary cannot add to it.
     for (const std::size_t length : {240u, 250u, 255u}) {
         SCOPED_TRACE(length);
@@ -100,7 +100,7 @@ TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
         const TExit run = RunToEnd(Cli(), {"patch", "languages", path.string()});
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(ReadWholeFile(path) == Patched());
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{path.filename().string()});
+        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{path.filename().string()});
         fs::remove(path);
     }
     // An absolute path of about 5,000 bytes, made folder by folder through descriptors (no
@@ -150,7 +150,7 @@ const TBackslash kBackslashes[] = {
 TEST(FileSystems, ABackslashSeparatesFoldersOnlyWhereNoSuchNameExists) {
     for (const TBackslash& c : kBackslashes) {
         SCOPED_TRACE(c.name);
-        TWorkDir dir;
+        TempDir dir;
         fs::create_directory(dir / "fw");
         for (const std::string& file : c.files)
             WriteWholeFile(dir / file, Original());
@@ -168,7 +168,7 @@ TEST(FileSystems, ABackslashSeparatesFoldersOnlyWhereNoSuchNameExists) {
 TEST(FileSystems, AFullDiskSaysSoAndLeavesTheFile) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
-    TWorkDir dir;
+    TempDir dir;
     const fs::path disk = dir / "disk";
     fs::create_directory(disk);
     const std::string size = "size=" + std::to_string(Original().size() + Original().size() / 2);
@@ -190,17 +190,17 @@ TEST(FileSystems, AFullDiskSaysSoAndLeavesTheFile) {
                   std::string::npos)
             << run.err;
         EXPECT_TRUE(ReadWholeFile(path) == Original());
-        EXPECT_EQ(Names(disk), std::set<std::string>{"image.bin"});
+        EXPECT_EQ(FolderEntries(disk), std::set<std::string>{"image.bin"});
     }
     ::umount(disk.c_str());
 }
 
 TEST(FileSystems, OutputThatCannotBeWrittenIsAFailure) {
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     WriteWholeFile(path, Original());
     const TExit run = RunToEnd(Cli(), {"identify", path.string()}, {.stdoutPath = "/dev/full"});
-    EXPECT_TRUE(run.exited);
+    EXPECT_TRUE(run.Exited());
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, "Cannot write the output: No space left on device\n");
 }

@@ -135,7 +135,7 @@ TEST_P(Identity, APatchKeepsWhoMayUseTheFileOrRefuses) {
     const TCase& c = Cases()[GetParam()];
     if (::geteuid() != 0 || !CanDropPrivileges())
         GTEST_SKIP() << "giving files to other users needs root";
-    TWorkDir dir;
+    TempDir dir;
     // A folder every user may write, as a shared folder is.
     const fs::path folder = dir / "shared";
     fs::create_directory(folder);
@@ -157,10 +157,10 @@ TEST_P(Identity, APatchKeepsWhoMayUseTheFileOrRefuses) {
     SCOPED_TRACE(Describe(before));
 
     const TExit run = RunToEnd(Cli(), {"patch", "languages", path.string()}, {.user = c.patchAs});
-    ASSERT_TRUE(run.exited);
+    ASSERT_TRUE(run.Exited());
     const TIdentity after = IdentityOf(path);
     EXPECT_TRUE(after == before) << "now " << Describe(after);
-    EXPECT_EQ(Names(folder), std::set<std::string>{"image.bin"});
+    EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"image.bin"});
     if (c.refused) {
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err.rfind("Cannot patch file \"" + path.string() +

@@ -92,7 +92,7 @@ class OtherPrograms : public ::testing::TestWithParam<TParam> {};
 TEST_P(OtherPrograms, AChangeMeanwhileIsRefusedAndKept) {
     const TChange& change = Changes()[std::get<0>(GetParam())];
     const std::string method = std::get<1>(GetParam());
-    TWorkDir dir;
+    TempDir dir;
     const fs::path path = dir / "image.bin";
     WriteWholeFile(path, Original());
     TChild child(HookedCli(), {"patch", method, path.string()},
@@ -105,13 +105,13 @@ TEST_P(OtherPrograms, AChangeMeanwhileIsRefusedAndKept) {
     child.Continue();
     const auto exit = child.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(exit.has_value());
-    ASSERT_TRUE(exit->exited) << "killed by signal " << exit->code;
+    ASSERT_TRUE(exit->Exited()) << "killed by signal " << exit->code;
     EXPECT_EQ(exit->code, 1);
     EXPECT_EQ(exit->err, "The file \"" + path.string() +
                              "\" was changed by another program after it was identified; nothing "
                              "was written\n");
     EXPECT_TRUE(ReadWholeFile(path) == change.result()) << "the other program's change was lost";
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"image.bin"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
 }
 
 std::vector<TParam> Params() {

@@ -516,7 +516,7 @@ class MainWindowTest : public QObject {
         const fs::path path = WriteFixture(0);
         {
             TMemoryStream patched(testing::ReadWholeFile(path));
-            ApplyLanguagePatch(patched, DerivedFirmware(0), TIconParams{});
+            ApplyPatch(patched, TPatchMethod::Languages, DerivedFirmware(0), TIconParams{});
             testing::WriteWholeFile(path, patched.Bytes());
         }
         const std::vector<uint8_t> before = testing::ReadWholeFile(path);
