@@ -70,7 +70,7 @@ TEST(FileSystems, WithoutFlockThePlainOpenServes) {
         EXPECT_EQ(identify.code, 0) << identify.err;
         EXPECT_EQ(identify.out, path.string() + ": X10XEWK2\n");
 
-        TChild first(HookedCli(), {"patch", "languages", path.string()},
+        TChild first(HookedCli(), {"patch", "languages", "--no-backup", path.string()},
                      {.env = {env[0], "KALVORO_TEST_PAUSE=after-read"}});
         ASSERT_TRUE(first.WaitStopped(std::chrono::seconds(60)));
         if (c.secondKeptOut) {
@@ -92,13 +92,30 @@ TEST(FileSystems, WithoutFlockThePlainOpenServes) {
 // folder separators only where no file of the name as written exists.
 TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
     TempDir dir;
-    // 255 bytes, the longest name; its temporary cannot add to it.
+    // 255 bytes, the longest name; its temporary cannot add to it. The backup's name can: up to
+    // 250 bytes it is kept, past that the patch says why it cannot keep one.
     for (const std::size_t length : {240u, 250u, 255u}) {
         SCOPED_TRACE(length);
         const fs::path path = dir / (std::string(length - 4, 'n') + ".bin");
+        const std::string backup = path.filename().string() + ".orig";
         WriteWholeFile(path, Original());
-        const TExit run = RunToEnd(Cli(), {"patch", "languages", path.string()});
-        EXPECT_EQ(run.code, 0) << run.err;
+        const TExit kept = RunToEnd(Cli(), {"patch", "languages", path.string()});
+        if (length <= 250) {
+            EXPECT_EQ(kept.code, 0) << kept.err;
+            EXPECT_EQ(FolderEntries(dir.Path()),
+                      (std::set<std::string>{path.filename().string(), backup}));
+            fs::remove(dir / backup);
+        } else {
+            EXPECT_EQ(kept.code, 1);
+            EXPECT_EQ(kept.err.rfind("Cannot keep the original of \"" + path.string() + "\" as \"" +
+                                         path.string() + ".orig\". File name too long",
+                                     0),
+                      0u)
+                << kept.err;
+            EXPECT_TRUE(ReadWholeFile(path) == Original());
+            const TExit run = RunToEnd(Cli(), {"patch", "languages", "--no-backup", path.string()});
+            EXPECT_EQ(run.code, 0) << run.err;
+        }
         EXPECT_TRUE(ReadWholeFile(path) == Patched());
         EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{path.filename().string()});
         fs::remove(path);

@@ -160,7 +160,11 @@ TEST_P(Identity, APatchKeepsWhoMayUseTheFileOrRefuses) {
     ASSERT_TRUE(run.Exited());
     const TIdentity after = IdentityOf(path);
     EXPECT_TRUE(after == before) << "now " << Describe(after);
-    EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"image.bin"});
+    // A patch keeps the original beside the file as a second name of it.
+    const std::set<std::string> expected =
+        c.refused ? std::set<std::string>{"image.bin"}
+                  : std::set<std::string>{"image.bin", "image.bin.orig"};
+    EXPECT_EQ(FolderEntries(folder), expected);
     if (c.refused) {
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err.rfind("Cannot patch file \"" + path.string() +

@@ -624,8 +624,9 @@ class MainWindowTest : public QObject {
                 ClickEntry(Form1->rgFirmware, 0);
             QTest::mouseClick(Form1->findChild<QPushButton*>(button), Qt::LeftButton);
             if (round == 1 && button == "btnGo") {
-                // The patched file no longer identifies: the usual warning, answered Abort.
-                QCOMPARE(box.text, MismatchText);
+                // Its languages are already removed: refused with the error box, nothing asked.
+                QCOMPARE(box.icon, QMessageBox::Critical);
+                QVERIFY(box.text.startsWith(QStringLiteral("The languages of file \"")));
             } else {
                 QCOMPARE(driver.Handled(), std::size_t{1});
                 QCOMPARE(box.text, done);
