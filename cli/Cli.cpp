@@ -163,6 +163,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                  "kalvoro-cli");
     app.set_version_flag("--version", std::string("kalvoro-cli ") + KALVORO_VERSION);
     app.require_subcommand(1);
+    // CLI11 would take "/x" for an option on Windows, and so an absolute path for an unknown
+    // option. Set before the subcommands are added: they copy it.
+    app.allow_windows_style_options(false);
 
     std::map<std::string, CLI::App*> groups;
     std::vector<std::pair<CLI::App*, std::unique_ptr<TCommand>>> commands;

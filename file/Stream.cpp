@@ -231,6 +231,14 @@ OVERLAPPED At(int64_t position) {
 
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
     const DWORD access = GENERIC_READ | (mode == TOpenMode::ReadWrite ? GENERIC_WRITE : 0);
+    // Windows refuses to write a file with the read-only attribute; asked here as well, because
+    // an administrator (or wine as root) would be let through, and the replacement with it.
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    if (mode == TOpenMode::ReadWrite && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED));
+    }
     // Share mode 0: no other open of the file succeeds while this one holds it.
     HANDLE h = CreateFileW(WidePath(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -7,7 +7,7 @@
 #include "file/Errors.h"
 #include "pictures/ImageCodec.h"
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(KALVORO_NO_IMAGE_CODEC)
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -20,7 +20,13 @@ namespace kalvoro {
 
 namespace {
 
-#ifdef _WIN32
+#if defined(KALVORO_NO_IMAGE_CODEC)
+
+const TImageCodec& Codec() {
+    throw EImageError("This build of kalvoro-cli has no picture support (built without Qt)");
+}
+
+#elif defined(_WIN32)
 
 // Windows builds link the module in.
 const TImageCodec& Codec() {
