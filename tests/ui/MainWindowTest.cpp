@@ -660,10 +660,16 @@ class MainWindowTest : public QObject {
 
         QCOMPARE(driver.Handled(), std::size_t{1});
         QCOMPARE(driver.Unexpected(), 0);
-        const QString absolute = QDir::current().absoluteFilePath(QStringLiteral("missing.bin"));
+        const QString absolute = QDir::toNativeSeparators(
+            QDir::current().absoluteFilePath(QStringLiteral("missing.bin")));
+#ifdef _WIN32
+        // Windows' own wording of ERROR_FILE_NOT_FOUND.
+        const QString reason = QString::fromStdString(SystemErrorText(2));
+#else
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+#endif
         QCOMPARE(box.text, QStringLiteral("Cannot open file \"") + absolute +
-                               QStringLiteral("\". ") +
-                               QString::fromLocal8Bit(std::strerror(ENOENT)) + u'.');
+                               QStringLiteral("\". ") + reason + u'.');
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box.buttonCount, 1);
@@ -715,9 +721,17 @@ class MainWindowTest : public QObject {
         QCOMPARE(className, QStringLiteral("QFileDialog"));
         QCOMPARE(owner, static_cast<QWidget*>(Form1));
         QCOMPARE(directory, QDir::currentPath());
+#ifdef _WIN32
+        // Qt's own dialog shows the preset name made absolute on Windows.
+        QCOMPARE(presetName, QDir::toNativeSeparators(
+                                 QDir::current().absoluteFilePath(QStringLiteral("X10XEWK2.bin"))));
+#else
         QCOMPARE(presetName, QStringLiteral("X10XEWK2.bin"));
+#endif
         QCOMPARE(Form1->edtBinFileName->text(),
-                 confirm ? QDir::current().absoluteFilePath(QStringLiteral("new.bin")) : elsewhere);
+                 confirm ? QDir::toNativeSeparators(
+                               QDir::current().absoluteFilePath(QStringLiteral("new.bin")))
+                         : elsewhere);
         QVERIFY(!fs::exists(dir_->Path() / "new.bin"));
     }
 

@@ -1,0 +1,99 @@
+# Sourced by the Windows scripts: a static Qt for MinGW-w64, built once from Debian's own qt6-base
+# source package (the same version as the host's Qt, whose tools the cross build needs) and
+# cached outside the tree, keyed by that version.
+#   qt_mingw_prefix    prints the cached prefix, empty when there is none
+#   qt_mingw_build     builds and caches it (about 4 min on 15 cores, 19 min on 2), prints the prefix
+# KALVORO_CACHE overrides the cache folder (default ~/.cache/kalvoro).
+
+QT_MINGW_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/[+~-].*//')
+QT_MINGW_WORK=${KALVORO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kalvoro}/qt-${QT_MINGW_VERSION}-mingw
+QT_MINGW_PREFIX=$QT_MINGW_WORK/qt-mingw
+
+qt_mingw_prefix() {
+  if [ -f "$QT_MINGW_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" ] &&
+     [ -f "$QT_MINGW_PREFIX/lib/libQt6Widgets.a" ]; then
+    echo "$QT_MINGW_PREFIX"
+  fi
+}
+
+qt_mingw_build() (
+  set -euo pipefail
+  local jobs=${JOBS:-$(nproc)} work=$QT_MINGW_WORK prefix=$QT_MINGW_PREFIX
+  local src=$work/src build=$work/build t
+  case "$QT_MINGW_VERSION" in
+    6.*) ;;
+    *) echo "qt6-base-dev is not installed (tools/install-deps)" >&2; exit 1 ;;
+  esac
+  mkdir -p "$work"
+  stamp() { echo "qt-mingw $1 $(($(date +%s) - $2)) s" >&2; }
+
+  # Debian's source package, through a private deb-src list of the archive the system uses.
+  t=$(date +%s)
+  mkdir -p "$work/apt/lists/partial"
+  local archive
+  archive=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$archive" ] || archive=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
+  local suite
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive $suite main" \
+    > "$work/apt/src.list"
+  local apt=(-o Dir::Etc::SourceList="$work/apt/src.list" -o Dir::Etc::SourceParts=/dev/null
+             -o Dir::State::Lists="$work/apt/lists")
+  apt-get "${apt[@]}" update -qq >&2
+  local version
+  version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+  (cd "$work" && { apt-get "${apt[@]}" source --download-only "qt6-base=$version" ||
+                   apt-get "${apt[@]}" source --download-only qt6-base; } >&2)
+  rm -rf "$src"
+  (cd "$work" && dpkg-source -x qt6-base_*.dsc "$src" >&2)
+  stamp download+unpack "$t"
+
+  # The toolchain file stays inside the prefix: the installed qt.toolchain.cmake loads it.
+  mkdir -p "$prefix"
+  cat > "$prefix/mingw-w64-x86_64.cmake" <<'TC'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER   ${TOOLCHAIN_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER  ${TOOLCHAIN_PREFIX}-windres)
+set(CMAKE_AR           ${TOOLCHAIN_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB       ${TOOLCHAIN_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
+set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TC
+
+  # Core, Gui, Widgets and Test; the windows, offscreen and minimal platforms; GIF, ICO and
+  # JPEG (PNG is built in). Debian's tarball lacks the Wintab headers (no tablet events); with
+  # Direct2D off, DirectWrite 3 must go too or 6.4.2 does not link; Debian's cross patch would
+  # turn on the Android deployment tool.
+  t=$(date +%s)
+  rm -rf "$build"
+  mkdir -p "$build"
+  (cd "$build" && "$src/configure" \
+    -prefix "$prefix" -release -static -static-runtime \
+    -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
+    -nomake examples -nomake tests \
+    -qt-libjpeg -qt-libpng -qt-zlib -qt-pcre -qt-harfbuzz -qt-freetype \
+    -no-opengl -no-dbus -no-icu -no-openssl -no-pkg-config -no-zstd \
+    -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent \
+    -no-feature-printsupport -no-feature-tabletevent \
+    -no-feature-direct2d -no-feature-directwrite3 -no-feature-androiddeployqt \
+    -- -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    > "$work/configure.log" 2>&1) || { tail -50 "$work/configure.log" >&2; exit 1; }
+  stamp configure "$t"
+  t=$(date +%s)
+  cmake --build "$build" --parallel "$jobs" > "$work/build.log" 2>&1 ||
+    { tail -50 "$work/build.log" >&2; exit 1; }
+  stamp build "$t"
+  cmake --install "$build" > "$work/install.log" 2>&1
+  # The build folder and the sources take some 2.7 GB; the prefix is all that is used.
+  rm -rf "$build" "$src"
+  echo "$prefix"
+)
