@@ -8,6 +8,7 @@
 QT_MINGW_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/[+~-].*//')
 QT_MINGW_WORK=${KALVORO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kalvoro}/qt-${QT_MINGW_VERSION}-mingw
 QT_MINGW_PREFIX=$QT_MINGW_WORK/qt-mingw
+QT_MINGW_TOOLCHAIN=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/MinGW-w64.cmake
 
 qt_mingw_prefix() {
   if [ -f "$QT_MINGW_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" ] &&
@@ -48,23 +49,10 @@ qt_mingw_build() (
   (cd "$work" && dpkg-source -x qt6-base_*.dsc "$src" >&2)
   stamp download+unpack "$t"
 
-  # The toolchain file stays inside the prefix: the installed qt.toolchain.cmake loads it.
+  # The project's toolchain file, copied into the prefix: the installed qt.toolchain.cmake loads
+  # it from there.
   mkdir -p "$prefix"
-  cat > "$prefix/mingw-w64-x86_64.cmake" <<'TC'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER   ${TOOLCHAIN_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER  ${TOOLCHAIN_PREFIX}-windres)
-set(CMAKE_AR           ${TOOLCHAIN_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
-set(CMAKE_RANLIB       ${TOOLCHAIN_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
-set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-TC
+  cp "$QT_MINGW_TOOLCHAIN" "$prefix/mingw-w64-x86_64.cmake"
 
   # Core, Gui, Widgets and Test; the windows, offscreen and minimal platforms; GIF, ICO and
   # JPEG (PNG is built in). Debian's tarball lacks the Wintab headers (no tablet events); with
