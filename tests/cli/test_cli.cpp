@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using kalvoro::testing::BuildFixtureImage;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
+using kalvoro::testing::Utf8;
 using kalvoro::testing::WriteWholeFile;
 
 using TRun = kalvoro::testing::TExit;
@@ -109,7 +110,7 @@ TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
                      << "file " << c.fileProfile << (c.languages ? " languages" : " upper")
                      << " as " << c.patchedAs);
         TempDir dir;
-        const std::string file = dir / "firmware.bin";
+        const std::string file = Utf8(dir / "firmware.bin");
         const auto original = BuildFixtureImage(c.fileProfile);
         WriteWholeFile(file, original);
 
@@ -146,8 +147,9 @@ TEST(CliPatch, MatchesTheEngineAndIdentifiesAfter) {
 // Several files at once: every file is checked; an unreadable one outweighs an unknown one.
 TEST(CliIdentify, ReportsEveryFileAndTheWorstOutcome) {
     TempDir dir;
-    const std::string known0 = dir / "a.bin", known3 = dir / "b.bin", unknown = dir / "c.bin";
-    const std::string missing = dir / "missing.bin";
+    const std::string known0 = Utf8(dir / "a.bin"), known3 = Utf8(dir / "b.bin"),
+                      unknown = Utf8(dir / "c.bin");
+    const std::string missing = Utf8(dir / "missing.bin");
     WriteWholeFile(known0, BuildFixtureImage(0));
     WriteWholeFile(known3, BuildFixtureImage(3));
     WriteWholeFile(unknown, std::vector<uint8_t>(4096, 0x5A));
@@ -171,6 +173,28 @@ TEST(CliIdentify, ReportsEveryFileAndTheWorstOutcome) {
                   c.openError)
             << run.err;
     }
+}
+
+// File names are UTF-8 on every system (on Windows the command line comes in wide), folders may be
+// separated either way, and a name that starts with a slash is a file, never an option.
+TEST(CliIdentify, TakesAnyNameAsTyped) {
+    TempDir dir;
+    const fs::path cyrillic = dir.Path() / fs::path(u8"прошивка Х10.bin");
+    WriteWholeFile(cyrillic, BuildFixtureImage(0));
+    fs::create_directory(dir / "sub");
+    WriteWholeFile(dir / "sub" / "b.bin", BuildFixtureImage(3));
+    std::string backslashed = Utf8(dir / "sub" / "b.bin");
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const std::string forward = Utf8((dir / "sub" / "b.bin").generic_u8string());
+
+    for (const std::string& name : {Utf8(cyrillic), backslashed, forward}) {
+        const TRun run = RunCli({"identify", name});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, name + (name == Utf8(cyrillic) ? ": X10XEWK2\n" : ": X60XEDA1\n"));
+    }
+    const TRun slash = RunCli({"identify", "/kalvoro-no-such-folder/x.bin"});
+    EXPECT_EQ(slash.code, 1) << slash.err;
+    EXPECT_TRUE(Contains(slash.err, "Cannot open file \"")) << slash.err;
 }
 
 // Refusals, file errors and usage errors: the exit code, what stderr says, and the file
@@ -290,8 +314,10 @@ TEST(CliPatch, RefusalsAndErrorsLeaveTheFileAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fileSizeLimit && !kalvoro::testing::kPosixChildren)
+            continue;  // Windows: no file-size limit to make the write fail
         TempDir dir;
-        std::string file = dir / "firmware.bin";
+        std::string file = Utf8(dir / "firmware.bin");
         std::vector<uint8_t> original;
         switch (c.file) {
             case TFile::Profile0:
@@ -381,7 +407,7 @@ TEST(CliPatch, DryRunListsTheEditsAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "profile " << c.profile);
         TempDir dir;
-        const std::string file = dir / "firmware.bin";
+        const std::string file = Utf8(dir / "firmware.bin");
         const auto original = BuildFixtureImage(c.profile);
         WriteWholeFile(file, original);
 

@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/stat.h>
+#endif
 
 #include "file/Stream.h"
 #include "firmware/uOffsets.h"
@@ -35,12 +37,19 @@
 namespace kalvoro {
 namespace {
 
+// The static Qt for MinGW has no WebP or TIFF plug-in (they are not in qtbase): the cases with
+// those formats need one.
+bool QtWrites(const char* format) {
+    return QImageWriter::supportedImageFormats().contains(QByteArray(format));
+}
+
 namespace fs = std::filesystem;
 using testing::BuildFixtureImage;
 using testing::ReadWholeFile;
 using testing::RunCli;
 using TCliRun = testing::TExit;
 using testing::TempDir;
+using testing::Utf8;
 using testing::WriteWholeFile;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -294,14 +303,21 @@ TEST(CliPictures, ImportExportRoundTrip) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::any_of(c.sources.begin(), c.sources.end(), [](const auto& source) {
+                return !QtWrites(source.format == TFormat::Webp   ? "webp"
+                                 : source.format == TFormat::Tiff ? "tiff"
+                                                                  : "png");
+            }))
+            continue;  // a format this Qt has no plug-in for
         TempDir dir;
-        const std::string file = dir / "firmware.bin";
+        const std::string file = Utf8(dir / "firmware.bin");
         const auto patched = PatchedFixture(c.profile, c.patch, c.w, c.h);
         WriteWholeFile(file, patched);
         std::vector<std::string> images;
         for (std::size_t i = 0; i < c.sources.size(); ++i) {
             const char* ext[] = {".png", ".bmp", ".jpg", ".gif", ".webp", ".tif"};
-            images.push_back(dir / ("image" + std::to_string(i) + ext[int(c.sources[i].format)]));
+            images.push_back(
+                Utf8(dir / ("image" + std::to_string(i) + ext[int(c.sources[i].format)])));
             WriteSource(images.back(), c.sources[i]);
         }
 
@@ -324,7 +340,7 @@ TEST(CliPictures, ImportExportRoundTrip) {
         EXPECT_TRUE(std::equal(after.begin() + end, after.end(), patched.begin() + end));
 
         const int last = c.first + int(images.size()) - 1;
-        const std::string out = dir / "out";
+        const std::string out = Utf8(dir / "out");
         const TCliRun exported = RunCli({"pictures", "export", file, out, "--slots",
                                          std::to_string(c.first) + "-" + std::to_string(last)});
         ASSERT_EQ(exported.code, 0) << exported.err;
@@ -369,9 +385,9 @@ TEST(CliPictures, ImportExportRoundTrip) {
 // and no temporary beside it.
 TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
     TempDir shared;
-    const std::string good = shared / "good.png";
-    const std::string text = shared / "notes.png";
-    const std::string missing = shared / "missing.jpg";
+    const std::string good = Utf8(shared / "good.png");
+    const std::string text = Utf8(shared / "notes.png");
+    const std::string missing = Utf8(shared / "missing.jpg");
     ASSERT_TRUE(GridImage(TGrid{1, 1, 8, {qRgb(1, 2, 3)}}).save(QString::fromStdString(good)));
     WriteWholeFile(text, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
 
@@ -436,11 +452,11 @@ TEST(CliPictures, RefusalsLeaveTheFileUnchanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string file = dir / "firmware.bin";
+        const std::string file = Utf8(dir / "firmware.bin");
         WriteWholeFile(file, c.file);
         std::vector<std::string> args = {"pictures"};
         for (const auto& a : c.args)
-            args.push_back(a == "FILE" ? file : a == "DIR" ? std::string(dir / "out") : a);
+            args.push_back(a == "FILE" ? file : a == "DIR" ? Utf8(dir / "out") : a);
         const TCliRun run = RunCli(args);
         EXPECT_EQ(run.code, c.exitCode) << run.err;
         EXPECT_EQ(run.err.empty(), c.exitCode == 0) << run.err;
@@ -601,7 +617,9 @@ TEST(CliPictures, PhotosOfEveryKind) {
          all({188, 188, 188}, 5)},
         {"flat grey, dithered by default: the mean kept",
          "grey.png",
-         [](const std::string& path) { SaveQImage(Solid(90, 90, qRgb(100, 100, 100)), path, "png"); },
+         [](const std::string& path) {
+             SaveQImage(Solid(90, 90, qRgb(100, 100, 100)), path, "png");
+         },
          {},
          0,
          {},
@@ -625,7 +643,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
          "caf\xE9.png",
          [&](const std::string& path) {
              // Qt's writer takes names as text; the file is renamed to the bytes afterwards.
-             const std::string plain = fs::path(path).parent_path() / "plain.png";
+             const std::string plain = Utf8(fs::path(path).parent_path() / "plain.png");
              SaveQImage(Solid(8, 8, rose), plain, "png");
              fs::rename(plain, path);
          },
@@ -633,52 +651,103 @@ TEST(CliPictures, PhotosOfEveryKind) {
          0,
          {},
          all({200, 40, 90}, 4)},
-        {"truncated JPEG", "cut.jpg",
-         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "jpeg"); Truncate(path, 0.6); },
-         {}, 1, {"the JPEG image"}},
-        {"truncated PNG", "cut.png",
-         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "png"); Truncate(path, 0.6); },
-         {}, 1, {"the PNG image"}},
-        {"truncated BMP", "cut.bmp",
-         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "bmp"); Truncate(path, 0.6); },
-         {}, 1, {"the BMP image"}},
-        {"truncated GIF", "cut.gif",
+        {"truncated JPEG",
+         "cut.jpg",
+         [](const std::string& path) {
+             SaveQImage(Busy(400, 300), path, "jpeg");
+             Truncate(path, 0.6);
+         },
+         {},
+         1,
+         {"the JPEG image"}},
+        {"truncated PNG",
+         "cut.png",
+         [](const std::string& path) {
+             SaveQImage(Busy(400, 300), path, "png");
+             Truncate(path, 0.6);
+         },
+         {},
+         1,
+         {"the PNG image"}},
+        {"truncated BMP",
+         "cut.bmp",
+         [](const std::string& path) {
+             SaveQImage(Busy(400, 300), path, "bmp");
+             Truncate(path, 0.6);
+         },
+         {},
+         1,
+         {"the BMP image"}},
+        {"truncated GIF",
+         "cut.gif",
          [](const std::string& path) {
              WriteWholeFile(path, GifBytes(TGrid{2, 1, 30, {qRgb(250, 250, 10), qRgb(10, 30, 120)}}));
              Truncate(path, 0.6);
          },
-         {}, 1, {"the GIF image"}},
-        {"truncated WebP", "cut.webp",
-         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "webp"); Truncate(path, 0.6); },
-         {}, 1, {"the WebP image"}},
-        {"truncated TIFF", "cut.tif",
-         [](const std::string& path) { SaveQImage(Busy(400, 300), path, "tiff"); Truncate(path, 0.6); },
-         {}, 1, {"the TIFF image"}},
-        {"a FIFO", "pipe.png",
+         {},
+         1,
+         {"the GIF image"}},
+        {"truncated WebP",
+         "cut.webp",
+         [](const std::string& path) {
+             SaveQImage(Busy(400, 300), path, "webp");
+             Truncate(path, 0.6);
+         },
+         {},
+         1,
+         {"the WebP image"}},
+        {"truncated TIFF",
+         "cut.tif",
+         [](const std::string& path) {
+             SaveQImage(Busy(400, 300), path, "tiff");
+             Truncate(path, 0.6);
+         },
+         {},
+         1,
+         {"the TIFF image"}},
+#ifndef _WIN32
+        {"a FIFO",
+         "pipe.png",
          [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         {}, 1, {"pipe"}},
-        {"a folder", "folder.jpg",
+         {},
+         1,
+         {"pipe"}},
+#endif
+        {"a folder",
+         "folder.jpg",
          [](const std::string& path) { fs::create_directory(path); },
-         {}, 1, {"folder"}},
-        {"HEIC", "photo.heic",
+         {},
+         1,
+         {"folder"}},
+        {"HEIC",
+         "photo.heic",
          [](const std::string& path) {
              std::vector<uint8_t> bytes = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'};
              bytes.resize(200, 0);
              WriteWholeFile(path, bytes);
          },
-         {}, 1, {"HEIC", "not supported on this system"}},
-        {"Photoshop", "layers.psd",
+         {},
+         1,
+         {"HEIC", "not supported on this system"}},
+        {"Photoshop",
+         "layers.psd",
          [](const std::string& path) {
              std::vector<uint8_t> bytes = {'8', 'B', 'P', 'S', 0, 1};
              bytes.resize(200, 0);
              WriteWholeFile(path, bytes);
          },
-         {}, 1, {"Photoshop"}},
-        {"unknown bytes", "noise.jpg",
+         {},
+         1,
+         {"Photoshop"}},
+        {"unknown bytes",
+         "noise.jpg",
          [](const std::string& path) { WriteWholeFile(path, std::vector<uint8_t>(300, 0x42)); },
-         {}, 1, {"unknown"}},
+         {},
+         1,
+         {"unknown"}},
         // 12000 x 12000 in the header: 550 MB to decode. Refused on the header alone.
-        {"a PNG too large to decode", "huge.png",
+        {"a PNG too large to decode",
+         "huge.png",
          [](const std::string& path) {
              SaveQImage(Solid(1, 1, rose), path, "png");
              auto bytes = ReadWholeFile(path);
@@ -697,15 +766,26 @@ TEST(CliPictures, PhotosOfEveryKind) {
                  bytes[29 + std::size_t(k)] = uint8_t(crc >> (24 - 8 * k));
              WriteWholeFile(path, bytes);
          },
-         {}, 1, {"12000 x 12000", "more than the 192 MB allowed"}},
+         {},
+         1,
+         {"12000 x 12000", "more than the 192 MB allowed"}},
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // Windows names are UTF-16: there is no name that is not UTF-8.
+        if (std::string(c.name) == "a name that is not UTF-8")
+            continue;
+#endif
+        const std::string extension = fs::path(c.file).extension().string();
+        if ((extension == ".webp" && !QtWrites("webp")) ||
+            (extension == ".tif" && !QtWrites("tiff")))
+            continue;  // a format this Qt has no plug-in for
         TempDir dir;
-        const std::string file = dir / "firmware.bin";
+        const std::string file = Utf8(dir / "firmware.bin");
         WriteWholeFile(file, patched);
-        const std::string image = dir / c.file;
+        const std::string image = Utf8(dir / c.file);
         c.make(image);
         const TCliRun run = RunCli(Concat({"pictures", "import", file, image}, c.options));
         EXPECT_EQ(run.code, c.exitCode) << run.err;
@@ -725,16 +805,19 @@ TEST(CliPictures, PhotosOfEveryKind) {
 
 // The bytes written are the same whether the images are read on one core or on all.
 TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the child is pinned to one core with Linux's sched_setaffinity";
+#else
     TempDir dir;
     std::vector<std::string> images;
     for (int i = 0; i < 12; ++i) {
         QImage image = Busy(300 + 10 * i, 200 + 7 * i);
-        images.push_back(dir / ("photo" + std::to_string(i) + (i % 2 ? ".jpg" : ".png")));
+        images.push_back(Utf8(dir / ("photo" + std::to_string(i) + (i % 2 ? ".jpg" : ".png"))));
         SaveQImage(image, images.back(), i % 2 ? "jpeg" : "png");
     }
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     const auto import = [&](bool oneCore) {
-        const std::string file = dir / "firmware.bin";
+        const std::string file = Utf8(dir / "firmware.bin");
         WriteWholeFile(file, patched);
         cpu_set_t all, one;
         EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -755,14 +838,18 @@ TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
     const auto many = import(false);
     EXPECT_TRUE(many != patched);
     EXPECT_TRUE(import(true) == many);
+#endif
 }
 
 // Export: PNGs whole or not at all, a link at a picture's name replaced rather than written
 // through, a file of that name replaced, a folder with a name that is not UTF-8, and a failed
 // export leaving no folder it created.
 TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links on Windows need a privilege that a user does not normally have";
+#endif
     TempDir dir;
-    const std::string file = dir / "firmware.bin";
+    const std::string file = Utf8(dir / "firmware.bin");
     WriteWholeFile(file, PatchedFixture(0, TPatchMethod::Languages));
     const auto names = [](const fs::path& folder) {
         std::vector<std::string> found;
@@ -777,7 +864,7 @@ TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
         SCOPED_TRACE("a link and a file in the way");
         const fs::path out = dir / "out";
         fs::create_directory(out);
-        const std::string outside = dir / "outside.txt";
+        const std::string outside = Utf8(dir / "outside.txt");
         WriteWholeFile(outside, {'k', 'e', 'e', 'p'});
         fs::create_symlink(outside, out / "01.png");
         WriteWholeFile(out / "02.png", {'o', 'l', 'd'});
@@ -797,6 +884,8 @@ TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
         EXPECT_EQ(names(out), three);
     }
     for (const bool existed : {false, true}) {
+        if (!testing::kPosixChildren)
+            break;  // Windows: no file-size limit to fill the disk with
         SCOPED_TRACE(existed ? "a full disk, into an existing folder" : "a full disk");
         const fs::path out = dir / (existed ? "full-existing" : "full") / "deeper";
         if (existed)
@@ -819,21 +908,22 @@ TEST(CliPictures, ExportedPicturesMatchAnIndependentDecoder) {
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
-    const std::string file = dir / "firmware.bin";
+    const std::string file = Utf8(dir / "firmware.bin");
     WriteWholeFile(file, PatchedFixture(3, TPatchMethod::UpperMemory, 40, 30));
-    const std::string photo = dir / "photo.jpg";
+    const std::string photo = Utf8(dir / "photo.jpg");
     SaveQImage(Busy(333, 222), photo, "jpeg");
-    const std::string grey = dir / "grey.png";
+    const std::string grey = Utf8(dir / "grey.png");
     SaveQImage(Solid(50, 50, qRgb(100, 130, 160)), grey, "png");
     ASSERT_EQ(RunCli({"pictures", "import", file, photo, grey, "--first", "5"}).code, 0);
-    const TCliRun exported = RunCli({"pictures", "export", file, dir / "out", "--slots", "4-6"});
+    const TCliRun exported =
+        RunCli({"pictures", "export", file, Utf8(dir / "out"), "--slots", "4-6"});
     ASSERT_EQ(exported.code, 0) << exported.err;
 
     const auto bytes = ReadWholeFile(file);
     for (int slot = 4; slot <= 6; ++slot) {
         SCOPED_TRACE(slot);
         const uint32_t at = 0xBB0000 + 40 * 30 * 2 * uint32_t(slot - 1);
-        const std::string raw = dir / "slot.raw", rgb = dir / "slot.rgb";
+        const std::string raw = Utf8(dir / "slot.raw"), rgb = Utf8(dir / "slot.rgb");
         WriteWholeFile(raw, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 2400));
         const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt rgb565le -s 40x30 -i '" +
                                     raw + "' -f rawvideo -pix_fmt rgb24 '" + rgb + "'";
@@ -981,7 +1071,7 @@ TEST(CliPictures, RecognisedByItsIconTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string file = dir / "firmware.bin";
+        const std::string file = Utf8(dir / "firmware.bin");
         WriteWholeFile(file, c.file);
 
         const TCliRun identify = RunCli({"identify", file});

@@ -1,7 +1,12 @@
 // The file and stream layer: opens, the stream contract on both kinds of stream, the atomic
 // commit, and identification.
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <memory>
@@ -21,11 +26,28 @@ namespace fs = std::filesystem;
 using namespace kalvoro;
 using kalvoro::testing::FolderEntries;
 using kalvoro::testing::InChild;
+using kalvoro::testing::kPosixChildren;
+using kalvoro::testing::kPosixOnlyChild;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::WriteWholeFile;
 
 namespace {
+
+// How the system words the reasons: Windows has its own text for each error code (and wine
+// words some of them differently from Windows).
+#ifdef _WIN32
+const std::string kNotFound = SystemErrorText(ERROR_FILE_NOT_FOUND);
+const std::string kNoPath = SystemErrorText(ERROR_PATH_NOT_FOUND);
+const std::string kFolder = SystemErrorText(ERROR_ACCESS_DENIED);
+const std::string kHeld = SystemErrorText(ERROR_SHARING_VIOLATION);
+#else
+const std::string kNotFound = "No such file or directory";
+const std::string kNoPath = kNotFound;
+const std::string kFolder = "Is a directory";
+const std::string kHeld =
+    "The process cannot access the file because it is being used by another process";
+#endif
 
 std::string OpenErrorOf(const std::string& path, TOpenMode mode = TOpenMode::ReadOnly) {
     try {
@@ -42,15 +64,22 @@ TEST(FileOpen, FailuresNameTheAbsolutePathAndTheReason) {
     TempDir dir;
     const fs::path missing = dir / "missing.bin";
     EXPECT_EQ(OpenErrorOf(missing.string()),
-              "Cannot open file \"" + missing.string() + "\". No such file or directory");
+              "Cannot open file \"" + missing.string() + "\". " + kNotFound);
     EXPECT_FALSE(fs::exists(missing)) << "an open must never create the file";
     EXPECT_EQ(OpenErrorOf(missing.string(), TOpenMode::ReadWrite),
-              "Cannot open file \"" + missing.string() + "\". No such file or directory");
+              "Cannot open file \"" + missing.string() + "\". " + kNotFound);
     EXPECT_FALSE(fs::exists(missing));
 
     EXPECT_EQ(OpenErrorOf(dir.Path().string()),
-              "Cannot open file \"" + dir.Path().string() + "\". Is a directory");
-    EXPECT_EQ(OpenErrorOf(""), "Cannot open file \"\". No such file or directory");
+              "Cannot open file \"" + dir.Path().string() + "\". " + kFolder);
+    EXPECT_EQ(OpenErrorOf(""), "Cannot open file \"\". " + kNoPath);
+}
+
+TEST(FileOpen, DevicesAndPipesAreNotRegularFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/null and FIFOs are POSIX";
+#else
+    TempDir dir;
     EXPECT_EQ(OpenErrorOf("/dev/null"), "Cannot open file \"/dev/null\". Not a regular file");
 
     // A FIFO with no writer would block a plain open; it must fail at once instead.
@@ -60,6 +89,7 @@ TEST(FileOpen, FailuresNameTheAbsolutePathAndTheReason) {
               "Cannot open file \"" + fifo.string() + "\". Not a regular file");
     EXPECT_EQ(OpenErrorOf(fifo.string(), TOpenMode::ReadWrite),
               "Cannot open file \"" + fifo.string() + "\". Not a regular file");
+#endif
 }
 
 TEST(FileOpen, RelativeAndBackslashPathsNameFilesInTheCurrentFolder) {
@@ -73,8 +103,7 @@ TEST(FileOpen, RelativeAndBackslashPathsNameFilesInTheCurrentFolder) {
     }
     const std::string message = OpenErrorOf(".\\sub\\..\\nothing.bin");
     fs::current_path(old);
-    EXPECT_EQ(message, "Cannot open file \"" + (dir / "nothing.bin").string() +
-                           "\". No such file or directory");
+    EXPECT_EQ(message, "Cannot open file \"" + (dir / "nothing.bin").string() + "\". " + kNotFound);
 }
 
 TEST(FileOpen, IsExclusiveWhileHeldAndKeepsTheContents) {
@@ -85,9 +114,7 @@ TEST(FileOpen, IsExclusiveWhileHeldAndKeepsTheContents) {
         auto held = std::make_unique<TFileStream>(path.string(), first);
         for (TOpenMode second : {TOpenMode::ReadOnly, TOpenMode::ReadWrite}) {
             EXPECT_EQ(OpenErrorOf(path.string(), second),
-                      "Cannot open file \"" + path.string() +
-                          "\". The process cannot access the file because it is being used by "
-                          "another process");
+                      "Cannot open file \"" + path.string() + "\". " + kHeld);
         }
         held.reset();
         EXPECT_EQ(OpenErrorOf(path.string(), TOpenMode::ReadWrite), "(opened)");
@@ -197,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(AllStreams, StreamContract,
                          });
 
 TEST(FileStream, AShortWriteFailsWithTheWriteError) {
+    if (!kPosixChildren)
+        GTEST_SKIP() << kPosixOnlyChild;
     TempDir dir;
     const fs::path path = dir / "big.bin";
     WriteWholeFile(path, std::vector<uint8_t>(1024, 1));
@@ -224,16 +253,20 @@ TEST(AtomicEdit, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
     TempDir dir;
     const fs::path path = dir / "fw.bin";
     WriteWholeFile(path, {1, 2, 3, 4});
+#ifndef _WIN32
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+#endif
     EditFileAtomically(path.string(), [](TMemoryStream& m) {
         const uint8_t x = 0x55;
         m.Seek(6);
         m.Write(&x, 1);
     });
     EXPECT_EQ(ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0x55}));
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
     EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
 }
 
@@ -302,6 +335,8 @@ TEST(AtomicEdit, AFailingEditLeavesTheFileAsItWas) {
 }
 
 TEST(AtomicEdit, AFailedWriteOfTheTemporaryLeavesTheFileAndRemovesTheTemporary) {
+    if (!kPosixChildren)
+        GTEST_SKIP() << kPosixOnlyChild;
     TempDir dir;
     const fs::path path = dir / "fw.bin";
     const std::vector<uint8_t> original(4096, 7);
@@ -335,6 +370,9 @@ TEST(AtomicEdit, ALockedFileIsRefusedBeforeAnythingIsRead) {
 }
 
 TEST(AtomicEdit, ASymbolicLinkStaysALinkAndItsTargetIsEdited) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links on Windows need a privilege that a user does not normally have";
+#endif
     TempDir dir;
     fs::create_directory(dir / "real");
     const fs::path target = dir / "real" / "fw.bin";

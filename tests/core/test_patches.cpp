@@ -7,9 +7,11 @@
 #include <csignal>
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "file/Errors.h"
 #include "firmware/Identify.h"
@@ -316,7 +318,11 @@ class FailedPatch : public ::testing::Test {
 
     // Runs `body` in a child that owns the folder and the file but has no privileges, so that only
     // their permission bits can refuse it (root ignores them). The child prints its own failures.
+    // On Windows, where the read-only attribute holds for everyone, the body runs here.
     void AsOwnerWithoutPrivileges(const std::function<void()>& body) {
+#ifdef _WIN32
+        body();
+#else
         if (::geteuid() == 0) {
             EXPECT_EQ(::chown(dir_.Path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
             EXPECT_EQ(::chown(path_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
@@ -328,6 +334,7 @@ class FailedPatch : public ::testing::Test {
             },
             {.unprivileged = true});
         EXPECT_EQ(failed, 0) << "in the unprivileged child";
+#endif
     }
 
     const TOffsetsStruct s_ = DerivedFirmware(0);
@@ -350,12 +357,16 @@ TEST_F(FailedPatch, AFileTooShortForTheBlocksStaysAsItWas) {
 }
 
 TEST_F(FailedPatch, AFileHeldOpenElsewhereIsNotTouched) {
-    TFileStream holder(path_.string(), TOpenMode::ReadOnly);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
-                 EFOpenError);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
-                 EFOpenError);
-    EXPECT_THROW(DecideFirmware(TPath(path_.string()), {0}), EFOpenError);
+    {
+        TFileStream holder(path_.string(), TOpenMode::ReadOnly);
+        EXPECT_THROW(
+            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
+            EFOpenError);
+        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
+                     EFOpenError);
+        EXPECT_THROW(DecideFirmware(TPath(path_.string()), {0}), EFOpenError);
+    }
+    // Read back once released: Windows lets no one read a file held without sharing.
     ExpectUnchanged();
 }
 
@@ -371,9 +382,15 @@ TEST_F(FailedPatch, AMissingFileIsNotCreated) {
 }
 
 TEST_F(FailedPatch, AReadOnlyFileStaysAsItWas) {
+#ifdef _WIN32
+    // The read-only attribute.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+#else
     if (::geteuid() == 0 && !CanDropPrivileges())
         GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+#endif
     AsOwnerWithoutPrivileges([&] {
         EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
                      EFOpenError);
@@ -384,6 +401,9 @@ TEST_F(FailedPatch, AReadOnlyFileStaysAsItWas) {
 }
 
 TEST_F(FailedPatch, AnUnwritableFolderLeavesTheFileAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only attribute does not stop files being created in it";
+#else
     if (::geteuid() == 0 && !CanDropPrivileges())
         GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
@@ -395,9 +415,13 @@ TEST_F(FailedPatch, AnUnwritableFolderLeavesTheFileAsItWas) {
     });
     ::chmod(dir_.Path().c_str(), 0755);
     ExpectUnchanged();
+#endif
 }
 
 TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << kPosixOnlyChild;
+#else
     // A file size limit makes the write of the replacement fail, for root too.
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -421,6 +445,7 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
     EXPECT_TRUE(languageFailed);
     EXPECT_TRUE(upperFailed);
     ExpectUnchanged();
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Absolute paths are in the system's own form: "\" between folders on Windows.
+const std::string kSep(1, static_cast<char>(fs::path::preferred_separator));
+
 // Made once from the typed text: absolute against the current folder, backslashes taken as
 // separators, "." and ".." resolved; the typed text is kept for messages.
 TEST(Path, IsMadeAbsoluteOnceAndKeepsWhatWasTyped) {
@@ -24,13 +27,14 @@ TEST(Path, IsMadeAbsoluteOnceAndKeepsWhatWasTyped) {
         std::string typed;
         std::string absolute;
     };
-    const std::string here = dir.Path().string();
+    const std::string here = testing::Utf8(dir.Path());
     const TCase cases[] = {
-        {"X10XEWK2.bin", here + "/X10XEWK2.bin"},
-        {".\\X10XEWK2.bin", here + "/X10XEWK2.bin"},
-        {"sub/../a.bin", here + "/a.bin"},
-        {"sub\\b.bin", here + "/sub/b.bin"},
-        {"/tmp/./c.bin", "/tmp/c.bin"},
+        {"X10XEWK2.bin", here + kSep + "X10XEWK2.bin"},
+        {".\\X10XEWK2.bin", here + kSep + "X10XEWK2.bin"},
+        {"sub/../a.bin", here + kSep + "a.bin"},
+        {"sub\\b.bin", here + kSep + "sub" + kSep + "b.bin"},
+        // On Windows: on the current folder's drive.
+        {"/tmp/./c.bin", testing::Utf8(fs::absolute("/tmp/c.bin"))},
         {"", ""},
     };
     for (const TCase& c : cases) {
@@ -42,15 +46,15 @@ TEST(Path, IsMadeAbsoluteOnceAndKeepsWhatWasTyped) {
     // Made before the current folder changes, it still names the same file.
     const TPath early("d.bin");
     fs::current_path(old);
-    EXPECT_EQ(early.String(), here + "/d.bin");
+    EXPECT_EQ(early.String(), here + kSep + "d.bin");
 }
 
 // A file in a folder: opened by the absolute path, shown as the typed folder and the name.
 TEST(Path, ChildJoinsTheNameToBothForms) {
     const TPath folder("pictures\\out");
     const TPath file = folder.Child("01.png");
-    EXPECT_EQ(file.String(), folder.String() + "/01.png");
-    EXPECT_EQ(file.Shown(), "pictures/out/01.png");
+    EXPECT_EQ(file.String(), folder.String() + kSep + "01.png");
+    EXPECT_EQ(file.Shown(), "pictures" + kSep + "out" + kSep + "01.png");
 }
 
 }  // namespace

@@ -14,6 +14,17 @@
 
 namespace kalvoro::testing {
 
+// Windows can neither fork, nor stop a child, nor limit the size of a file: InChild,
+// TChild::WaitStopped, startGate and fileSizeLimit exist on POSIX systems only, and the cases
+// that need them skip on Windows with this reason.
+inline constexpr const char* kPosixOnlyChild =
+    "Windows has no fork, no stopped children and no per-process file-size limit";
+#ifdef _WIN32
+inline constexpr bool kPosixChildren = false;
+#else
+inline constexpr bool kPosixChildren = true;
+#endif
+
 // The user that permission cases run as when the tests run as root (root ignores permission
 // bits, so without this the cases would test nothing).
 inline constexpr unsigned kUnprivilegedId = 65534;

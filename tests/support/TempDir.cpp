@@ -35,6 +35,11 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::set<std::string> FolderEntries(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))

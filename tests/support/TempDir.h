@@ -23,6 +23,10 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// The path as the engine takes it, UTF-8 on every system (path::string() is in the ANSI code page
+// on Windows).
+std::string Utf8(const std::filesystem::path& path);
+
 // The names in a folder (to see, for example, that no temporary was left behind).
 std::set<std::string> FolderEntries(const std::filesystem::path& folder);
 
