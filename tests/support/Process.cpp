@@ -1,6 +1,8 @@
 // The parts of the process helpers that are the same on every system.
 #include "tests/support/Process.h"
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/TempDir.h"
@@ -8,6 +10,22 @@
 namespace kalvoro::testing {
 
 namespace fs = std::filesystem;
+
+std::string ReadChildOutput(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+#ifdef _WIN32
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lf += text[i];
+    }
+    text = std::move(lf);
+#endif
+    return text;
+}
 
 const fs::path& ChildFilesFolder() {
     static const TempDir folder;

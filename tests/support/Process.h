@@ -83,6 +83,10 @@ TExit RunToEnd(const std::string& program, const std::vector<std::string>& args,
 // print their failure from the child; the body returns whether there was one.
 int InChild(const std::function<int()>& body, const TRunOptions& options = {});
 
+// What a child wrote to one of its output files; on Windows, where a program's output is in text
+// mode, with CR LF read back as LF, so that the cases read the same on every system.
+std::string ReadChildOutput(const std::filesystem::path& path);
+
 // The folder that holds the children's output files and the copies below, made on first use and
 // removed at the end of the test program; every user may enter it.
 const std::filesystem::path& ChildFilesFolder();

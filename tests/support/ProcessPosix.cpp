@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int CodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
@@ -196,8 +189,8 @@ std::optional<TExit> TChild::Wait(std::chrono::milliseconds timeout) {
     }
     TExit result;
     result.code = CodeOf(status_);
-    result.out = ReadText(outPath_);
-    result.err = ReadText(errPath_);
+    result.out = ReadChildOutput(outPath_);
+    result.err = ReadChildOutput(errPath_);
     return result;
 }
 

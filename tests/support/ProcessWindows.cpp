@@ -4,8 +4,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,21 +15,6 @@ namespace kalvoro::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Text-mode output: CR LF read back as LF, so that the cases read the same on every system.
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            result += text[i];
-    }
-    return result;
-}
 
 // One argument quoted so that CommandLineToArgvW gives it back unchanged.
 std::wstring Quoted(const std::wstring& arg) {
@@ -158,8 +141,8 @@ std::optional<TExit> TChild::Wait(std::chrono::milliseconds timeout) {
     }
     TExit result;
     result.code = status_;
-    result.out = ReadText(outPath_);
-    result.err = ReadText(errPath_);
+    result.out = ReadChildOutput(outPath_);
+    result.err = ReadChildOutput(errPath_);
     return result;
 }
 
