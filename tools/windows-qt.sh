@@ -2,7 +2,7 @@
 # source package (the same version as the host's Qt, whose tools the cross build needs) and
 # cached outside the tree, keyed by that version.
 #   qt_mingw_prefix    prints the cached prefix, empty when there is none
-#   qt_mingw_build     builds and caches it (about 4 min on 15 cores, 19 min on 2), prints the prefix
+#   qt_mingw_build     builds and caches it (10 min at JOBS=6 here, 19 on two cores), prints the prefix
 # KALVORO_CACHE overrides the cache folder (default ~/.cache/kalvoro).
 
 QT_MINGW_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/[+~-].*//')
