@@ -135,8 +135,15 @@ HANDLE CreateTemporary(const std::filesystem::path& target, std::wstring& name) 
     return tmp;
 }
 
+// A path as the user knows it: GetFinalPathNameByHandleW gives "\\?\C:\..." or
+// "\\?\UNC\server\...", a form only for the system's own calls.
 std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string u8 = path.u8string();
+    std::wstring text = path.wstring();
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        text = L"\\\\" + text.substr(8);
+    else if (text.rfind(L"\\\\?\\", 0) == 0)
+        text = text.substr(4);
+    const std::u8string u8 = std::filesystem::path(text).u8string();
     return std::string(u8.begin(), u8.end());
 }
 
@@ -144,22 +151,56 @@ std::string Utf8(const std::filesystem::path& path) {
     throw EFileError(what + ". " + SystemErrorText(static_cast<int>(GetLastError())));
 }
 
-// The original, still held, copied to its backup (which must not exist) and flushed.
-TBackupState CopyBackup(const std::wstring& original, const std::wstring& backup,
+// The original copied to its backup (which must not exist) and flushed. While the commit holds
+// the original without sharing, no one else may open it, this copy included: it is read through
+// the held handle instead.
+TBackupState CopyBackup(HANDLE held, const std::wstring& original, const std::wstring& backup,
                         const std::string& file, const std::string& shown) {
-    if (!CopyFileW(original.c_str(), backup.c_str(), TRUE)) {
-        if (GetLastError() == ERROR_FILE_EXISTS)
+    if (held == nullptr) {
+        if (!CopyFileW(original.c_str(), backup.c_str(), TRUE)) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                return TBackupState::Kept;
+            FailBackup(file, shown, SystemErrorText(static_cast<int>(GetLastError())));
+        }
+    }
+    HANDLE out =
+        CreateFileW(backup.c_str(), GENERIC_WRITE, 0, nullptr,
+                    held == nullptr ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        if (held != nullptr && GetLastError() == ERROR_FILE_EXISTS)
             return TBackupState::Kept;
+        if (held == nullptr)
+            DeleteFileW(backup.c_str());
         FailBackup(file, shown, SystemErrorText(static_cast<int>(GetLastError())));
     }
-    HANDLE h = CreateFileW(backup.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool flushed = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    if (!flushed) {
+    bool ok = true;
+    if (held != nullptr) {
+        std::vector<uint8_t> buffer(VerifyChunk);
+        for (int64_t at = 0;;) {
+            OVERLAPPED o{};
+            o.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+            o.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD got = 0;
+            if (!ReadFile(held, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &o)) {
+                ok = GetLastError() == ERROR_HANDLE_EOF;
+                break;
+            }
+            if (got == 0)
+                break;
+            DWORD put = 0;
+            if (!WriteFile(out, buffer.data(), got, &put, nullptr) || put != got) {
+                ok = false;
+                break;
+            }
+            at += got;
+        }
+    }
+    ok = ok && FlushFileBuffers(out);
+    const DWORD error = GetLastError();
+    CloseHandle(out);
+    if (!ok) {
         DeleteFileW(backup.c_str());
-        FailBackup(file, shown, SystemErrorText(static_cast<int>(GetLastError())));
+        FailBackup(file, shown, SystemErrorText(static_cast<int>(error)));
     }
     return TBackupState::Made;
 }
@@ -244,7 +285,9 @@ void Commit(const std::wstring& target, bool replace, TFileStream* original,
     const std::wstring backupName = target + L".orig";
     if (backup) {
         result.BackupFile = result.File + BackupSuffix;
-        result.Backup = CopyBackup(target, backupName, result.File, result.BackupFile);
+        result.Backup =
+            CopyBackup(original != nullptr ? static_cast<HANDLE>(original->Handle()) : nullptr,
+                       target, backupName, result.File, result.BackupFile);
         TestPause("backup-made");
     }
     // The original is held without sharing, which would refuse the replacement: it is released

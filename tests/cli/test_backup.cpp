@@ -1,8 +1,10 @@
 // The original is never lost: the backup a patch keeps, restore, --output and --verify, through
 // the built kalvoro-cli as a real process.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -28,6 +30,7 @@ using testing::ReadWholeFile;
 using testing::RunCli;
 using testing::Sha256Sum;
 using testing::TempDir;
+using testing::Utf8;
 using testing::WriteWholeFile;
 
 const char* const kMethods[] = {"languages", "upper"};
@@ -65,7 +68,7 @@ TEST(CliBackup, APatchKeepsTheOriginalAsItsOwnFile) {
     for (const char* method : kMethods) {
         SCOPED_TRACE(method);
         TempDir dir;
-        const std::string file = dir / "X10XEWK2.bin";
+        const std::string file = Utf8(dir / "X10XEWK2.bin");
         const std::string backup = file + ".orig";
         const auto original = BuildFixtureImage(0);
         WriteWholeFile(file, original);
@@ -81,6 +84,8 @@ TEST(CliBackup, APatchKeepsTheOriginalAsItsOwnFile) {
 
         EXPECT_TRUE(ReadWholeFile(backup) == original);
         EXPECT_TRUE(ReadWholeFile(file) == PatchedInMemory(method));
+#ifndef _WIN32
+        // Windows has neither inodes nor mode bits; its backup is a copy.
         const struct stat kept = StatOf(backup);
         const struct stat patched = StatOf(file);
         EXPECT_EQ(kept.st_ino, before.st_ino);
@@ -89,6 +94,9 @@ TEST(CliBackup, APatchKeepsTheOriginalAsItsOwnFile) {
         EXPECT_EQ(patched.st_nlink, 1u);
         EXPECT_EQ(kept.st_mode & 07777, 0604u);
         EXPECT_EQ(patched.st_mode & 07777, 0604u);
+#else
+        (void)before;
+#endif
         EXPECT_EQ(testing::FolderEntries(dir.Path()),
                   (std::set<std::string>{"X10XEWK2.bin", "X10XEWK2.bin.orig"}));
     }
@@ -98,7 +106,7 @@ TEST(CliBackup, APatchKeepsTheOriginalAsItsOwnFile) {
 // unrelated file of the backup's name, leave it as it is and say so.
 TEST(CliBackup, AnExistingBackupIsNeverOverwritten) {
     TempDir dir;
-    const std::string file = dir / "fw.bin";
+    const std::string file = Utf8(dir / "fw.bin");
     const std::string backup = file + ".orig";
     const auto original = BuildFixtureImage(0);
     WriteWholeFile(file, original);
@@ -115,7 +123,7 @@ TEST(CliBackup, AnExistingBackupIsNeverOverwritten) {
     EXPECT_TRUE(ReadWholeFile(file) != once);
     EXPECT_EQ(StatOf(file).st_nlink, 1u);
 
-    const std::string other = dir / "other.bin";
+    const std::string other = Utf8(dir / "other.bin");
     WriteWholeFile(other, original);
     WriteWholeFile(other + ".orig", {1, 2, 3});
     const testing::TExit unrelated = RunCli({"patch", "languages", other});
@@ -142,8 +150,10 @@ TEST(CliBackup, NoBackupWhenAskedOrWhenNothingWasWritten) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fileSizeLimit > 0 && !testing::kPosixChildren)
+            continue;  // Windows: no file-size limit to make the write fail
         TempDir dir;
-        const std::string file = dir / "fw.bin";
+        const std::string file = Utf8(dir / "fw.bin");
         const auto original =
             c.profile < 0 ? std::vector<uint8_t>(100000, 0x5A) : BuildFixtureImage(c.profile);
         WriteWholeFile(file, original);
@@ -171,7 +181,7 @@ TEST(CliRestore, RoundTrip) {
     for (const char* method : kMethods) {
         SCOPED_TRACE(method);
         TempDir dir;
-        const std::string file = dir / "fw.bin";
+        const std::string file = Utf8(dir / "fw.bin");
         const auto original = BuildFixtureImage(0);
         WriteWholeFile(file, original);
         ASSERT_EQ(RunCli({"patch", method, file}).code, 0);
@@ -197,7 +207,7 @@ TEST(CliRestore, RoundTrip) {
 
 TEST(CliRestore, RefusesWithoutABackupOrWithAPatchedOne) {
     TempDir dir;
-    const std::string file = dir / "fw.bin";
+    const std::string file = Utf8(dir / "fw.bin");
     const auto patched = PatchedInMemory("languages");
     WriteWholeFile(file, patched);
 
@@ -225,7 +235,7 @@ TEST(CliRestore, RefusesWithoutABackupOrWithAPatchedOne) {
 
 TEST(CliRestore, RemakesADeletedFile) {
     TempDir dir;
-    const std::string file = dir / "fw.bin";
+    const std::string file = Utf8(dir / "fw.bin");
     const auto original = BuildFixtureImage(2);
     WriteWholeFile(file, original);
     ASSERT_EQ(RunCli({"patch", "languages", file}).code, 0);
@@ -239,11 +249,14 @@ TEST(CliRestore, RemakesADeletedFile) {
 
 // --output: the result goes to a new file; the original's bytes and times stay as they were.
 TEST(CliOutput, TheOriginalIsOnlyRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the original's times, inode and mode are checked with POSIX calls";
+#else
     for (const char* method : kMethods) {
         SCOPED_TRACE(method);
         TempDir dir;
-        const std::string file = dir / "fw.bin";
-        const std::string result = dir / "out" / "patched.bin";
+        const std::string file = Utf8(dir / "fw.bin");
+        const std::string result = Utf8(dir / "out" / "patched.bin");
         fs::create_directory(dir / "out");
         const auto original = BuildFixtureImage(0);
         WriteWholeFile(file, original);
@@ -272,15 +285,16 @@ TEST(CliOutput, TheOriginalIsOnlyRead) {
         EXPECT_EQ(testing::FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "out"}));
         EXPECT_EQ(testing::FolderEntries(dir / "out"), std::set<std::string>{"patched.bin"});
     }
+#endif
 }
 
 // An existing file is not overwritten, whatever it is; a missing folder is no place for it.
 TEST(CliOutput, RefusesAFileThatExists) {
     TempDir dir;
-    const std::string file = dir / "fw.bin";
+    const std::string file = Utf8(dir / "fw.bin");
     const auto original = BuildFixtureImage(0);
     WriteWholeFile(file, original);
-    const std::string existing = dir / "existing.bin";
+    const std::string existing = Utf8(dir / "existing.bin");
     WriteWholeFile(existing, {9, 9, 9});
 
     struct TCase {
@@ -290,7 +304,7 @@ TEST(CliOutput, RefusesAFileThatExists) {
     const TCase cases[] = {
         {existing, "exists already"},
         {file, "exists already"},
-        {dir / "missing" / "new.bin", "missing"},
+        {Utf8(dir / "missing" / "new.bin"), "missing"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.output);
@@ -309,7 +323,7 @@ TEST(CliVerify, AGoodWriteVerifies) {
     for (const char* method : kMethods) {
         SCOPED_TRACE(method);
         TempDir dir;
-        const std::string file = dir / "fw.bin";
+        const std::string file = Utf8(dir / "fw.bin");
         WriteWholeFile(file, BuildFixtureImage(0));
         const testing::TExit run = RunCli({"patch", method, file, "--verify"});
         EXPECT_EQ(run.code, 0) << run.err;

@@ -946,7 +946,7 @@ TEST(CliPictures, ExportedPicturesMatchAnIndependentDecoder) {
 // the original alone; each way the same result, whose SHA-256 is the one printed.
 TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
     TempDir shared;
-    const std::string image = shared / "red.png";
+    const std::string image = Utf8(shared / "red.png");
     ASSERT_TRUE(GridImage(TGrid{1, 1, 8, {qRgb(250, 10, 10)}}).save(QString::fromStdString(image)));
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     const auto shaLine = [](const std::string& file) {
@@ -956,7 +956,7 @@ TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
     std::vector<uint8_t> result;
     {
         TempDir dir;
-        const std::string file = dir / "fw.bin";
+        const std::string file = Utf8(dir / "fw.bin");
         WriteWholeFile(file, patched);
         const TCliRun run = RunCli({"pictures", "import", file, image, "--first", "3"});
         ASSERT_EQ(run.code, 0) << run.err;
@@ -969,7 +969,7 @@ TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
     }
     {
         TempDir dir;
-        const std::string file = dir / "fw.bin";
+        const std::string file = Utf8(dir / "fw.bin");
         WriteWholeFile(file, patched);
         const TCliRun run =
             RunCli({"pictures", "import", file, image, "--first", "3", "--no-backup"});
@@ -979,8 +979,8 @@ TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
     }
     {
         TempDir dir;
-        const std::string file = dir / "fw.bin";
-        const std::string output = dir / "new.bin";
+        const std::string file = Utf8(dir / "fw.bin");
+        const std::string output = Utf8(dir / "new.bin");
         WriteWholeFile(file, patched);
         const TCliRun run = RunCli(
             {"pictures", "import", file, image, "--first", "3", "--output", output, "--verify"});

@@ -88,7 +88,12 @@ TEST(CommitOptions, AnExistingDestinationIsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     const std::string file = (dir / "fw.bin").string();
     WriteWholeFile(file, kOriginal);
+#ifdef _WIN32
+    // Links need a privilege on Windows: an existing file stands in for one.
+    WriteWholeFile(dir / "link.bin", {7});
+#else
     fs::create_symlink(dir / "nowhere", dir / "link.bin");
+#endif
     bool ran = false;
     TCommitOptions options;
     options.Output = (dir / "link.bin").string();
@@ -96,7 +101,11 @@ TEST(CommitOptions, AnExistingDestinationIsRefusedBeforeAnythingIsWritten) {
                      file, [&](TMemoryStream&) { ran = true; }, options),
                  EFileError);
     EXPECT_FALSE(ran);
+#ifdef _WIN32
+    EXPECT_EQ(ReadWholeFile(dir / "link.bin"), std::vector<uint8_t>{7});
+#else
     EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+#endif
     EXPECT_EQ(ReadWholeFile(file), kOriginal);
     EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "link.bin"}));
 }

@@ -209,6 +209,9 @@ std::vector<uint8_t> Row(const TPicture& picture, int y) {
 }
 
 TEST(PictureEditing, ACropViewMovesAndZoomsTheKeptPart) {
+#ifdef KALVORO_NO_IMAGE_CODEC
+    GTEST_SKIP() << "built without Qt: no image codec to read the picture with";
+#endif
     const std::vector<uint8_t> red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
     const auto two = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
         a.insert(a.end(), b.begin(), b.end());

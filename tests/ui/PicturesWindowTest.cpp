@@ -654,6 +654,9 @@ class PicturesWindowTest : public QObject {
         empty->close();
         QTRY_VERIFY(withFile.isNull() && empty.isNull());
 
+#ifndef _WIN32
+        // (On Windows a window program shows its usage and such refusals in a message box, not
+        // on stderr, so this part runs elsewhere only.)
         // The program knows the option: with it, two files are refused as two files.
         QProcess program;
         program.setProcessEnvironment([] {
@@ -669,6 +672,7 @@ class PicturesWindowTest : public QObject {
         program.start(QStringLiteral(KALVORO_APP), {"--help"});
         QVERIFY(program.waitForFinished(kWait));
         QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains("--pictures"));
+#endif
     }
 
   private:
