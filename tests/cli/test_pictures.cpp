@@ -828,8 +828,9 @@ TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
                 break;
             }
         }
-        if (oneCore)
+        if (oneCore) {
             EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // the child inherits it
+        }
         const TCliRun run = RunCli(Concat({"pictures", "import", file}, images));
         EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         EXPECT_EQ(run.code, 0) << run.err;
@@ -897,8 +898,9 @@ TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(fs::exists(out), existed);
         EXPECT_EQ(fs::exists(out.parent_path()), existed);
-        if (existed)
+        if (existed) {
             EXPECT_TRUE(names(out).empty());
+        }
     }
 }
 

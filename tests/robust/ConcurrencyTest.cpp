@@ -21,11 +21,6 @@ using kalvoro::testing::WriteWholeFile;
 
 const char* const kMethods[] = {"languages", "upper"};
 
-const std::vector<uint8_t>& Original() {
-    static const std::vector<uint8_t> image = BuildFixtureImage(0);
-    return image;
-}
-
 // The result of one whole patch by the command line.
 const std::vector<uint8_t>& Patched(const std::string& method) {
     static std::map<std::string, std::vector<uint8_t>> results;

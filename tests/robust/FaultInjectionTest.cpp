@@ -23,11 +23,6 @@ using kalvoro::testing::BuildFixtureImage;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::WriteWholeFile;
 
-const std::vector<uint8_t>& Image() {
-    static const std::vector<uint8_t> image = BuildFixtureImage(0);
-    return image;
-}
-
 std::string OpenError(const fs::path& path, const std::string& reason) {
     return "Cannot open file \"" + path.string() + "\". " + reason;
 }
@@ -54,14 +49,14 @@ struct TFault {
 
 TTarget ImageFile(const TempDir& dir, fs::perms mode = fs::perms(0644)) {
     const fs::path path = dir / "image.bin";
-    WriteWholeFile(path, Image());
+    WriteWholeFile(path, Original());
     fs::permissions(path, mode);
     return {path};
 }
 
 TTarget BytesFile(const TempDir& dir, std::size_t size) {
     const fs::path path = dir / "image.bin";
-    WriteWholeFile(path, std::vector<uint8_t>(Image().begin(), Image().begin() + size));
+    WriteWholeFile(path, std::vector<uint8_t>(Original().begin(), Original().begin() + size));
     return {path};
 }
 
@@ -69,7 +64,7 @@ const std::vector<TFault>& Faults() {
     static const std::vector<TFault> faults = {
         {"FileSizeLimitBelowTheImage",
          [](const TempDir& dir) { return ImageFile(dir); },
-         {.fileSizeLimit = Image().size() / 2},
+         {.fileSizeLimit = Original().size() / 2},
          {},
          false,
          1,
@@ -88,7 +83,7 @@ const std::vector<TFault>& Faults() {
          [](const TempDir& dir) {
              fs::create_directory(dir / "sealed");
              const fs::path path = dir / "sealed" / "image.bin";
-             WriteWholeFile(path, Image());
+             WriteWholeFile(path, Original());
              fs::permissions(path, fs::perms(0666));
              fs::permissions(dir / "sealed", fs::perms(0555));
              return TTarget{path};
@@ -162,7 +157,7 @@ const std::vector<TFault>& Faults() {
              fs::create_directory(dir / "shared");
              fs::permissions(dir / "shared", fs::perms(0777));
              const fs::path path = dir / "shared" / "image.bin";
-             WriteWholeFile(path, Image());
+             WriteWholeFile(path, Original());
              fs::permissions(path, fs::perms(0666));
              if (::chown(path.c_str(), 1234, 5678) != 0)
                  throw std::runtime_error("chown");

@@ -23,11 +23,6 @@ using kalvoro::testing::BuildFixtureImage;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::WriteWholeFile;
 
-const std::vector<uint8_t>& Original() {
-    static const std::vector<uint8_t> image = BuildFixtureImage(0);
-    return image;
-}
-
 const std::vector<uint8_t>& Patched() {
     static const std::vector<uint8_t> result = [] {
         TempDir dir;

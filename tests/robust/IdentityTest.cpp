@@ -24,11 +24,6 @@ using kalvoro::testing::BuildFixtureImage;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::WriteWholeFile;
 
-const std::vector<uint8_t>& Original() {
-    static const std::vector<uint8_t> image = BuildFixtureImage(0);
-    return image;
-}
-
 // An access list in the system's extended attribute layout (version 2; tag, permissions, id),
 // so that no tool is needed to set one: user::rw-, user:2001:rw-, group::r--, mask::rw-,
 // other::---.

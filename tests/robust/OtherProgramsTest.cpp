@@ -20,11 +20,6 @@ using kalvoro::testing::BuildFixtureImage;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::WriteWholeFile;
 
-const std::vector<uint8_t>& Original() {
-    static const std::vector<uint8_t> image = BuildFixtureImage(0);
-    return image;
-}
-
 void Append(const fs::path& path, const std::vector<uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);

@@ -1,4 +1,5 @@
 #include "tests/robust/RobustSupport.h"
+#include "tests/support/FixtureImage.h"
 
 namespace kalvoro::robust {
 
@@ -21,6 +22,11 @@ int RemoveTemporaries(const std::filesystem::path& folder) {
         }
     }
     return removed;
+}
+
+const std::vector<uint8_t>& Original() {
+    static const std::vector<uint8_t> image = testing::BuildFixtureImage(0);
+    return image;
 }
 
 }  // namespace kalvoro::robust

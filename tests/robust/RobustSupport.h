@@ -1,8 +1,10 @@
 #pragma once
 // The command line as the robustness tests run it, and the commit's temporaries it may leave.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -22,6 +24,9 @@ using testing::TRunOptions;
 // run as kUnprivilegedId can start them.
 const std::string& Cli();
 const std::string& HookedCli();
+
+// The unpatched X10XEWK2 fixture the robustness tests patch, built once.
+const std::vector<uint8_t>& Original();
 
 // Removes the commit's temporaries (".<name>.kalvoro-XXXXXX") from a folder; returns how many.
 int RemoveTemporaries(const std::filesystem::path& folder);
