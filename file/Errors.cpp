@@ -64,6 +64,37 @@ std::string NativePath(const std::string& path) {
 #endif
 }
 
+namespace {
+
+// "." and empty parts dropped, and ".." taken back lexically, except after a symbolic link: the
+// system resolves "link/.." from where the link leads, so from there on the path stays as
+// written (Windows resolves ".." lexically itself).
+std::filesystem::path Normalised(const std::filesystem::path& absolute) {
+#ifdef _WIN32
+    return absolute.lexically_normal();
+#else
+    std::filesystem::path result;
+    bool asWritten = false;
+    for (const std::filesystem::path& part : absolute) {
+        if (!asWritten && (part.empty() || part == ".")) {
+            continue;
+        }
+        if (!asWritten && part == "..") {
+            std::error_code ec;
+            if (!std::filesystem::is_symlink(result, ec)) {
+                result = result.parent_path();
+                continue;
+            }
+            asWritten = true;
+        }
+        result /= part;
+    }
+    return result;
+#endif
+}
+
+}  // namespace
+
 std::string AbsolutePath(const std::string& path) {
     if (path.empty())
         return path;
@@ -74,7 +105,7 @@ std::string AbsolutePath(const std::string& path) {
     const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(u8), ec);
     if (ec)
         return native;
-    const std::u8string result = p.lexically_normal().u8string();
+    const std::u8string result = Normalised(p).u8string();
     return std::string(result.begin(), result.end());
 }
 

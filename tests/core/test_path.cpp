@@ -49,6 +49,21 @@ TEST(Path, IsMadeAbsoluteOnceAndKeepsWhatWasTyped) {
     EXPECT_EQ(early.String(), here + kSep + "d.bin");
 }
 
+#ifndef _WIN32
+// The system resolves ".." after a symbolic link from where the link leads: so does the path,
+// and a patch through it changes the file the system names, not a namesake beside the link.
+TEST(Path, DotDotAfterALinkIsLeftToTheSystem) {
+    testing::TempDir dir;
+    fs::create_directories(dir / "real" / "inner");
+    fs::create_directory_symlink(dir / "real" / "inner", dir / "link");
+    const std::string here = testing::Utf8(dir.Path());
+    const TPath path(here + "/link/../x.bin");
+    EXPECT_EQ(path.String(), here + "/link/../x.bin");
+    EXPECT_EQ(fs::weakly_canonical(path.String()), fs::weakly_canonical(dir / "real" / "x.bin"));
+    EXPECT_EQ(TPath(here + "/real/inner/../x.bin").String(), here + "/real/x.bin");
+}
+#endif
+
 // A file in a folder: opened by the absolute path, shown as the typed folder and the name.
 TEST(Path, ChildJoinsTheNameToBothForms) {
     const TPath folder("pictures\\out");
