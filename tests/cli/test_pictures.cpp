@@ -37,12 +37,6 @@
 namespace kalvoro {
 namespace {
 
-// The static Qt for MinGW has no WebP or TIFF plug-in (they are not in qtbase): the cases with
-// those formats need one.
-bool QtWrites(const char* format) {
-    return QImageWriter::supportedImageFormats().contains(QByteArray(format));
-}
-
 namespace fs = std::filesystem;
 using testing::BuildFixtureImage;
 using testing::ReadWholeFile;
@@ -303,12 +297,6 @@ TEST(CliPictures, ImportExportRoundTrip) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::any_of(c.sources.begin(), c.sources.end(), [](const auto& source) {
-                return !QtWrites(source.format == TFormat::Webp   ? "webp"
-                                 : source.format == TFormat::Tiff ? "tiff"
-                                                                  : "png");
-            }))
-            continue;  // a format this Qt has no plug-in for
         TempDir dir;
         const std::string file = Utf8(dir / "firmware.bin");
         const auto patched = PatchedFixture(c.profile, c.patch, c.w, c.h);
@@ -778,10 +766,6 @@ TEST(CliPictures, PhotosOfEveryKind) {
         if (std::string(c.name) == "a name that is not UTF-8")
             continue;
 #endif
-        const std::string extension = fs::path(c.file).extension().string();
-        if ((extension == ".webp" && !QtWrites("webp")) ||
-            (extension == ".tif" && !QtWrites("tiff")))
-            continue;  // a format this Qt has no plug-in for
         TempDir dir;
         const std::string file = Utf8(dir / "firmware.bin");
         WriteWholeFile(file, patched);
