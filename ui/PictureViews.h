@@ -21,6 +21,9 @@ namespace kalvoro {
 // (at least 1); the preview within kPreviewSide.
 constexpr int kGridSide = 64;
 constexpr int kPreviewSide = 192;
+constexpr int kColumns = 9;      // of the grid
+constexpr int kZoomSteps = 100;  // the zoom slider's value is the zoom in percent
+constexpr int kPanSteps = 100;   // the pan sliders run from -kPanSteps to kPanSteps
 
 // "01" ... "81".
 QString SlotText(int slot);

@@ -5,6 +5,7 @@
 // (TPicturesModel) and the jobs (TPicturesJobs), and asks the user.
 
 #include <QImage>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -19,7 +20,6 @@
 #include "ui/PicturesModel.h"
 
 class QComboBox;
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -39,7 +39,7 @@ class TPicturesWindow : public QWidget {
     // or none, with the chosen fit.
     void PutPhotos(int slot, const QStringList& paths);
     // Back to the built-in picture.
-    void ClearSlot(int slot);
+    void ClearSlot(int slot) { model_.ClearSlot(slot); }
     // Takes back the last change.
     void Undo();
     // Writes every change at once; false, with the error box shown, when that failed.
@@ -61,13 +61,13 @@ class TPicturesWindow : public QWidget {
     bool HasChanges() const { return model_.HasChanges(); }
     int SelectedSlot() const { return selected_; }
     void SelectSlot(int slot);
-    TSlotView* Slot(int slot) const;
+    TSlotView* Slot(int slot) const { return views_.at(std::size_t(slot - 1)); }
     // The slot's picture as it will be written and shown, at its own size; null for a slot that
     // holds no picture.
     QImage Shown(int slot) const { return model_.Shown(slot); }
     QString FileName() const { return path_; }
-    QString VersionText() const;
-    QString StatusText() const;
+    QString VersionText() const { return lblVersion_->text(); }
+    QString StatusText() const { return lblStatus_->text(); }
     TPicturePreview* Preview() const { return preview_; }
     const TPicturesModel& Model() const { return model_; }
 
