@@ -1,9 +1,11 @@
 #include "pictures/PictureActions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "file/Errors.h"
 #include "file/Stream.h"
@@ -53,6 +55,47 @@ void RemoveEmpty(const std::vector<std::filesystem::path>& created) {
     }
 }
 
+// Writes picture(i) as PictureFileName(slots[i]) in dir for each slot, in order. When there are
+// none, nothing is created; when a write fails, the folders it created and left empty go again.
+template <class PictureOf>
+std::vector<int> WritePngs(const std::vector<int>& slots, const TPath& dir,
+                           const std::function<void(const TPath&)>& written, PictureOf picture) {
+    std::vector<int> done;
+    if (slots.empty())
+        return done;
+    const auto created = CreateFolder(dir);
+    try {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const TPath file = dir.Child(PictureFileName(slots[i]));
+            SavePicturePng(picture(i), file.Shown());
+            done.push_back(slots[i]);
+            if (written)
+                written(file);
+        }
+    } catch (...) {
+        RemoveEmpty(created);
+        throw;
+    }
+    return done;
+}
+
+// The images loaded for their slots; with a progress callback in rounds of as many images as
+// there are cores, so that it can be called between rounds (the results do not depend on it).
+std::vector<TLoadedPicture> LoadForSlots(const std::vector<TPictureRequest>& loads, TFit fit,
+                                         const std::function<void(std::size_t)>& loaded) {
+    if (!loaded)
+        return LoadPictures(loads, fit);
+    const std::size_t round = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<TLoadedPicture> all;
+    for (std::size_t at = 0; at < loads.size(); at += round) {
+        const std::size_t n = std::min(round, loads.size() - at);
+        for (TLoadedPicture& p : LoadPictures(std::span(loads).subspan(at, n), fit))
+            all.push_back(std::move(p));
+        loaded(all.size());
+    }
+    return all;
+}
+
 }  // namespace
 
 TPictureTable ListPictures(const TPath& path, int named) {
@@ -97,30 +140,29 @@ TExportResult ExportPictures(const TPath& path, int named, const std::vector<int
         const bool picture = IsPictureSlot(t.Table[std::size_t(slot - 1)], t.FileSize);
         (picture ? readable : result.Skipped).push_back(slot);
     }
-    if (readable.empty())
-        return result;
-    const auto created = CreateFolder(dir);
-    try {
-        for (int slot : readable) {
-            const TPath file = dir.Child(PictureFileName(slot));
-            SavePicturePng(ReadSlotPicture(*stream, t.Table[std::size_t(slot - 1)]),
-                           file.Shown());
-            result.Written.push_back(slot);
-            written(file);
-        }
-    } catch (...) {
-        RemoveEmpty(created);
-        throw;
-    }
+    result.Written = WritePngs(readable, dir, written, [&](std::size_t i) {
+        return ReadSlotPicture(*stream, t.Table[std::size_t(readable[i] - 1)]);
+    });
     return result;
+}
+
+std::vector<int> ExportPictures(const std::vector<TSlotPicture>& pictures, const TPath& dir,
+                                const std::function<void(const TPath&)>& written) {
+    std::vector<int> slots;
+    for (const TSlotPicture& p : pictures)
+        slots.push_back(p.Slot);
+    return WritePngs(slots, dir, written, [&](std::size_t i) { return pictures[i].Picture; });
 }
 
 TImportResult ImportImages(const TImportRequest& request) {
     TImportResult result;
-    result.Plan.Problem = ImportRangeProblem(request.FirstSlot, request.Images.size());
-    if (result.Plan.Problem != TImportProblem::None) {
-        result.Outcome = TImportOutcome::BadRange;
-        return result;
+    const bool fitted = !request.Fitted.empty();
+    if (!fitted) {
+        result.Plan.Problem = ImportRangeProblem(request.FirstSlot, request.Images.size());
+        if (result.Plan.Problem != TImportProblem::None) {
+            result.Outcome = TImportOutcome::BadRange;
+            return result;
+        }
     }
     std::optional<TFileStream> stream;
     const TPictureTable table = ReadPictureTable(request.File, request.Named, stream);
@@ -130,8 +172,16 @@ TImportResult ImportImages(const TImportRequest& request) {
         return result;
     }
     result.S = table.S;
-    result.Plan =
-        PlanPictureImport(*stream, result.S.IconTable, request.FirstSlot, request.Images.size());
+    std::vector<int> slots;
+    if (fitted) {
+        for (const TSlotPicture& p : request.Fitted) {
+            slots.push_back(p.Slot);
+            result.Pictures.push_back(p.Picture);
+        }
+    } else {
+        result.Plan = PlanPictureImport(*stream, result.S.IconTable, request.FirstSlot,
+                                        request.Images.size());
+    }
     stream.reset();  // the commit opens the file again, exclusively
     if (result.Plan.Problem == TImportProblem::NotPictures) {
         result.Outcome = TImportOutcome::NotPictures;
@@ -139,27 +189,28 @@ TImportResult ImportImages(const TImportRequest& request) {
         return result;
     }
 
-    std::vector<TPictureRequest> loads;
-    for (std::size_t i = 0; i < request.Images.size(); ++i) {
-        const IconTableEntry& entry = result.Plan.Slots[i].Entry;
-        loads.push_back({request.Images[i].Shown(), entry.Width, entry.Height, {}});
-    }
-    std::vector<TPicture> pictures;
-    for (TLoadedPicture& loaded : LoadPictures(loads, request.Fit)) {
-        if (!loaded.Error.empty())
-            result.ImageErrors.push_back(std::move(loaded.Error));
-        pictures.push_back(std::move(loaded.Picture));
-    }
-    if (!result.ImageErrors.empty()) {
-        result.Outcome = TImportOutcome::ImageErrors;
-        return result;
+    if (!fitted) {
+        std::vector<TPictureRequest> loads;
+        for (std::size_t i = 0; i < request.Images.size(); ++i) {
+            const TImportSlot& target = result.Plan.Slots[i];
+            loads.push_back({request.Images[i].Shown(), target.Entry.Width, target.Entry.Height,
+                             {}});
+            slots.push_back(target.Slot);
+        }
+        for (TLoadedPicture& loaded : LoadForSlots(loads, request.Fit, request.Loaded)) {
+            if (!loaded.Error.empty())
+                result.ImageErrors.push_back(std::move(loaded.Error));
+            result.Pictures.push_back(std::move(loaded.Picture));
+        }
+        if (!result.ImageErrors.empty()) {
+            result.Pictures.clear();
+            result.Outcome = TImportOutcome::ImageErrors;
+            return result;
+        }
     }
     if (!request.DryRun) {
-        std::vector<int> slots;
-        for (const TImportSlot& slot : result.Plan.Slots)
-            slots.push_back(slot.Slot);
-        result.Commit = ImportPicturesIntoFile(request.File, result.S.IconTable, slots, pictures,
-                                               request.Dither, request.Commit);
+        result.Commit = ImportPicturesIntoFile(request.File, result.S.IconTable, slots,
+                                               result.Pictures, request.Dither, request.Commit);
     }
     return result;
 }

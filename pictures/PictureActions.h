@@ -64,11 +64,28 @@ std::string PictureFileName(int slot);
 TExportResult ExportPictures(const TPath& path, int named, const std::vector<int>& slots,
                              const TPath& dir, const std::function<void(const TPath&)>& written);
 
+// A slot's picture as it will be shown, held in memory (the window's, unsaved changes included).
+struct TSlotPicture {
+    int Slot = 0;
+    TPicture Picture;
+};
+
+// The same for pictures in memory: each as PictureFileName(Slot) in dir, in order; returns the
+// slots written.
+std::vector<int> ExportPictures(const std::vector<TSlotPicture>& pictures, const TPath& dir,
+                                const std::function<void(const TPath&)>& written);
+
 struct TImportRequest {
     TPath File;
     int Named = -1;  // the version the user named, -1 for none
     std::vector<TPath> Images;
     int FirstSlot = 1;
+    // Instead of Images: pictures already fitted to the slots of the table as it was read
+    // before, any slots in any order. The range and plan are then not checked again; a table
+    // that no longer takes them raises EPictureTableChanged, writing nothing.
+    std::vector<TSlotPicture> Fitted;
+    // When set, called on the loading thread as the images load: how many are done so far.
+    std::function<void(std::size_t)> Loaded;
     TFit Fit = TFit::Crop;
     TDither Dither = TDither::FloydSteinberg;
     bool DryRun = false;  // plan, load the images, and write nothing
@@ -91,6 +108,7 @@ struct TImportResult {
     TImportPlan Plan;
     std::vector<int> PictureSlots;         // with NotPictures: the slots that are pictures
     std::vector<std::string> ImageErrors;  // with ImageErrors: one message per image
+    std::vector<TPicture> Pictures;        // with Done: the images as fitted to their slots
     TCommitResult Commit;                  // with Done: what was written, unless a dry run
 };
 

@@ -1,0 +1,224 @@
+#include "ui/PictureViews.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
+#include <algorithm>
+
+#include "ui/Dialogs.h"
+
+namespace kalvoro {
+
+namespace {
+
+int IntegerZoom(int width, int height, int side) {
+    return std::max(1, side / std::max({width, height, 1}));
+}
+
+// The image drawn at zoom, centred in area.
+void DrawZoomed(QPainter& painter, const QRect& area, const QImage& image, int zoom) {
+    const QSize size(image.width() * zoom, image.height() * zoom);
+    const QRect target(area.x() + (area.width() - size.width()) / 2,
+                       area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, image);
+}
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+QString SlotText(int slot) {
+    return QString::fromStdString(SlotLabel(slot));
+}
+
+QString SizeText(const IconTableEntry& entry) {
+    return QString::number(entry.Width) + U("×") + QString::number(entry.Height);
+}
+
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            files << url.toLocalFile();
+        }
+    }
+    return files;
+}
+
+// ---- one slot -----------------------------------------------------------------------------
+
+TSlotView::TSlotView(int slot, QWidget* parent) : QWidget(parent), slot_(slot) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("slot") + SlotText(slot));
+}
+
+void TSlotView::SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown,
+                           bool changed) {
+    entry_ = entry;
+    isPicture_ = isPicture;
+    changed_ = changed;
+    zoomed_ = shown;
+    setAccessibleName(U("Ячейка ") + SlotText(slot_) + U(", ") +
+                      (isPicture ? SizeText(entry) : U("нет картинки")) +
+                      (changed ? U(", изменена") : QString()));
+    updateGeometry();
+    update();
+}
+
+QSize TSlotView::sizeHint() const {
+    const int zoom = IntegerZoom(entry_.Width, entry_.Height, kGridSide);
+    const int side =
+        isPicture_ ? std::max({kGridSide, entry_.Width * zoom, entry_.Height * zoom}) : kGridSide;
+    return {std::max(side, 70) + 8, side + 8 + 2 * fontMetrics().height()};
+}
+
+void TSlotView::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QRect all = rect();
+    painter.fillRect(all, isPicture_ ? palette().base() : palette().window());
+    const int textHeight = fontMetrics().height();
+    const QRect imageArea(4, 4, all.width() - 8, all.height() - 8 - 2 * textHeight);
+    if (isPicture_ && !zoomed_.isNull()) {
+        DrawZoomed(painter, imageArea, zoomed_,
+                   IntegerZoom(zoomed_.width(), zoomed_.height(), kGridSide));
+    } else {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(imageArea, Qt::AlignCenter | Qt::TextWordWrap, U("нет\nкартинки"));
+    }
+    painter.setPen(palette().color(QPalette::Text));
+    QFont bold = font();
+    bold.setBold(changed_);
+    painter.setFont(bold);
+    const QRect textArea(0, all.height() - 4 - 2 * textHeight, all.width(), 2 * textHeight);
+    painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignTop,
+                     SlotText(slot_) + (changed_ ? U(" *") : QString()) + QStringLiteral("\n") +
+                         (isPicture_ ? SizeText(entry_) : U("—")));
+    if (hasFocus() || changed_) {
+        QPen pen(hasFocus() ? palette().color(QPalette::Highlight) : QColor(230, 120, 0));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(all.adjusted(1, 1, -1, -1));
+    }
+}
+
+void TSlotView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void TSlotView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+            emit MoveAsked(slot_, -1, 0);
+            return;
+        case Qt::Key_Right:
+            emit MoveAsked(slot_, 1, 0);
+            return;
+        case Qt::Key_Up:
+            emit MoveAsked(slot_, 0, -1);
+            return;
+        case Qt::Key_Down:
+            emit MoveAsked(slot_, 0, 1);
+            return;
+        case Qt::Key_Delete:
+            emit ClearAsked(slot_);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit ChooseAsked(slot_);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TSlotView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    emit Focused(slot_);
+    update();
+}
+
+void TSlotView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TSlotView::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TSlotView::dragMoveEvent(QDragMoveEvent* event) {
+    if (isPicture_ && !LocalFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TSlotView::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(event->mimeData());
+    if (!isPicture_ || files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, files] { emit PhotosDropped(slot_, files); }, Qt::QueuedConnection);
+}
+
+// ---- the preview --------------------------------------------------------------------------
+
+TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(kPreviewSide, kPreviewSide);
+}
+
+void TPicturePreview::SetPicture(const QImage& image, bool croppable) {
+    image_ = image;
+    croppable_ = croppable;
+    setCursor(croppable ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+QSize TPicturePreview::sizeHint() const {
+    return {kPreviewSide, kPreviewSide};
+}
+
+void TPicturePreview::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    if (!image_.isNull()) {
+        DrawZoomed(painter, rect(), image_,
+                   IntegerZoom(image_.width(), image_.height(), kPreviewSide));
+    }
+}
+
+void TPicturePreview::mousePressEvent(QMouseEvent* event) {
+    last_ = event->position().toPoint();
+}
+
+void TPicturePreview::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint now = event->position().toPoint();
+    if (croppable_ && (event->buttons() & Qt::LeftButton)) {
+        emit Dragged(now - last_);
+    }
+    last_ = now;
+}
+
+void TPicturePreview::wheelEvent(QWheelEvent* event) {
+    const int steps = event->angleDelta().y() / 120;
+    if (croppable_ && steps != 0) {
+        emit Wheeled(steps);
+    }
+    event->accept();
+}
+
+}  // namespace kalvoro

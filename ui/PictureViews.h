@@ -1,0 +1,143 @@
+#pragma once
+// The pictures window's own views: a slot of the grid and the preview of the selected slot.
+// They show what they are given and report what the user does as signals.
+
+#include <QComboBox>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <span>
+
+#include "patch/uImage.h"
+#include "pictures/ImageCodec.h"
+#include "pictures/Pictures.h"
+
+class QMimeData;
+
+namespace kalvoro {
+
+// The grid shows a slot at the largest integer zoom that keeps it within this many pixels
+// (at least 1); the preview within kPreviewSide.
+constexpr int kGridSide = 64;
+constexpr int kPreviewSide = 192;
+constexpr int kColumns = 9;      // of the grid
+constexpr int kZoomSteps = 100;  // the zoom slider's value is the zoom in percent
+constexpr int kPanSteps = 100;   // the pan sliders run from -kPanSteps to kPanSteps
+
+// "01" ... "81".
+QString SlotText(int slot);
+// "60×60".
+QString SizeText(const IconTableEntry& entry);
+
+// One slot in the grid: its picture at an integer zoom, its number and size. It takes focus,
+// arrow keys and Delete, and drops of image files when it holds a picture.
+class TSlotView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TSlotView(int slot, QWidget* parent = nullptr);
+
+    int Number() const { return slot_; }
+    void SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown, bool changed);
+    bool IsPicture() const { return isPicture_; }
+    bool Changed() const { return changed_; }
+    QSize sizeHint() const override;
+
+  signals:
+    void Focused(int slot);
+    // An arrow key: a step of dx columns and dy rows.
+    void MoveAsked(int slot, int dx, int dy);
+    void ClearAsked(int slot);
+    void ChooseAsked(int slot);
+    // Emitted once the drop has finished: a message box inside it would hold the file
+    // manager's drag.
+    void PhotosDropped(int slot, QStringList paths);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    int slot_;
+    IconTableEntry entry_;
+    bool isPicture_ = false;
+    bool changed_ = false;
+    QImage zoomed_;
+};
+
+// The selected slot, larger, at an integer zoom; dragging moves a crop, the wheel zooms it.
+class TPicturePreview : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TPicturePreview(QWidget* parent);
+    void SetPicture(const QImage& image, bool croppable);
+    QImage Picture() const { return image_; }
+    QSize sizeHint() const override;
+
+  signals:
+    // The movement in the preview's pixels, or the wheel's steps; only for a crop.
+    void Dragged(QPoint delta);
+    void Wheeled(int steps);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    QImage image_;
+    bool croppable_ = false;
+    QPoint last_;
+};
+
+// A combo box's items and the values they stand for, in the order shown.
+template <class Value>
+struct TChoice {
+    Value Value_;
+    const char* Text;
+};
+
+inline constexpr TChoice<TFit> kFitChoices[] = {
+    {TFit::Crop, "Обрезать"}, {TFit::Pad, "Вписать"}, {TFit::Stretch, "Растянуть"}};
+inline constexpr TChoice<TDither> kDitherChoices[] = {
+    {TDither::FloydSteinberg, "Флойд–Стейнберг"},
+    {TDither::Ordered, "Упорядоченное (узор 8×8)"},
+    {TDither::None, "Без сглаживания"}};
+
+// A combo box of the choices' texts.
+template <class Value>
+void AddChoices(QComboBox* box, std::span<const TChoice<Value>> choices) {
+    for (const TChoice<Value>& choice : choices) {
+        box->addItem(QString::fromUtf8(choice.Text));
+    }
+}
+// The value at a combo box index (the first for one out of range), and the index of a value.
+template <class Value>
+Value ChoiceAt(std::span<const TChoice<Value>> choices, int index) {
+    return index >= 0 && index < static_cast<int>(choices.size())
+               ? choices[std::size_t(index)].Value_
+               : choices.front().Value_;
+}
+template <class Value>
+int ChoiceIndex(std::span<const TChoice<Value>> choices, Value value) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i].Value_ == value) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+// The file image files dropped or pasted as URLs name, local files only.
+QStringList LocalFiles(const QMimeData* data);
+
+}  // namespace kalvoro

@@ -1,0 +1,86 @@
+#pragma once
+// The pictures window's long work, off the GUI thread: reading the file, loading a batch of
+// photos, fitting a photo again, and the engine calls of saving and exporting. Results come
+// back to the GUI thread as signals; a result for a file no longer open is dropped.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "pictures/PictureActions.h"
+#include "ui/PicturesModel.h"
+
+namespace kalvoro {
+
+// Photos loaded for consecutive slots: the engine's dry-run import of them.
+struct TPhotoBatch {
+    int First = 1;
+    QStringList Paths;
+    TFit Fit = TFit::Crop;
+    std::optional<TImportResult> Result;  // empty when Error says why
+    QString Error;
+};
+
+// A photo fitted again with another fit or crop view.
+struct TRefit {
+    int Slot = 0;
+    IconTableEntry Entry;
+    TSlotChange Change;  // Picture is filled by the worker
+    bool CropEdit = false;
+    int Generation = 0;
+};
+
+class TPicturesJobs : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit TPicturesJobs(QObject* parent = nullptr);
+    ~TPicturesJobs() override;
+
+    // Reads path; Opened follows. Results of the file open before are dropped from now on.
+    void Open(const QString& path);
+    // Forgets the file: nothing of it is reported any more.
+    void Forget();
+    // Loads paths for slot first and the next ones of file (as the version named); Progress
+    // and PhotosLoaded follow. False while another batch is loading.
+    bool LoadPhotos(const QString& file, int named, int first, const QStringList& paths,
+                    TFit fit);
+    // Only the newest request waiting matters; Refitted follows for each one run.
+    void Refit(TRefit refit);
+    // Drops a refit that waits.
+    void DropRefits() { refitNext_.reset(); }
+    int Generation() const { return generation_; }
+
+    // Runs work on the pool while the GUI thread keeps painting (user input waits), then
+    // rethrows its failure here. A TRunner for the model's save and export.
+    void RunAndWait(const std::function<void()>& work);
+
+    bool Opening() const { return opening_; }
+    bool Loading() const { return loading_; }
+    bool Busy() const { return opening_ || loading_ || refitRunning_; }
+
+  signals:
+    void Opened(QString path, std::shared_ptr<TPictureFile> file, QString error);
+    void Progress(int done, int total);
+    void PhotosLoaded(TPhotoBatch batch);
+    void Refitted(TRefit refit, QString error);
+
+  private:
+    // Calls deliver on the GUI thread unless the file was changed meanwhile.
+    void Deliver(int generation, std::function<void()> deliver);
+
+    int generation_ = 0;
+    bool opening_ = false;
+    bool loading_ = false;
+    bool refitRunning_ = false;
+    std::optional<TRefit> refitNext_;
+
+    // Last member: destroyed first, so no task outlives what it reports to.
+    QThreadPool pool_;
+};
+
+}  // namespace kalvoro
