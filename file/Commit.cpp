@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 #include "file/Errors.h"
+#include "file/Path.h"
 #include "file/Stream.h"
 #include "file/TestPause.h"
 
@@ -216,7 +217,7 @@ void VerifyOnDisk(const std::wstring& target, const TMemoryStream& image,
         HANDLE h;
         ~Closer() { CloseHandle(h); }
     } closer{h};
-    TestPause("before-verify");
+    TestPause(TPhase::BeforeVerify);
     const int64_t size = image.Size();
     LARGE_INTEGER got{};
     if (!GetFileSizeEx(h, &got))
@@ -281,14 +282,14 @@ void Commit(const std::wstring& target, bool replace, TFileStream* original,
         throw EWriteError();
     CloseHandle(tmp);
     tmp = INVALID_HANDLE_VALUE;
-    TestPause("before-rename");
+    TestPause(TPhase::BeforeRename);
     const std::wstring backupName = target + L".orig";
     if (backup) {
         result.BackupFile = result.File + BackupSuffix;
         result.Backup =
-            CopyBackup(original != nullptr ? static_cast<HANDLE>(original->Handle()) : nullptr,
+            CopyBackup(original != nullptr ? reinterpret_cast<HANDLE>(original->Handle()) : nullptr,
                        target, backupName, result.File, result.BackupFile);
-        TestPause("backup-made");
+        TestPause(TPhase::BackupMade);
     }
     // The original is held without sharing, which would refuse the replacement: it is released
     // only now, when the complete new contents are safely on disk.
@@ -305,14 +306,14 @@ void Commit(const std::wstring& target, bool replace, TFileStream* original,
                          SystemErrorText(static_cast<int>(error)));
     }
     done = true;
-    TestPause("after-rename");
+    TestPause(TPhase::AfterRename);
     if (verify)
         VerifyOnDisk(target, image, result);
     result.Sha256 = hasher.Digest();
 }
 
 std::wstring HeldTarget(const std::string& path, const TFileStream& original) {
-    const std::wstring target = FinalPath(static_cast<HANDLE>(original.Handle()));
+    const std::wstring target = FinalPath(reinterpret_cast<HANDLE>(original.Handle()));
     if (target.empty()) {
         throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));
     }
@@ -325,13 +326,13 @@ bool Exists(const std::string& path) {
 
 TCommitResult CommitEdit(const std::string& path, const std::function<void(TMemoryStream&)>& edit,
                          const TCommitOptions& options) {
-    TestPause("before-open");
+    TestPause(TPhase::BeforeOpen);
     const bool elsewhere = !options.Output.empty();
     if (elsewhere && Exists(options.Output))
         RefuseExistingOutput(options.Output, path);
     TFileStream original(path, elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
     TMemoryStream image(original);
-    TestPause("after-read");
+    TestPause(TPhase::AfterRead);
     edit(image);
     TCommitResult result;
     if (elsewhere) {
@@ -607,7 +608,7 @@ class TTemporary {
     TTemporary(const TPlace& place, const std::string& shownFile, int64_t size)
         : place_(place), shownFile_(shownFile), size_(size) {
 #ifdef O_TMPFILE
-        const int simulated = TestFault("tmpfile");
+        const int simulated = TestFault(TFaultCall::Tmpfile);
         fd_ = simulated != 0 ? (errno = simulated, -1)
                              : ::openat(place.Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
                                         S_IRUSR | S_IWUSR);
@@ -668,7 +669,7 @@ class TTemporary {
                 throw;
             }
         }
-        const int fault = TestFault("rename");
+        const int fault = TestFault(TFaultCall::Rename);
         if ((fault != 0 && (errno = fault) != 0) ||
             ::renameat(place_.Folder(), name_.c_str(), place_.Folder(), place_.Name().c_str()) !=
                 0) {
@@ -971,7 +972,7 @@ void CheckUnchanged(int held, const struct stat& before, const TPlace& place,
 
 struct stat Status(const TFileStream& original, const std::string& path) {
     struct stat st {};
-    if (::fstat(original.Handle(), &st) != 0)
+    if (::fstat(static_cast<int>(original.Handle()), &st) != 0)
         throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
     return st;
 }
@@ -1024,7 +1025,7 @@ TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& p
         return TBackupState::Kept;
     if (errno != ENOENT)
         FailBackup(file, backup, SystemErrorText(errno));
-    const int fault = TestFault("link");
+    const int fault = TestFault(TFaultCall::Link);
     const int rc = fault != 0 ? (errno = fault, -1)
                               : ::linkat(place.Folder(), place.Name().c_str(), place.Folder(),
                                          backupName.c_str(), 0);
@@ -1055,7 +1056,7 @@ void VerifyOnDisk(const std::string& file, const TMemoryStream& image,
     } closer{fd};
     if (::fdatasync(fd) != 0)
         throw EWriteError();
-    TestPause("before-verify");
+    TestPause(TPhase::BeforeVerify);
     // Flushed pages are clean and can be dropped: the reads below then come from the disk.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     struct stat st {};
@@ -1138,7 +1139,7 @@ void Commit(const TPlace& place, bool replace, int held, const struct stat* befo
         unchanged();
         throw;
     }
-    TestPause("temp-written");
+    TestPause(TPhase::TempWritten);
     if (replace) {
         KeepIdentity(temporary.Fd(), held, st, target);
     } else {
@@ -1149,7 +1150,7 @@ void Commit(const TPlace& place, bool replace, int held, const struct stat* befo
     } catch (const std::system_error& e) {
         writeFailed(e.code().value());
     }
-    TestPause("before-rename");
+    TestPause(TPhase::BeforeRename);
     // Before the backup, whose second name changes the original's change time.
     unchanged();
 
@@ -1159,7 +1160,7 @@ void Commit(const TPlace& place, bool replace, int held, const struct stat* befo
         // The backup must be on the disk before the original's name goes to the new contents.
         if (result.Backup == TBackupState::Made)
             place.Flush();
-        TestPause("backup-made");
+        TestPause(TPhase::BackupMade);
     }
     struct TUndoBackup {
         const TPlace& place;
@@ -1178,7 +1179,7 @@ void Commit(const TPlace& place, bool replace, int held, const struct stat* befo
         RefuseExistingOutput(target, path);
     }
     undo.done = true;
-    TestPause("after-rename");
+    TestPause(TPhase::AfterRename);
     // Make the rename itself durable; the file is already in place.
     place.Flush();
     if (verify)
@@ -1188,7 +1189,7 @@ void Commit(const TPlace& place, bool replace, int held, const struct stat* befo
 
 TCommitResult CommitEdit(const std::string& path, const std::function<void(TMemoryStream&)>& edit,
                          const TCommitOptions& options) {
-    TestPause("before-open");
+    TestPause(TPhase::BeforeOpen);
     const bool elsewhere = !options.Output.empty();
     struct stat existing {};
     if (elsewhere && ::lstat(NativePath(options.Output).c_str(), &existing) == 0)
@@ -1196,16 +1197,16 @@ TCommitResult CommitEdit(const std::string& path, const std::function<void(TMemo
     TFileStream original(path, elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
     const struct stat before = Status(original, path);
     TMemoryStream image(original);
-    TestPause("after-read");
+    TestPause(TPhase::AfterRead);
     edit(image);
     TCommitResult result;
     if (elsewhere) {
         const TPlace place(options.Output);
-        Commit(place, false, original.Handle(), nullptr, original.Handle(), before.st_size, image,
+        Commit(place, false, static_cast<int>(original.Handle()), nullptr, static_cast<int>(original.Handle()), before.st_size, image,
                false, options.Verify, path, result);
     } else {
-        const TPlace place(path, original.Handle());
-        Commit(place, true, original.Handle(), &before, original.Handle(), before.st_size, image,
+        const TPlace place(path, static_cast<int>(original.Handle()));
+        Commit(place, true, static_cast<int>(original.Handle()), &before, static_cast<int>(original.Handle()), before.st_size, image,
                options.Backup, options.Verify, path, result);
     }
     // The original is released when this returns, after the new contents have replaced it.
@@ -1222,14 +1223,14 @@ TCommitResult CommitRestore(const std::string& path,
     std::optional<TFileStream> current;
     if (present)
         current.emplace(path, TOpenMode::ReadWrite);
-    const TPlace place = present ? TPlace(path, current->Handle()) : TPlace(path);
+    const TPlace place = present ? TPlace(path, static_cast<int>(current->Handle())) : TPlace(path);
     const std::string target = (std::filesystem::path(place.ShownFolder()) / place.Name()).string();
     TFileStream backup(target + BackupSuffix, TOpenMode::ReadOnly);
     TMemoryStream image(backup);
     check(image);
     TCommitResult result;
-    Commit(place, present, present ? current->Handle() : backup.Handle(), nullptr,
-           backup.Handle(), image.Size(), image, false, options.Verify, path, result);
+    Commit(place, present, present ? static_cast<int>(current->Handle()) : static_cast<int>(backup.Handle()), nullptr,
+           static_cast<int>(backup.Handle()), image.Size(), image, false, options.Verify, path, result);
     return result;
 }
 
@@ -1249,10 +1250,10 @@ void WriteNew(const std::string& path, std::span<const uint8_t> bytes) {
     } catch (const std::system_error& e) {
         throw EWriteError(WriteFailure(file, e.code().value(), size));
     }
-    TestPause("before-rename");
+    TestPause(TPhase::BeforeRename);
     // A link of that name is replaced, not followed.
     temporary.Replace();
-    TestPause("after-rename");
+    TestPause(TPhase::AfterRename);
     place.Flush();
 }
 
