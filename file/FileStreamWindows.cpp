@@ -29,7 +29,7 @@ bool MappingLostPages() {
 
 namespace {
 
-HANDLE Handle(TNativeHandle handle) {
+HANDLE Win(TNativeHandle handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
@@ -71,7 +71,7 @@ TFileStream::~TFileStream() {
 
 void TFileStream::Close() {
     if (handle_ != NoHandle)
-        CloseHandle(Handle(handle_));
+        CloseHandle(Win(handle_));
     handle_ = NoHandle;
 }
 
@@ -82,7 +82,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         OVERLAPPED o = At(position_);
         DWORD got = 0;
-        if (!ReadFile(Handle(handle_), out + done, chunk, &got, &o) || got == 0) {
+        if (!ReadFile(Win(handle_), out + done, chunk, &got, &o) || got == 0) {
             break;
         }
         done += got;
@@ -98,7 +98,7 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         OVERLAPPED o = At(position_);
         DWORD put = 0;
-        if (!WriteFile(Handle(handle_), in + done, chunk, &put, &o) || put == 0) {
+        if (!WriteFile(Win(handle_), in + done, chunk, &put, &o) || put == 0) {
             throw EWriteError();
         }
         done += put;
@@ -108,7 +108,7 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
 
 int64_t TFileStream::Size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(Handle(handle_), &size)) {
+    if (!GetFileSizeEx(Win(handle_), &size)) {
         throw EFileError(SystemErrorText(static_cast<int>(GetLastError())));
     }
     return size.QuadPart;
@@ -118,7 +118,7 @@ void TFileStream::SetSize(int64_t newSize) {
     CheckPosition(newSize);
     FILE_END_OF_FILE_INFO info{};
     info.EndOfFile.QuadPart = newSize;
-    if (!SetFileInformationByHandle(Handle(handle_), FileEndOfFileInfo, &info,
+    if (!SetFileInformationByHandle(Win(handle_), FileEndOfFileInfo, &info,
                                     sizeof info)) {
         throw EFileError(
             SetSizeFailureText(AbsolutePath(path_), SystemErrorText(static_cast<int>(GetLastError()))));
