@@ -31,7 +31,11 @@ namespace {
     throw EFileError(AttributeRefusedText(file, name, SystemErrorText(error)));
 }
 
+}  // namespace
+
 #ifdef __linux__
+
+namespace {
 
 // The names of a file's extended attributes; none where the file system has none.
 std::vector<std::string> AttributeNames(int fd, const std::string& file) {
@@ -83,10 +87,10 @@ bool IsAccessList(const std::string& name) {
     return name.rfind("system.posix_acl", 0) == 0;
 }
 
-// The new file's attributes made the original's: those the folder gave it (an inherited access
-// list) removed, the original's copied, the access list included.
 }  // namespace
 
+// The new file's attributes made the original's: those the folder gave it (an inherited access
+// list) removed, the original's copied, the access list included.
 void KeepAttributes(int to, int from, const std::string& file, bool afterMode) {
     const std::vector<std::string> wanted = AttributeNames(from, file);
     if (!afterMode) {
@@ -113,6 +117,7 @@ void KeepAttributes(int to, int from, const std::string& file, bool afterMode) {
 
 #else
 
+// No extended attributes to keep.
 void KeepAttributes(int, int, const std::string&, bool) {}
 
 #endif
