@@ -74,18 +74,4 @@ std::string SystemErrorText(int errorCode);
 // Removes trailing control characters, spaces and full stops.
 std::string TrimSystemText(std::string text);
 
-// NativePath made absolute against the current folder and normalised. An empty path stays
-// empty.
-std::string AbsolutePath(const std::string& path);
-
-// The path as the system's file functions take it: a name is taken as written when such a file
-// (or link, or folder) exists; otherwise its backslashes are folder separators. A no-op on
-// Windows.
-std::string NativePath(const std::string& path);
-
-#ifdef _WIN32
-// A UTF-8 path as the wide string the system's file functions take.
-std::wstring WidePath(const std::string& utf8);
-#endif
-
 }  // namespace kalvoro

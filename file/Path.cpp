@@ -1,8 +1,9 @@
 #include "file/Path.h"
 
 #include <filesystem>
+#include <system_error>
 
-#include "file/Errors.h"
+#include "file/PathPlatform.h"
 
 namespace kalvoro {
 
@@ -16,6 +17,19 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty())
+        return path;
+    const std::string native = NativePath(path);
+    const std::u8string u8(native.begin(), native.end());
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(u8), ec);
+    if (ec)
+        return native;
+    const std::u8string result = Normalised(p).u8string();
+    return std::string(result.begin(), result.end());
+}
 
 TPath::TPath(const std::string& typed) : path_(AbsolutePath(typed)), shown_(typed) {}
 

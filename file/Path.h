@@ -5,6 +5,18 @@
 
 namespace kalvoro {
 
+// NativePath made absolute against the current folder and normalised. An empty path stays
+// empty.
+std::string AbsolutePath(const std::string& path);
+
+// The path as the system's file functions take it: a name is taken as written when such a file
+// (or link, or folder) exists; otherwise its backslashes are folder separators. A no-op on
+// Windows.
+std::string NativePath(const std::string& path);
+
+// A UTF-8 path as the wide string the system's file functions take (Windows only).
+std::wstring WidePath(const std::string& utf8);
+
 class TPath {
   public:
     TPath() = default;

@@ -110,6 +110,11 @@ class TPositionGuard {
 
 enum class TOpenMode { ReadOnly, ReadWrite };
 
+// An open file as the system names it: a descriptor on POSIX, a HANDLE on Windows. Both fit, and
+// -1 is neither a descriptor nor a handle a successful open returns.
+using TNativeHandle = std::intptr_t;
+constexpr TNativeHandle NoHandle = -1;
+
 // An existing regular file, opened without creating or truncating it and held exclusively:
 // while it is open, no other open of the same file by this tool succeeds, nor one by a program
 // that takes a record lock (lockf, fcntl) on it. Where the file system has no such locks the
@@ -127,23 +132,12 @@ class TFileStream final : public TStream {
     // Releases the file early; the stream is unusable afterwards. The destructor does it too.
     void Close();
     const std::string& Path() const { return path_; }
-#ifdef _WIN32
-    void* Handle() const {
-        return handle_;
-    }
-#else
-    int Handle() const {
-        return fd_;
-    }
-#endif
+    // The system's handle of the open file, for the file layer's own calls; NoHandle once closed.
+    TNativeHandle Handle() const { return handle_; }
 
   private:
     std::string path_;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    TNativeHandle handle_ = NoHandle;
 };
 
 }  // namespace kalvoro

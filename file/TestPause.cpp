@@ -4,9 +4,9 @@
 
 namespace kalvoro {
 
-void TestPause(const char*) {}
+void TestPause(TPhase) {}
 
-int TestFault(const char*) {
+int TestFault(TFaultCall) {
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "firmware/uOffsets.h"
 #include "file/Errors.h"
+#include "file/Path.h"
 #include "patch/IconParams.h"
 #include "texts/Messages.h"
 #include "patch/Patches.h"

@@ -12,18 +12,47 @@
 
 namespace kalvoro {
 
-void TestPause(const char* phase) {
+namespace {
+
+// The names the tests' environment uses.
+const char* PhaseName(TPhase phase) {
+    switch (phase) {
+    case TPhase::BeforeOpen: return "before-open";
+    case TPhase::AfterRead: return "after-read";
+    case TPhase::TempWritten: return "temp-written";
+    case TPhase::BeforeRename: return "before-rename";
+    case TPhase::BackupMade: return "backup-made";
+    case TPhase::AfterRename: return "after-rename";
+    case TPhase::BeforeVerify: return "before-verify";
+    }
+    return "";
+}
+
+const char* CallName(TFaultCall call) {
+    switch (call) {
+    case TFaultCall::Flock: return "flock";
+    case TFaultCall::RecordLock: return "record-lock";
+    case TFaultCall::Tmpfile: return "tmpfile";
+    case TFaultCall::Link: return "link";
+    case TFaultCall::Rename: return "rename";
+    }
+    return "";
+}
+
+}  // namespace
+
+void TestPause(TPhase phase) {
     const char* wanted = std::getenv("KALVORO_TEST_PAUSE");
-    if (wanted != nullptr && std::strcmp(wanted, phase) == 0)
+    if (wanted != nullptr && std::strcmp(wanted, PhaseName(phase)) == 0)
         std::raise(SIGSTOP);
 }
 
-int TestFault(const char* call) {
+int TestFault(TFaultCall call) {
     const char* faults = std::getenv("KALVORO_TEST_FAULT");
     if (faults == nullptr)
         return 0;
     const std::string list = std::string(",") + faults + ",";
-    const std::string key = std::string(",") + call + "=";
+    const std::string key = std::string(",") + CallName(call) + "=";
     const auto at = list.find(key);
     if (at == std::string::npos)
         return 0;

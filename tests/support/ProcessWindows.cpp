@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "file/Errors.h"
+#include "file/Path.h"
 #include "tests/support/Process.h"
 
 namespace kalvoro::testing {

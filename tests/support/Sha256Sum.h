@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "file/Errors.h"
+#include "file/Path.h"
 #include "tests/support/FixtureImage.h"
 #endif
 

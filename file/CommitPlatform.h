@@ -1,0 +1,124 @@
+#pragma once
+// The platform's part of the commit (CommitPosix.cpp, CommitWindows.cpp); the flow that uses it
+// is written once, in Commit.cpp. A commit calls, in this order:
+//
+//   entry = HeldEntry(path, original)    the destination: the held file's folder and name,
+//         | NamedEntry(path)             or a name that must not exist yet
+//   before = Inspect(original, opened)   what the original was when it was read
+//   held  = Inspect(original, {})        what it is now;
+//   held->RefuseSplittingLinks(*entry)   a replace refuses a file with other names
+//   tmp   = NewTemporary(*entry, ...)    the new contents' file beside the destination
+//   tmp->Write(...) | tmp->WriteBytes()  the contents (system_error with the system's error)
+//   tmp->KeepIdentity(*held)             owner, group, mode, attributes of the original
+//     | tmp->GiveModeOf(*held) | tmp->GiveNewFileMode()
+//   tmp->Flush()                         the contents on the disk
+//   before->CheckUnchanged(*entry, image) the original is still what was read
+//   held->KeepOriginal(*entry)           NAME.orig; entry->RemoveBackup() undoes it
+//   held->Release()                      the original let go where it would refuse the replace
+//   tmp->Replace() | tmp->PublishAsNew() the one rename (PublishAsNew: false when taken)
+//   entry->Flush()                       the rename made durable
+//   OpenReadBack(*entry, shown)          the result read back from the disk
+//
+// Later the backup and the read-back are opened through the folder the entry holds and the name
+// it resolved; an existing NAME.orig checked before it is kept (KeepOriginal); on Windows the
+// replace may become ReplaceFileW (Replace).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "file/Commit.h"
+#include "file/Stream.h"
+
+namespace kalvoro::commit {
+
+// The destination: its folder, held where the system allows, and its name there.
+class TFolderEntry {
+  public:
+    virtual ~TFolderEntry() = default;
+    // The destination as messages and the result name it: absolute, links resolved.
+    virtual std::string Shown() const = 0;
+    // Makes a rename in the folder durable, where the system needs that.
+    virtual void Flush() const = 0;
+    // Removes the NAME.orig this commit made, when the replacement failed after it.
+    virtual void RemoveBackup() const = 0;
+};
+
+// The name path gives, in its folder: a link of that name is replaced, not followed.
+std::unique_ptr<TFolderEntry> NamedEntry(const std::string& path);
+// The file held open as `held`, which path names: links are followed to it.
+std::unique_ptr<TFolderEntry> HeldEntry(const std::string& path, const TFileStream& held);
+
+// The open file the result replaces, or whose mode a result elsewhere takes.
+class THeldFile {
+  public:
+    virtual ~THeldFile() = default;
+    // EFileChangedError when another program changed, cut, grew or replaced it since it was
+    // inspected.
+    virtual void CheckUnchanged(const TFolderEntry& entry, const TMemoryStream& image) const = 0;
+    // EFileError for a file with other hard links than its own backup: a replace would split
+    // them.
+    virtual void RefuseSplittingLinks(const TFolderEntry& entry) const = 0;
+    // Its size when inspected.
+    virtual int64_t Size() const = 0;
+    // Keeps the original as NAME.orig unless something of that name exists (Kept).
+    virtual TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup) = 0;
+    // Lets go of the file where holding it would refuse the replacement.
+    virtual void Release() = 0;
+};
+
+struct TInspect {
+    // Just opened: a failure to look at it raises EFOpenError naming this path; otherwise
+    // EFileError with the system's text.
+    std::string Opened;
+};
+std::unique_ptr<THeldFile> Inspect(TFileStream& file, const TInspect& how);
+
+enum class TTemporaryFor { Commit, NewFile };
+
+// The file that receives the new contents, removed again unless it was renamed into place.
+class TTemporary {
+  public:
+    virtual ~TTemporary() = default;
+    // The image, sharing the unchanged start of `source` where the system can.
+    virtual void Write(const TMemoryStream& image, const TFileStream& source,
+                       int64_t sourceSize) = 0;
+    virtual void WriteBytes(std::span<const uint8_t> bytes) = 0;
+    // Gives it the original's owner, group, mode and attributes, or refuses (EFileError).
+    virtual void KeepIdentity(const THeldFile& original) = 0;
+    // A file that replaces nothing: the mode of `like`, its owner where the process may.
+    virtual void GiveModeOf(const THeldFile& like) = 0;
+    // The permissions any new file gets.
+    virtual void GiveNewFileMode() = 0;
+    virtual void Flush() = 0;
+    // Puts the contents in the destination's place in one rename.
+    virtual void Replace() = 0;
+    // Gives the contents the destination's name unless that exists (then false).
+    virtual bool PublishAsNew() = 0;
+};
+
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const std::string& path,
+                                         int64_t size, TTemporaryFor use);
+
+// The result as it lies on the disk, read past the system's cache.
+class TReadBack {
+  public:
+    virtual ~TReadBack() = default;
+    virtual int64_t Size() const = 0;
+    // Up to `count` bytes at `at`; empty where nothing more can be read.
+    virtual std::span<const uint8_t> Read(int64_t at, std::size_t count) = 0;
+};
+
+std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown);
+
+// Whether anything (a file, a link, a folder) has that name.
+bool Exists(const std::string& path);
+// The file path leads to, links resolved; AbsolutePath where it cannot be resolved.
+std::string ResolvedPath(const std::string& path);
+
+constexpr const char* BackupSuffix = ".orig";
+// Block size of the read-back and of copies.
+constexpr std::size_t VerifyChunk = 1u << 20;
+
+}  // namespace kalvoro::commit

@@ -1,0 +1,384 @@
+// The commit's platform part on POSIX: every step relative to a descriptor of the folder.
+#include "file/CommitPlatform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "file/Errors.h"
+#include "file/FileIdentityPosix.h"
+#include "file/Folders.h"
+#include "file/FolderPosix.h"
+#include "file/Messages.h"
+#include "file/Path.h"
+#include "file/SignalGuard.h"
+#include "file/TestPause.h"
+
+namespace kalvoro::commit {
+
+namespace {
+
+int Fd(const TFileStream& file) {
+    return static_cast<int>(file.Handle());
+}
+
+[[noreturn]] void FailBackup(const std::string& file, const std::string& backup,
+                             const std::string& reason) {
+    throw EFileError(BackupFailureText(file, backup, reason));
+}
+
+void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {
+    std::size_t written = 0;
+    while (written < count) {
+        const ssize_t put =
+            ::pwrite(fd, data + written, count - written, static_cast<off_t>(offset) + written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            FailWith(errno);
+        if (put == 0)
+            FailWith(EIO);
+        written += static_cast<std::size_t>(put);
+    }
+}
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    PWriteAll(fd, bytes.data(), bytes.size(), 0);
+}
+
+// Copies the first `count` bytes of `from` to `to` inside the kernel. False, with nothing copied,
+// where the file system cannot do that.
+bool CopyInKernel(int from, int to, int64_t count) {
+#ifndef __linux__
+    (void)from;
+    (void)to;
+    (void)count;
+    return false;
+#else
+    loff_t in = 0;
+    loff_t out = 0;
+    while (in < count) {
+        const ssize_t n =
+            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(count - in), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && in == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            return false;
+        }
+        if (n < 0)
+            FailWith(errno);
+        if (n == 0)
+            throw EReadError();  // the original ended early: someone cut it meanwhile
+    }
+    return true;
+#endif
+}
+
+// Ranges of changed bytes closer than this are written as one.
+constexpr int64_t JoinGap = 4096;
+
+// Fills the new file: the unchanged start of the original is copied inside the kernel and only
+// what the edits wrote goes through memory; everything is written from memory where the file
+// system cannot copy or the edits did not say what they changed.
+void WriteContents(int fd, int originalFd, int64_t originalSize, const TMemoryStream& image) {
+    const int64_t size = image.Size();
+    const int64_t keep = std::min({image.LowestSize(), originalSize, size});
+    if (image.ChangedAll() || !CopyInKernel(originalFd, fd, keep)) {
+        WriteAll(fd, image.Bytes());
+        return;
+    }
+    // Bytes past `keep` that no edit wrote are zero, as a grown file is.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        FailWith(errno);
+    for (const TMemoryStream::TRange& r : image.WrittenRanges(JoinGap)) {
+        const int64_t end = std::min(r.End, size);
+        if (r.First < end)
+            PWriteAll(fd, image.Data() + r.First, static_cast<std::size_t>(end - r.First), r.First);
+    }
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Raises EFileChangedError when another program changed, cut, grew or replaced the file since it
+// was opened (the lock keeps out only programs that take one too).
+void CheckUnchanged(int held, const struct stat& before, const TPlace& place,
+                    const TMemoryStream& image, const std::string& file) {
+    struct stat now {};
+    struct stat named {};
+    const bool same =
+        !image.LostPages() && ::fstat(held, &now) == 0 && now.st_dev == before.st_dev &&
+        now.st_ino == before.st_ino && now.st_size == before.st_size &&
+        SameTime(now.st_mtim, before.st_mtim) && SameTime(now.st_ctim, before.st_ctim) &&
+        ::fstatat(place.Folder(), place.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == before.st_dev && named.st_ino == before.st_ino;
+    if (!same)
+        throw EFileChangedError(file);
+}
+
+// The errors a file system gives for a hard link it cannot make.
+bool NoHardLinks(int error) {
+    return error == EPERM || error == EMLINK || error == EXDEV || error == EOPNOTSUPP ||
+           error == ENOSYS || error == ENOTSUP;
+}
+
+// The original, still held, copied into a new file that becomes the backup unless one appeared
+// meanwhile; flushed before it gets its name.
+TBackupState CopyBackup(int originalFd, const struct stat& st, const TPlace& place,
+                        const std::string& file, const std::string& backup) {
+    TPosixTemporary copy(place, backup, st.st_size);
+    try {
+        if (!CopyInKernel(originalFd, copy.Fd(), st.st_size)) {
+            std::vector<uint8_t> block(VerifyChunk);
+            for (int64_t at = 0; at < st.st_size;) {
+                const ssize_t n = ::pread(originalFd, block.data(), block.size(), at);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    throw EReadError();
+                PWriteAll(copy.Fd(), block.data(), static_cast<std::size_t>(n), at);
+                at += n;
+            }
+        }
+        // The backup looks like the original: its times too.
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        (void)::futimens(copy.Fd(), times);
+        GiveModeOf(copy.Fd(), st);
+        copy.Finish();
+    } catch (const EStreamError& e) {
+        FailBackup(file, backup, e.what());
+    } catch (const std::system_error& e) {
+        FailBackup(file, backup, SystemErrorText(e.code().value()));
+    }
+    return copy.PlaceAsNew(place.Name() + BackupSuffix) ? TBackupState::Made : TBackupState::Kept;
+}
+
+// Keeps the original as NAME.orig unless something of that name exists: a second name for the
+// original's own contents where the file system allows, else a copy.
+TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& place,
+                          const std::string& file, const std::string& backup) {
+    const std::string backupName = place.Name() + BackupSuffix;
+    struct stat existing {};
+    if (::fstatat(place.Folder(), backupName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return TBackupState::Kept;
+    if (errno != ENOENT)
+        FailBackup(file, backup, SystemErrorText(errno));
+    const int fault = TestFault(TFaultCall::Link);
+    const int rc = fault != 0 ? (errno = fault, -1)
+                              : ::linkat(place.Folder(), place.Name().c_str(), place.Folder(),
+                                         backupName.c_str(), 0);
+    if (rc == 0) {
+        struct stat linked {};
+        if (::fstatat(place.Folder(), backupName.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+            linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
+            return TBackupState::Made;
+        }
+        ::unlinkat(place.Folder(), backupName.c_str(), 0);
+        FailBackup(file, backup, ReplacedWhilePatchingText());
+    }
+    if (errno == EEXIST)
+        return TBackupState::Kept;
+    if (!NoHardLinks(errno))
+        FailBackup(file, backup, SystemErrorText(errno));
+    return CopyBackup(originalFd, st, place, file, backup);
+}
+
+// A file with several names would leave the others with the old contents when it is replaced;
+// a second name that is the file's own backup (left by a patch killed between the backup and
+// the replacement) is what a backup is for.
+void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std::string& file) {
+    if (st.st_nlink <= 1)
+        return;
+    struct stat backup {};
+    const std::string backupName = place.Name() + BackupSuffix;
+    if (st.st_nlink == 2 &&
+        ::fstatat(place.Folder(), backupName.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
+        backup.st_dev == st.st_dev && backup.st_ino == st.st_ino) {
+        return;
+    }
+    throw EFileError(SplitLinksText(file, static_cast<uint64_t>(st.st_nlink)));
+}
+
+
+class TPosixEntry final : public TFolderEntry {
+  public:
+    explicit TPosixEntry(const std::string& path) : place_(path) {}
+    TPosixEntry(const std::string& path, int held) : place_(path, held) {}
+    std::string Shown() const override {
+        return (std::filesystem::path(place_.ShownFolder()) / place_.Name()).string();
+    }
+    void Flush() const override { place_.Flush(); }
+    void RemoveBackup() const override {
+        const std::string name = place_.Name() + BackupSuffix;
+        ::unlinkat(place_.Folder(), name.c_str(), 0);
+    }
+    const TPlace& Place() const { return place_; }
+
+  private:
+    TPlace place_;
+};
+
+const TPlace& PlaceOf(const TFolderEntry& entry) {
+    return static_cast<const TPosixEntry&>(entry).Place();
+}
+
+class TPosixHeld final : public THeldFile {
+  public:
+    TPosixHeld(int fd, const struct stat& st) : fd_(fd), st_(st) {}
+    void CheckUnchanged(const TFolderEntry& entry, const TMemoryStream& image) const override {
+        kalvoro::commit::CheckUnchanged(fd_, st_, PlaceOf(entry), image, entry.Shown());
+    }
+    void RefuseSplittingLinks(const TFolderEntry& entry) const override {
+        kalvoro::commit::RefuseSplittingLinks(PlaceOf(entry), st_, entry.Shown());
+    }
+    int64_t Size() const override { return static_cast<int64_t>(st_.st_size); }
+    TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup) override {
+        return kalvoro::commit::KeepOriginal(fd_, st_, PlaceOf(entry), entry.Shown(), backup);
+    }
+    // The original is held until the commit returns: a rename over it is allowed.
+    void Release() override {}
+    int Fd() const { return fd_; }
+    const struct stat& Status() const { return st_; }
+
+  private:
+    int fd_;
+    struct stat st_;
+};
+
+const TPosixHeld& HeldOf(const THeldFile& held) {
+    return static_cast<const TPosixHeld&>(held);
+}
+
+class TTemporaryFile final : public TTemporary {
+  public:
+    TTemporaryFile(const TPlace& place, const std::string& shown, int64_t size)
+        : file_(place, shown, size) {}
+    void Write(const TMemoryStream& image, const TFileStream& source,
+               int64_t sourceSize) override {
+        WriteContents(file_.Fd(), Fd(source), sourceSize, image);
+    }
+    void WriteBytes(std::span<const uint8_t> bytes) override {
+        PWriteAll(file_.Fd(), bytes.data(), bytes.size(), 0);
+    }
+    void KeepIdentity(const THeldFile& original) override {
+        kalvoro::KeepIdentity(file_.Fd(), HeldOf(original).Fd(), HeldOf(original).Status(),
+                              shown_());
+    }
+    void GiveModeOf(const THeldFile& like) override {
+        kalvoro::GiveModeOf(file_.Fd(), HeldOf(like).Status());
+    }
+    void GiveNewFileMode() override {
+        // A new file gets the permissions the user's umask gives any new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(file_.Fd(), 0666 & ~mask) != 0)
+            FailWith(errno);
+    }
+    void Flush() override { file_.Finish(); }
+    void Replace() override { file_.Replace(); }
+    bool PublishAsNew() override { return file_.PlaceAsNew(place_().Name()); }
+
+  private:
+    const std::string& shown_() const { return file_.Shown(); }
+    const TPlace& place_() const { return file_.Place(); }
+    TPosixTemporary file_;
+};
+
+class TPosixReadBack final : public TReadBack {
+  public:
+    TPosixReadBack(const std::string& file) : file_(file), block_(VerifyChunk) {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw EFOpenError(file, SystemErrorText(errno));
+        if (::fdatasync(fd_) != 0)
+            throw EWriteError();
+        TestPause(TPhase::BeforeVerify);
+        // Flushed pages are clean and can be dropped: the reads then come from the disk.
+        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            throw EFOpenError(file, SystemErrorText(errno));
+        size_ = st.st_size;
+    }
+    ~TPosixReadBack() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int64_t Size() const override { return size_; }
+    std::span<const uint8_t> Read(int64_t at, std::size_t count) override {
+        for (;;) {
+            const ssize_t n = ::pread(fd_, block_.data(), std::min(count, block_.size()), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return {};
+            return {block_.data(), static_cast<std::size_t>(n)};
+        }
+    }
+
+  private:
+    std::string file_;
+    std::vector<uint8_t> block_;
+    int fd_ = -1;
+    int64_t size_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TFolderEntry> NamedEntry(const std::string& path) {
+    return std::make_unique<TPosixEntry>(path);
+}
+
+std::unique_ptr<TFolderEntry> HeldEntry(const std::string& path, const TFileStream& held) {
+    return std::make_unique<TPosixEntry>(path, Fd(held));
+}
+
+std::unique_ptr<THeldFile> Inspect(TFileStream& file, const TInspect& how) {
+    struct stat st {};
+    if (::fstat(Fd(file), &st) != 0) {
+        if (!how.Opened.empty())
+            throw EFOpenError(how.Opened, SystemErrorText(errno));
+        throw EFileError(SystemErrorText(errno));
+    }
+    return std::make_unique<TPosixHeld>(Fd(file), st);
+}
+
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const std::string& path,
+                                         int64_t size, TTemporaryFor use) {
+    const std::string shown = use == TTemporaryFor::Commit ? entry.Shown() : AbsolutePath(path);
+    return std::make_unique<TTemporaryFile>(PlaceOf(entry), shown, size);
+}
+
+std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown) {
+    (void)entry;
+    return std::make_unique<TPosixReadBack>(shown);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(NativePath(path).c_str(), &st) == 0;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+    if (resolved == nullptr)
+        return AbsolutePath(path);
+    std::string target(resolved);
+    ::free(resolved);
+    return target;
+}
+
+}  // namespace kalvoro::commit

@@ -1,0 +1,295 @@
+// The commit's platform part on Windows: the original is held without sharing, and the result
+// goes in its place with MoveFileExW (the place where ReplaceFileW would go).
+#include "file/CommitPlatform.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// bcrypt.h needs windows.h first.
+#include <bcrypt.h>
+
+#include "file/Errors.h"
+#include "file/Messages.h"
+#include "file/Path.h"
+#include "file/TestPause.h"
+
+namespace kalvoro::commit {
+
+namespace {
+
+HANDLE Handle(const TFileStream& file) {
+    return reinterpret_cast<HANDLE>(file.Handle());
+}
+
+std::string LastErrorText() {
+    return SystemErrorText(static_cast<int>(GetLastError()));
+}
+
+// The file the handle refers to, with links resolved.
+std::wstring FinalPath(HANDLE h) {
+    std::wstring buffer(32768, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                              FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= buffer.size())
+        return std::wstring();
+    buffer.resize(n);
+    return buffer;
+}
+
+// A path as the user knows it: GetFinalPathNameByHandleW gives "\\?\C:\..." or
+// "\\?\UNC\server\...", a form only for the system's own calls.
+std::string Utf8(const std::filesystem::path& path) {
+    std::wstring text = path.wstring();
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        text = L"\\\\" + text.substr(8);
+    else if (text.rfind(L"\\\\?\\", 0) == 0)
+        text = text.substr(4);
+    const std::u8string u8 = std::filesystem::path(text).u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+class TWindowsEntry final : public TFolderEntry {
+  public:
+    explicit TWindowsEntry(std::wstring target) : target_(std::move(target)) {}
+    std::string Shown() const override { return Utf8(std::filesystem::path(target_)); }
+    // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+    void Flush() const override {}
+    void RemoveBackup() const override { DeleteFileW(Backup().c_str()); }
+    const std::wstring& Target() const { return target_; }
+    std::wstring Backup() const { return target_ + L".orig"; }
+
+  private:
+    std::wstring target_;
+};
+
+const TWindowsEntry& EntryOf(const TFolderEntry& entry) {
+    return static_cast<const TWindowsEntry&>(entry);
+}
+
+// The original copied to its backup (which must not exist) and flushed. While the commit holds
+// the original without sharing, no one else may open it, this copy included: it is read through
+// the held handle instead.
+TBackupState CopyBackup(HANDLE held, const std::wstring& backup, const std::string& file,
+                        const std::string& shown) {
+    HANDLE out = CreateFileW(backup.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS)
+            return TBackupState::Kept;
+        throw EFileError(BackupFailureText(file, shown, LastErrorText()));
+    }
+    bool ok = true;
+    std::vector<uint8_t> buffer(VerifyChunk);
+    for (int64_t at = 0;;) {
+        OVERLAPPED o{};
+        o.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+        o.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!ReadFile(held, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &o)) {
+            ok = GetLastError() == ERROR_HANDLE_EOF;
+            break;
+        }
+        if (got == 0)
+            break;
+        DWORD put = 0;
+        if (!WriteFile(out, buffer.data(), got, &put, nullptr) || put != got) {
+            ok = false;
+            break;
+        }
+        at += got;
+    }
+    ok = ok && FlushFileBuffers(out);
+    const DWORD error = GetLastError();
+    CloseHandle(out);
+    if (!ok) {
+        DeleteFileW(backup.c_str());
+        throw EFileError(BackupFailureText(file, shown, SystemErrorText(static_cast<int>(error))));
+    }
+    return TBackupState::Made;
+}
+
+// Windows keeps no owner or mode a commit could lose, and the held file cannot change.
+class TWindowsHeld final : public THeldFile {
+  public:
+    explicit TWindowsHeld(TFileStream& file) : file_(file) {}
+    void CheckUnchanged(const TFolderEntry&, const TMemoryStream&) const override {}
+    void RefuseSplittingLinks(const TFolderEntry&) const override {}
+    int64_t Size() const override { return file_.Size(); }
+    TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup) override {
+        return CopyBackup(Handle(file_), EntryOf(entry).Backup(), entry.Shown(), backup);
+    }
+    // Held without sharing, the original would refuse the replacement.
+    void Release() override { file_.Close(); }
+
+  private:
+    TFileStream& file_;
+};
+
+class TWindowsTemporary final : public TTemporary {
+  public:
+    TWindowsTemporary(const TWindowsEntry& entry, const std::string& path, TTemporaryFor use)
+        : entry_(entry), path_(path) {
+        const std::filesystem::path target(entry.Target());
+        for (int attempt = 0; attempt < 16 && h_ == INVALID_HANDLE_VALUE; ++attempt) {
+            uint64_t random = 0;
+            BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random,
+                            BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+            name_ = (target.parent_path() /
+                     (L"." + target.filename().wstring() + L"." + std::to_wstring(random) + L".tmp"))
+                        .wstring();
+            h_ = CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+                break;
+        }
+        if (h_ == INVALID_HANDLE_VALUE) {
+            const std::string shown =
+                use == TTemporaryFor::Commit ? Utf8(std::filesystem::path(name_)) : path + ".tmp";
+            throw EFCreateError(shown, LastErrorText());
+        }
+    }
+    ~TWindowsTemporary() override {
+        if (h_ != INVALID_HANDLE_VALUE)
+            CloseHandle(h_);
+        if (!placed_)
+            DeleteFileW(name_.c_str());
+    }
+    void Write(const TMemoryStream& image, const TFileStream&, int64_t) override {
+        WriteBytes({image.Data(), static_cast<std::size_t>(image.Size())});
+    }
+    void WriteBytes(std::span<const uint8_t> bytes) override {
+        for (std::size_t written = 0; written < bytes.size();) {
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+            DWORD put = 0;
+            if (!WriteFile(h_, bytes.data() + written, chunk, &put, nullptr) || put == 0)
+                throw EWriteError();
+            written += put;
+        }
+    }
+    void KeepIdentity(const THeldFile&) override {}
+    void GiveModeOf(const THeldFile&) override {}
+    void GiveNewFileMode() override {}
+    void Flush() override {
+        if (!FlushFileBuffers(h_))
+            throw EWriteError();
+        CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+    void Replace() override {
+        if (!Move(MOVEFILE_REPLACE_EXISTING))
+            Fail(GetLastError());
+    }
+    bool PublishAsNew() override {
+        if (Move(0))
+            return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            return false;
+        Fail(error);
+    }
+
+  private:
+    bool Move(DWORD flags) {
+        placed_ = MoveFileExW(name_.c_str(), entry_.Target().c_str(),
+                              flags | MOVEFILE_WRITE_THROUGH) != 0;
+        return placed_;
+    }
+    [[noreturn]] void Fail(DWORD error) const {
+        throw EFileError(ReplaceFailureText(AbsolutePath(path_),
+                                            SystemErrorText(static_cast<int>(error)), false));
+    }
+
+    const TWindowsEntry& entry_;
+    std::string path_;
+    std::wstring name_;
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+    bool placed_ = false;
+};
+
+// Without the cache: every read goes to the disk, in whole sectors into an aligned buffer.
+class TWindowsReadBack final : public TReadBack {
+  public:
+    TWindowsReadBack(const std::wstring& target, const std::string& shown)
+        : shown_(shown), buffer_(VerifyChunk + 4096) {
+        h_ = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_NO_BUFFERING, nullptr);
+        if (h_ == INVALID_HANDLE_VALUE)
+            Fail();
+        TestPause(TPhase::BeforeVerify);
+        LARGE_INTEGER got{};
+        if (!GetFileSizeEx(h_, &got))
+            Fail();
+        size_ = got.QuadPart;
+    }
+    ~TWindowsReadBack() override {
+        if (h_ != INVALID_HANDLE_VALUE)
+            CloseHandle(h_);
+    }
+    int64_t Size() const override { return size_; }
+    // Sequential: the flow reads the file from its start in blocks of VerifyChunk.
+    std::span<const uint8_t> Read(int64_t, std::size_t count) override {
+        uint8_t* aligned =
+            buffer_.data() + (4096 - reinterpret_cast<uintptr_t>(buffer_.data()) % 4096);
+        DWORD n = 0;
+        if (!ReadFile(h_, aligned, static_cast<DWORD>(VerifyChunk), &n, nullptr) || n == 0)
+            Fail();
+        return {aligned, std::min<std::size_t>(n, count)};
+    }
+
+  private:
+    [[noreturn]] void Fail() const {
+        throw EFileError(ReadBackFailureText(shown_, LastErrorText()));
+    }
+
+    std::string shown_;
+    std::vector<uint8_t> buffer_;
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+    int64_t size_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TFolderEntry> NamedEntry(const std::string& path) {
+    return std::make_unique<TWindowsEntry>(WidePath(AbsolutePath(path)));
+}
+
+std::unique_ptr<TFolderEntry> HeldEntry(const std::string& path, const TFileStream& held) {
+    const std::wstring target = FinalPath(Handle(held));
+    if (target.empty())
+        throw EFOpenError(AbsolutePath(path), LastErrorText());
+    return std::make_unique<TWindowsEntry>(target);
+}
+
+std::unique_ptr<THeldFile> Inspect(TFileStream& file, const TInspect&) {
+    return std::make_unique<TWindowsHeld>(file);
+}
+
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const std::string& path,
+                                         int64_t, TTemporaryFor use) {
+    return std::make_unique<TWindowsTemporary>(EntryOf(entry), path, use);
+}
+
+std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown) {
+    return std::make_unique<TWindowsReadBack>(EntryOf(entry).Target(), shown);
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesW(WidePath(NativePath(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    HANDLE h = CreateFileW(WidePath(NativePath(path)).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return AbsolutePath(path);
+    const std::wstring target = FinalPath(h);
+    CloseHandle(h);
+    return target.empty() ? AbsolutePath(path) : Utf8(std::filesystem::path(target));
+}
+
+}  // namespace kalvoro::commit

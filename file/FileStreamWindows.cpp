@@ -1,0 +1,128 @@
+// The file stream on Windows: a handle opened without sharing holds the file exclusively.
+#include "file/Stream.h"
+
+#include <algorithm>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "file/Errors.h"
+#include "file/Messages.h"
+#include "file/Path.h"
+#include "file/StreamPlatform.h"
+
+namespace kalvoro {
+
+// Windows has no private mapping that survives another program cutting the file: the memory
+// stream reads the file instead.
+uint8_t* MapPrivately(TNativeHandle, std::size_t) {
+    return nullptr;
+}
+
+bool UnmapPrivately(uint8_t*, std::size_t) {
+    return false;
+}
+
+bool MappingLostPages() {
+    return false;
+}
+
+namespace {
+
+HANDLE Win(TNativeHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+OVERLAPPED At(int64_t position) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
+    o.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return o;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
+    const DWORD access = GENERIC_READ | (mode == TOpenMode::ReadWrite ? GENERIC_WRITE : 0);
+    // Windows refuses to write a file with the read-only attribute; asked here as well, because
+    // an administrator (or wine as root) would be let through, and the replacement with it.
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    if (mode == TOpenMode::ReadWrite && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED));
+    }
+    // Share mode 0: no other open of the file succeeds while this one holds it.
+    HANDLE h = CreateFileW(WidePath(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        throw EFOpenError(AbsolutePath(path), NotRegularFileText());
+    }
+    handle_ = reinterpret_cast<TNativeHandle>(h);
+}
+
+TFileStream::~TFileStream() {
+    Close();
+}
+
+void TFileStream::Close() {
+    if (handle_ != NoHandle)
+        CloseHandle(Win(handle_));
+    handle_ = NoHandle;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        OVERLAPPED o = At(position_);
+        DWORD got = 0;
+        if (!ReadFile(Win(handle_), out + done, chunk, &got, &o) || got == 0) {
+            break;
+        }
+        done += got;
+        position_ += got;
+    }
+    return done;
+}
+
+void TFileStream::Write(const void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        OVERLAPPED o = At(position_);
+        DWORD put = 0;
+        if (!WriteFile(Win(handle_), in + done, chunk, &put, &o) || put == 0) {
+            throw EWriteError();
+        }
+        done += put;
+        position_ += put;
+    }
+}
+
+int64_t TFileStream::Size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(Win(handle_), &size)) {
+        throw EFileError(SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    return size.QuadPart;
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    CheckPosition(newSize);
+    FILE_END_OF_FILE_INFO info{};
+    info.EndOfFile.QuadPart = newSize;
+    if (!SetFileInformationByHandle(Win(handle_), FileEndOfFileInfo, &info,
+                                    sizeof info)) {
+        throw EFileError(
+            SetSizeFailureText(AbsolutePath(path_), SystemErrorText(static_cast<int>(GetLastError()))));
+    }
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,193 @@
+#include "file/Messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "file/Errors.h"
+
+namespace kalvoro {
+
+namespace {
+
+const char* const NotChanged = "; the file was not changed";
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string Octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777);
+    return text;
+}
+
+bool NoRoom(int error) {
+#ifdef EDQUOT
+    return error == ENOSPC || error == EDQUOT;
+#else
+    return error == ENOSPC;
+#endif
+}
+
+}  // namespace
+
+std::string TrimSystemText(std::string text) {
+    while (!text.empty()) {
+        const unsigned char c = static_cast<unsigned char>(text.back());
+        if (c <= ' ' || c == '.' || c == 0x7F) {
+            text.pop_back();
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
+std::string SystemErrorText(int errorCode) {
+    return TrimSystemText(std::system_category().message(errorCode));
+}
+
+std::string ReadErrorText() {
+    return "Stream read error";
+}
+
+std::string WriteErrorText() {
+    return "Stream write error";
+}
+
+std::string OpenFailureText(const std::string& file, const std::string& reason) {
+    return "Cannot open file " + Quoted(file) + ". " + reason;
+}
+
+std::string CreateFailureText(const std::string& file, const std::string& reason) {
+    return "Cannot create file " + Quoted(file) + ". " + reason;
+}
+
+std::string InvalidPositionText() {
+    return "Invalid stream position";
+}
+
+std::string NotRegularFileText() {
+    return "Not a regular file";
+}
+
+std::string InUseText() {
+    return "The process cannot access the file because it is being used by another process";
+}
+
+std::string SetSizeFailureText(const std::string& file, const std::string& reason) {
+    return "Cannot set the size of file " + Quoted(file) + ". " + reason;
+}
+
+std::string ChangedMeanwhileText(const std::string& file) {
+    return "The file " + Quoted(file) +
+           " was changed by another program after it was identified; nothing was written";
+}
+
+std::string ReplacedWhileOpeningText() {
+    return "The file was replaced while it was being opened";
+}
+
+std::string ReplacedWhilePatchingText() {
+    return "The file was replaced while it was being patched";
+}
+
+std::string ExistingOutputText(const std::string& output, const std::string& file) {
+    return "Cannot write the result to " + Quoted(output) +
+           ": that file exists already. Name a file that does not exist yet, or remove it "
+           "first; " +
+           Quoted(file) + " was not changed";
+}
+
+std::string BackupFailureText(const std::string& file, const std::string& backup,
+                              const std::string& reason) {
+    return "Cannot keep the original of " + Quoted(file) + " as " + Quoted(backup) + ". " +
+           reason + NotChanged;
+}
+
+std::string VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(offset));
+    std::string text = "Verification of file " + Quoted(file) +
+                       " failed: what was read back from the disk differs from what was "
+                       "written, first at offset " +
+                       std::to_string(offset) + " (" + hex + ")";
+    if (!backup.empty())
+        text += ". The original is kept as " + Quoted(backup);
+    return text;
+}
+
+std::string ReadBackFailureText(const std::string& file, const std::string& reason) {
+    return "Cannot read back file " + Quoted(file) + ". " + reason;
+}
+
+std::string ReplaceFailureText(const std::string& file, const std::string& reason,
+                               bool unchanged) {
+    return "Cannot replace file " + Quoted(file) + ". " + reason + (unchanged ? NotChanged : "");
+}
+
+std::string RenameFailureText(const std::string& from, const std::string& to,
+                              const std::string& reason) {
+    return "Cannot rename file " + Quoted(from) + " to " + Quoted(to) + ". " + reason + NotChanged;
+}
+
+std::string SplitLinksText(const std::string& file, uint64_t links) {
+    return "Cannot patch file " + Quoted(file) + ": it has " + std::to_string(links) +
+           " hard links, and a patch would split them (the other names would keep the old "
+           "contents). Copy the file and patch the copy" +
+           NotChanged;
+}
+
+std::string OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
+                             const std::string& reason) {
+    return "Cannot patch file " + Quoted(file) + " without changing its owner: it belongs to user " +
+           std::to_string(uid) + " and group " + std::to_string(gid) + ", and this user (" +
+           std::to_string(user) + ") cannot give the patched copy that owner (" + reason +
+           "). Patch it as its owner or as root" + NotChanged;
+}
+
+std::string ModeRefusedText(const std::string& file, unsigned mode, const std::string& got) {
+    return "Cannot patch file " + Quoted(file) +
+           " without changing its permissions: the patched copy cannot be given its mode " +
+           Octal(mode) + " (" + got + "). Patch it as its owner or as root" + NotChanged;
+}
+
+std::string ModeCameOutText(unsigned mode) {
+    return "it came out " + Octal(mode);
+}
+
+std::string AttributeRefusedText(const std::string& file, const std::string& name,
+                                 const std::string& reason) {
+    return "Cannot patch file " + Quoted(file) + " without losing its extended attribute " +
+           Quoted(name) + ": it cannot be given to the patched copy (" + reason +
+           "). Patch it as root, or copy the file without that attribute and patch the copy" +
+           NotChanged;
+}
+
+std::string NewContentsFailureText(const std::string& file, const std::string& folder, int error,
+                                   int64_t size, bool creating) {
+    if (creating && !NoRoom(error)) {
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            return "Cannot patch file " + Quoted(file) + ": its folder " + Quoted(folder) +
+                   " cannot be written (" + SystemErrorText(error) +
+                   "). A patch writes the new contents beside the file and then puts them in its "
+                   "place: make the folder writable, or copy the file into a folder you can "
+                   "write and patch the copy" +
+                   NotChanged;
+        }
+        return "Cannot create a new file in folder " + Quoted(folder) +
+               " for the patched contents of " + Quoted(file) + ". " + SystemErrorText(error) +
+               NotChanged;
+    }
+    std::string text =
+        "Cannot write the patched copy of file " + Quoted(file) + ". " + SystemErrorText(error);
+    if (NoRoom(error)) {
+        text += ". A patch writes a complete new copy of the file (" + std::to_string(size) +
+                " bytes) beside it before it replaces it: free that much room on its disk and "
+                "patch again";
+    }
+    return text + NotChanged;
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,53 @@
+#pragma once
+// Every sentence the file layer shows a person, worded in one place (Messages.cpp) from the
+// file's name and the system's error. The mechanics only raise; these make the words.
+
+#include <cstdint>
+#include <string>
+
+namespace kalvoro {
+
+// ---- The system's own texts --------------------------------------------------------------
+std::string ReadErrorText();   // "Stream read error"
+std::string WriteErrorText();  // "Stream write error"
+std::string OpenFailureText(const std::string& file, const std::string& reason);
+std::string CreateFailureText(const std::string& file, const std::string& reason);
+
+// ---- Streams -----------------------------------------------------------------------------
+std::string InvalidPositionText();
+std::string NotRegularFileText();
+std::string InUseText();
+std::string SetSizeFailureText(const std::string& file, const std::string& reason);
+
+// ---- The commit --------------------------------------------------------------------------
+std::string ChangedMeanwhileText(const std::string& file);
+std::string ReplacedWhileOpeningText();
+std::string ReplacedWhilePatchingText();
+// A careful tool does not silently overwrite a file it was not asked to change.
+std::string ExistingOutputText(const std::string& output, const std::string& file);
+std::string BackupFailureText(const std::string& file, const std::string& backup,
+                              const std::string& reason);
+// backup is empty when no backup was kept.
+std::string VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup);
+std::string ReadBackFailureText(const std::string& file, const std::string& reason);
+// "Cannot replace file ...": unchanged adds that the file was not changed.
+std::string ReplaceFailureText(const std::string& file, const std::string& reason,
+                               bool unchanged);
+std::string RenameFailureText(const std::string& from, const std::string& to,
+                              const std::string& reason);
+std::string SplitLinksText(const std::string& file, uint64_t links);
+std::string OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
+                             const std::string& reason);
+std::string ModeRefusedText(const std::string& file, unsigned mode, const std::string& got);
+std::string ModeCameOutText(unsigned mode);
+std::string AttributeRefusedText(const std::string& file, const std::string& name,
+                                 const std::string& reason);
+
+// The sentence for the system's `error` (errno) met while the new contents of `file` (`size`
+// bytes) were written beside it in `folder`: a full disk says how much room a patch needs, a
+// folder that cannot be written says so and what to do. creating: the error came from making
+// the new file.
+std::string NewContentsFailureText(const std::string& file, const std::string& folder, int error,
+                                   int64_t size, bool creating);
+
+}  // namespace kalvoro
