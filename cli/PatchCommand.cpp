@@ -75,14 +75,13 @@ class TPatchCommand final : public TCommand {
             return ExitRefused;
         }
 
-        const TOffsetsStruct S = DerivedFirmware(decision.Version);
-        const TPatchResult result =
-            PatchFile(path, method_, S, params,
-                      {.Identified = decision.Found, .DryRun = dryRun_, .Commit = write_.Commit()});
+        const TPatchResult result = PatchFile(path, method_, decision, params,
+                                              {.DryRun = dryRun_, .Commit = write_.Commit()});
         const bool languages = method_ == TPatchMethod::Languages;
         if (dryRun_) {
             out << "Dry run, nothing is changed: the " << (languages ? "language" : "upper-memory")
-                << " patch for " << S.Name << " would make these edits:\n";
+                << " patch for " << KnownFirmwares[decision.Version].Name
+                << " would make these edits:\n";
             for (const auto& edit : result.Edits) {
                 out << msg::Hex(edit.first) << "-" << msg::Hex(edit.last) << "  " << edit.what
                     << "\n";
