@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "firmware/uOffsets.h"
 #include "file/Errors.h"
-#include "patch/IconParams.h"
-#include "texts/Messages.h"
-#include "patch/Patches.h"
 #include "file/Stream.h"
+#include "firmware/uOffsets.h"
+#include "patch/Actions.h"
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
 #include "texts/Instructions.h"
+#include "texts/Messages.h"
 
 namespace kalvoro {
 namespace {
@@ -416,9 +417,12 @@ TEST(CliPatch, DryRunListsTheEditsAndChangesNothing) {
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(SameBytes(ReadWholeFile(file), original));
 
-        const TOffsetsStruct S = DerivedFirmware(c.profile);
-        const auto plan = PlanPatch(
-            c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S, c.params);
+        // The edits as the engine's own dry run reports them.
+        const TPath path(file);
+        const auto plan =
+            PatchFile(path, c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory,
+                      DecideFirmware(path, {c.profile}), c.params, {.DryRun = true})
+                .Edits;
         std::size_t lines = 0;
         for (char ch : run.out)
             lines += ch == '\n';
