@@ -16,6 +16,7 @@
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
+#include "tests/support/Checks.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kalvoro::testing::BuildFixtureImage;
+using kalvoro::testing::Contains;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::Utf8;
@@ -35,10 +37,6 @@ using kalvoro::testing::WriteWholeFile;
 using TRun = kalvoro::testing::TExit;
 using kalvoro::testing::RunCli;
 using kalvoro::testing::Sha256Sum;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Byte comparison that reports the first difference instead of dumping megabytes.
 ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& actual,
