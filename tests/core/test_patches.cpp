@@ -345,6 +345,15 @@ class FailedPatch : public ::testing::Test {
 #endif
     }
 
+    // The file (path_ by default) patched at 60x60 as X10XEWK2, identified as found.
+    TPatchResult Patch(TPatchMethod method, int found = 0) {
+        return Patch(path_, method, found);
+    }
+    static TPatchResult Patch(const std::filesystem::path& file, TPatchMethod method,
+                              int found = 0) {
+        return kalvoro::PatchFile(TPath(file.string()), method, Decided(0, found), k60);
+    }
+
     const TOffsetsStruct s_ = DerivedFirmware(0);
     TempDir dir_;
     const std::filesystem::path path_ = dir_ / "firmware.bin";
@@ -356,7 +365,7 @@ TEST_F(FailedPatch, AFileTooShortForTheBlocksStaysAsItWas) {
     original_.resize(s_.Rus1Strings + 100);
     WriteWholeFile(path_, original_);
     try {
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0), k60).Count;
+        Patch(TPatchMethod::Languages).Count;
         ADD_FAILURE() << "no error raised";
     } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), "Stream read error");
@@ -367,13 +376,8 @@ TEST_F(FailedPatch, AFileTooShortForTheBlocksStaysAsItWas) {
 TEST_F(FailedPatch, AFileHeldOpenElsewhereIsNotTouched) {
     {
         TFileStream holder(path_.string(), TOpenMode::ReadOnly);
-        EXPECT_THROW(
-            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0), k60)
-                .Count,
-            EFOpenError);
-        EXPECT_THROW(
-            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, Decided(0), k60),
-            EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EFOpenError);
         EXPECT_THROW(DecideFirmware(TPath(path_.string()), {0}), EFOpenError);
     }
     // Read back once released: Windows lets no one read a file held without sharing.
@@ -382,12 +386,8 @@ TEST_F(FailedPatch, AFileHeldOpenElsewhereIsNotTouched) {
 
 TEST_F(FailedPatch, AMissingFileIsNotCreated) {
     const auto missing = dir_ / "missing.bin";
-    EXPECT_THROW(
-        kalvoro::PatchFile(TPath(missing.string()), TPatchMethod::Languages, Decided(0), k60).Count,
-        EFOpenError);
-    EXPECT_THROW(
-        kalvoro::PatchFile(TPath(missing.string()), TPatchMethod::UpperMemory, Decided(0), k60),
-        EFOpenError);
+    EXPECT_THROW(Patch(missing, TPatchMethod::Languages).Count, EFOpenError);
+    EXPECT_THROW(Patch(missing, TPatchMethod::UpperMemory), EFOpenError);
     EXPECT_FALSE(std::filesystem::exists(missing));
     ExpectUnchanged();
 }
@@ -403,13 +403,8 @@ TEST_F(FailedPatch, AReadOnlyFileStaysAsItWas) {
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
 #endif
     AsOwnerWithoutPrivileges([&] {
-        EXPECT_THROW(
-            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0), k60)
-                .Count,
-            EFOpenError);
-        EXPECT_THROW(
-            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, Decided(0), k60),
-            EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EFOpenError);
     });
     ExpectUnchanged();
 }
@@ -422,13 +417,8 @@ TEST_F(FailedPatch, AnUnwritableFolderLeavesTheFileAsItWas) {
         GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
     AsOwnerWithoutPrivileges([&] {
-        EXPECT_THROW(
-            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0), k60)
-                .Count,
-            EStreamError);
-        EXPECT_THROW(
-            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, Decided(0), k60),
-            EStreamError);
+        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EStreamError);
+        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EStreamError);
     });
     ::chmod(dir_.Path().c_str(), 0755);
     ExpectUnchanged();
@@ -448,12 +438,12 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool languageFailed = false, upperFailed = false;
     try {
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0), k60).Count;
+        Patch(TPatchMethod::Languages).Count;
     } catch (const EStreamError&) {
         languageFailed = true;
     }
     try {
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, Decided(0), k60);
+        Patch(TPatchMethod::UpperMemory);
     } catch (const EStreamError&) {
         upperFailed = true;
     }
@@ -469,18 +459,12 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
 
 TEST_F(FailedPatch, AFileNoLongerAsIdentifiedIsRefused) {
     // What the confirmation saw was another version, or the file was patched in between.
-    EXPECT_THROW(
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0, 2), k60),
-        EFileChangedError);
-    EXPECT_THROW(
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, Decided(0, -1), k60),
-        EFileChangedError);
+    EXPECT_THROW(Patch(TPatchMethod::Languages, 2), EFileChangedError);
+    EXPECT_THROW(Patch(TPatchMethod::UpperMemory, -1), EFileChangedError);
     ExpectUnchanged();
-    kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0, 0), k60);
+    Patch(TPatchMethod::Languages, 0);
     const auto patched = ReadWholeFile(path_);
-    EXPECT_THROW(
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, Decided(0, 0), k60),
-        EFileChangedError);
+    EXPECT_THROW(Patch(TPatchMethod::Languages, 0), EFileChangedError);
     EXPECT_EQ(ReadWholeFile(path_) == patched, true) << "a stale identification patched again";
 }
 
