@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "file/Path.h"
+
 namespace kalvoro::cli {
 
 class TCommand {
@@ -52,6 +54,32 @@ CLI::Option* AddArgument(CLI::App& command, const std::string& name, T& value,
                          const std::string& help) {
     return command.add_option(name, value, help)->required()->type_name("");
 }
+
+// An option with a value, its placeholder in the usage and the check of what is given.
+template <class T>
+CLI::Option* AddOption(CLI::App& command, const std::string& name, T& value,
+                       const std::string& help, const std::string& typeName,
+                       const CLI::Validator& check) {
+    return command.add_option(name, value, help)->type_name(typeName)->check(check);
+}
+
+// A command on one firmware file: its argument FILE and, where it takes one, --firmware NAME.
+class TFileCommand : public TCommand {
+  protected:
+    void DefineFile(CLI::App& command, const std::string& help) {
+        AddArgument(command, "FILE", file_, help);
+    }
+    void DefineFirmware(CLI::App& command, const std::string& help) {
+        AddOption(command, "--firmware", firmware_, help, "NAME", FirmwareValidator());
+    }
+
+    TPath Path() const { return TPath(file_); }
+    // The version --firmware names, -1 for none.
+    int Named() const { return NamedFirmware(firmware_); }
+
+    std::string file_;
+    std::string firmware_;
+};
 
 // The version argument NAME of info and instructions.
 void AddVersionArgument(CLI::App& command, std::string& name);

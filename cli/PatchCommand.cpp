@@ -25,28 +25,21 @@ CLI::Validator PairValidator(std::string_view separators, std::string form) {
         "");
 }
 
-class TPatchCommand final : public TCommand {
+class TPatchCommand final : public TFileCommand {
   public:
     explicit TPatchCommand(TPatchMethod method) : method_(method) {}
 
     void Define(CLI::App& command) override {
-        AddArgument(command, "FILE", file_,
-                    "The firmware image, changed in place (or only read, with --output)");
-        command
-            .add_option("--firmware", firmware_,
-                        "The version the file is (" + FirmwareNames() +
-                            ", or 0-3); by default the one identification finds")
-            ->type_name("NAME")
-            ->check(FirmwareValidator());
+        DefineFile(command, "The firmware image, changed in place (or only read, with --output)");
+        DefineFirmware(command, "The version the file is (" + FirmwareNames() +
+                                    ", or 0-3); by default the one identification finds");
         command.add_flag("--force", force_,
                          "Patch although identification does not find the --firmware version");
-        command.add_option("--size", size_, "Picture width and height, 1-128 each")
-            ->type_name("WxH")
-            ->check(PairValidator("xX", "WxH"))
+        AddOption(command, "--size", size_, "Picture width and height, 1-128 each", "WxH",
+                  PairValidator("xX", "WxH"))
             ->capture_default_str();
-        command.add_option("--pos", pos_, "Screen position of the picture, 1-128 each")
-            ->type_name("X,Y")
-            ->check(PairValidator(",", "X,Y"))
+        AddOption(command, "--pos", pos_, "Screen position of the picture, 1-128 each", "X,Y",
+                  PairValidator(",", "X,Y"))
             ->capture_default_str();
         command.add_flag("--dry-run", dryRun_,
                          "List the edits the patch would make and change nothing");
@@ -57,10 +50,9 @@ class TPatchCommand final : public TCommand {
         const auto size = *ParseParamPair(size_, "xX");
         const auto pos = *ParseParamPair(pos_, ",");
         const TIconParams params = MakeIconParams(size.first, size.second, pos.first, pos.second);
-        const TPath path(file_);
+        const TPath path = Path();
 
-        const TFirmwareDecision decision =
-            DecideFirmware(path, {NamedFirmware(firmware_), true, force_, method_});
+        const TFirmwareDecision decision = DecideFirmware(path, {Named(), true, force_, method_});
         if (decision.Result == TConfirmResult::Unknown) {
             err << msg::UnknownFirmware << "\n"
                 << "Name the version with --firmware NAME and add --force to patch this file "
@@ -75,14 +67,13 @@ class TPatchCommand final : public TCommand {
             return ExitRefused;
         }
 
-        const TOffsetsStruct S = DerivedFirmware(decision.Version);
-        const TPatchResult result =
-            PatchFile(path, method_, S, params,
-                      {.Identified = decision.Found, .DryRun = dryRun_, .Commit = write_.Commit()});
+        const TPatchResult result = PatchFile(path, method_, decision, params,
+                                              {.DryRun = dryRun_, .Commit = write_.Commit()});
         const bool languages = method_ == TPatchMethod::Languages;
         if (dryRun_) {
             out << "Dry run, nothing is changed: the " << (languages ? "language" : "upper-memory")
-                << " patch for " << S.Name << " would make these edits:\n";
+                << " patch for " << KnownFirmwares[decision.Version].Name
+                << " would make these edits:\n";
             for (const auto& edit : result.Edits) {
                 out << msg::Hex(edit.first) << "-" << msg::Hex(edit.last) << "  " << edit.what
                     << "\n";
@@ -96,8 +87,6 @@ class TPatchCommand final : public TCommand {
 
   private:
     TPatchMethod method_;
-    std::string file_;
-    std::string firmware_;
     bool force_ = false;
     std::string size_ = std::to_string(DefaultSizeX) + "x" + std::to_string(DefaultSizeY);
     std::string pos_ = std::to_string(DefaultCoordX) + "," + std::to_string(DefaultCoordY);

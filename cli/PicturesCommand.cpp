@@ -58,20 +58,14 @@ const char* Plural(std::size_t n) {
 }
 
 // FILE and --firmware, which every picture command takes.
-class TPicturesCommand : public TCommand {
+class TPicturesCommand : public TFileCommand {
   protected:
-    void DefineFile(CLI::App& command, const std::string& fileHelp) {
-        AddArgument(command, "FILE", file_, fileHelp);
-        command
-            .add_option("--firmware", firmware_,
-                        "The version the file is; by default the one identification finds, or "
-                        "the one its icon table shows")
-            ->type_name("NAME")
-            ->check(FirmwareValidator());
+    void DefineFileAndFirmware(CLI::App& command, const std::string& fileHelp) {
+        DefineFile(command, fileHelp);
+        DefineFirmware(command,
+                       "The version the file is; by default the one identification finds, or "
+                       "the one its icon table shows");
     }
-
-    TPath Path() const { return TPath(file_); }
-    int Named() const { return NamedFirmware(firmware_); }
 
     // The refusal when the version is not known.
     int RefuseUnknown(std::ostream& err) const {
@@ -79,14 +73,13 @@ class TPicturesCommand : public TCommand {
             << "Name the version with --firmware NAME.\n";
         return ExitRefused;
     }
-
-    std::string file_;
-    std::string firmware_;
 };
 
 class TPicturesListCommand final : public TPicturesCommand {
   public:
-    void Define(CLI::App& command) override { DefineFile(command, "The firmware image"); }
+    void Define(CLI::App& command) override {
+        DefineFileAndFirmware(command, "The firmware image");
+    }
 
     int Run(std::ostream& out, std::ostream& err) override {
         const TPictureTable t = ListPictures(Path(), Named());
@@ -112,16 +105,16 @@ class TPicturesListCommand final : public TPicturesCommand {
 class TPicturesExportCommand final : public TPicturesCommand {
   public:
     void Define(CLI::App& command) override {
-        DefineFile(command, "The firmware image");
+        DefineFileAndFirmware(command, "The firmware image");
         AddArgument(command, "DIR", dir_, "The folder for the PNG files; created when missing");
-        command.add_option("--slots", slots_, "The slots to export, such as 1-5,9; by default all")
-            ->type_name("LIST")
-            ->check(CLI::Validator(
-                [](std::string& text) -> std::string {
-                    std::string why;
-                    return ParseSlotList(text, &why) ? std::string() : why;
-                },
-                ""));
+        AddOption(command, "--slots", slots_, "The slots to export, such as 1-5,9; by default all",
+                  "LIST",
+                  CLI::Validator(
+                      [](std::string& text) -> std::string {
+                          std::string why;
+                          return ParseSlotList(text, &why) ? std::string() : why;
+                      },
+                      ""));
     }
 
     int Run(std::ostream& out, std::ostream& err) override {
@@ -159,25 +152,21 @@ class TPicturesExportCommand final : public TPicturesCommand {
 class TPicturesImportCommand final : public TPicturesCommand {
   public:
     void Define(CLI::App& command) override {
-        DefineFile(command, "The firmware image, changed in place (or only read, with --output)");
+        DefineFileAndFirmware(command,
+                              "The firmware image, changed in place (or only read, with --output)");
         AddArgument(command, "IMAGE", images_, "PNG, JPEG, BMP, GIF, WebP or TIFF files");
-        command.add_option("--first", first_, "The slot the first image goes to")
-            ->type_name("K")
-            ->check(CLI::Range(1, IconTableEntries))
+        AddOption(command, "--first", first_, "The slot the first image goes to", "K",
+                  CLI::Range(1, IconTableEntries))
             ->capture_default_str();
-        command
-            .add_option("--fit", fit_,
-                        "crop: fill the slot and cut the overflow evenly; pad: fit inside on "
-                        "black; stretch")
-            ->type_name("MODE")
-            ->check(CLI::IsMember({"crop", "pad", "stretch"}))
+        AddOption(command, "--fit", fit_,
+                  "crop: fill the slot and cut the overflow evenly; pad: fit inside on black; "
+                  "stretch",
+                  "MODE", CLI::IsMember({"crop", "pad", "stretch"}))
             ->capture_default_str();
-        command
-            .add_option("--dither", dither_,
-                        "How colours are brought to the slots' 16 bits: fs (Floyd-Steinberg error "
-                        "diffusion), ordered (a fixed pattern) or none (the nearest colour)")
-            ->type_name("MODE")
-            ->check(CLI::IsMember({"fs", "ordered", "none"}))
+        AddOption(command, "--dither", dither_,
+                  "How colours are brought to the slots' 16 bits: fs (Floyd-Steinberg error "
+                  "diffusion), ordered (a fixed pattern) or none (the nearest colour)",
+                  "MODE", CLI::IsMember({"fs", "ordered", "none"}))
             ->capture_default_str();
         command.add_flag("--dry-run", dryRun_,
                          "Say which image goes to which slot, and change nothing");

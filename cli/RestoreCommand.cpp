@@ -12,10 +12,10 @@ namespace kalvoro::cli {
 
 namespace {
 
-class TRestoreCommand final : public TCommand {
+class TRestoreCommand final : public TFileCommand {
   public:
     void Define(CLI::App& command) override {
-        AddArgument(command, "FILE", file_, "The firmware image whose backup is put back");
+        DefineFile(command, "The firmware image whose backup is put back");
         command.add_flag("--force", force_,
                          "Restore the backup although it carries no known version's signature");
         command.add_flag("--verify", verify_,
@@ -25,7 +25,7 @@ class TRestoreCommand final : public TCommand {
     int Run(std::ostream& out, std::ostream& err) override {
         TCommitOptions options;
         options.Verify = verify_;
-        const TRestoreResult result = RestoreOriginal(TPath(file_), force_, options);
+        const TRestoreResult result = RestoreOriginal(Path(), force_, options);
         switch (result.Outcome) {
             case TRestoreOutcome::NoBackup:
                 err << "There is no backup of " << file_ << ": " << result.BackupFile
@@ -46,7 +46,6 @@ class TRestoreCommand final : public TCommand {
     }
 
   private:
-    std::string file_;
     bool force_ = false;
     bool verify_ = false;
 };

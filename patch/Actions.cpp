@@ -44,18 +44,19 @@ namespace {
 
 // The identification the patch was confirmed on must still hold for the copy taken under the
 // exclusive open.
-void CheckStillIdentified(TStream& image, const TPath& path, std::optional<int> identified) {
-    if (identified && AnalyzeStream(image) != *identified)
+void CheckStillIdentified(TStream& image, const TPath& path, int identified) {
+    if (AnalyzeStream(image) != identified)
         throw EFileChangedError(path.String());
 }
 
 }  // namespace
 
-TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStruct& S,
+TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDecision& decision,
                        const TIconParams& P, const TPatchOptions& options) {
+    const TOffsetsStruct S = DerivedFirmware(decision.Version);
     TPatchResult result;
     const auto patch = [&](TMemoryStream& image) {
-        CheckStillIdentified(image, path, options.Identified);
+        CheckStillIdentified(image, path, decision.Found);
         if (method == TPatchMethod::Languages)
             RefuseRemovedLanguages(image, path);
         result.Count = ApplyPatch(image, method, S, P, &result.Edits);

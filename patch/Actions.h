@@ -61,10 +61,6 @@ struct TFirmwareDecision {
 TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choice);
 
 struct TPatchOptions {
-    // What identification found when the patch was confirmed. The file is identified again
-    // while it is held for the patch, and a different answer (another program, or a second
-    // patch, changed it in between) raises EFileChangedError before anything is written.
-    std::optional<int> Identified;
     // Make the edits on a private copy only and report them: the file is not changed, and the
     // run fails where the patch would.
     bool DryRun = false;
@@ -78,11 +74,15 @@ struct TPatchResult {
     TCommitResult Commit;             // what was written: where, its SHA-256, the backup
 };
 
-// Patches the file as S with the method, all-or-nothing: an error leaves it as it was. By
-// default the original is kept as NAME.orig. S must have its derived fields. The language
-// patch refuses, under the patch's exclusive open, a file whose languages are already removed
-// (RefuseRemovedLanguages), a dry run too.
-TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TOffsetsStruct& S,
+// Patches the file with the method as DecideFirmware decided, all-or-nothing: an error leaves
+// it as it was. The layout is that of decision.Version (std::out_of_range for none). The file
+// is identified again while it is held for the patch, and an answer other than decision.Found
+// (another program, or a second patch, changed it in between) raises EFileChangedError before
+// anything is written. Whether a decision that asks may go on is the caller's to settle. By
+// default the original is kept as NAME.orig. The language patch refuses, under the patch's
+// exclusive open, a file whose languages are already removed (RefuseRemovedLanguages), a dry
+// run too.
+TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDecision& decision,
                        const TIconParams& P, const TPatchOptions& options = {});
 
 enum class TRestoreOutcome {

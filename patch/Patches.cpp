@@ -116,14 +116,6 @@ int32_t ApplyPatch(TStream& stream, TPatchMethod method, const TOffsetsStruct& S
     return PatchWrittenCount(method, S, P);
 }
 
-std::vector<TPlannedEdit> PlanPatch(TPatchMethod method, const TOffsetsStruct& S,
-                                    const TIconParams& P) {
-    std::vector<TPlannedEdit> plan;
-    for (TEdit& edit : PatchEdits(method, S, P))
-        Report(plan, edit);
-    return plan;
-}
-
 bool WritesPictures(const TIconParams& P) {
     return P.SizeX == IconImageWidth && P.SizeY == IconImageHeight;
 }

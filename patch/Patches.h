@@ -46,10 +46,6 @@ struct TPlannedEdit {
 int32_t ApplyPatch(TStream& stream, TPatchMethod method, const TOffsetsStruct& S,
                    const TIconParams& P, std::vector<TPlannedEdit>* made = nullptr);
 
-// The edits of a method as a dry run reports them, without a file.
-std::vector<TPlannedEdit> PlanPatch(TPatchMethod method, const TOffsetsStruct& S,
-                                    const TIconParams& P);
-
 // Picture data is written only at the size of the built-in picture, 60x60; at any other size only
 // the table entries are rewritten.
 bool WritesPictures(const TIconParams& P);

@@ -311,17 +311,6 @@ TImportPlan PlanPictureImport(const TIconTable& table, int64_t size, int firstSl
     return plan;
 }
 
-void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
-                    std::span<const TPicture> pictures, TDither dither) {
-    const TImportPlan plan = PlanPictureImport(stream, tableAddr, firstSlot, pictures.size());
-    if (plan.Problem != TImportProblem::None)
-        throw EPictureTableChanged();
-    std::vector<int> slots;
-    for (const TImportSlot& slot : plan.Slots)
-        slots.push_back(slot.Slot);
-    ImportPictures(stream, tableAddr, slots, pictures, dither);
-}
-
 void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> slots,
                     std::span<const TPicture> pictures, TDither dither) {
     if (slots.size() != pictures.size())

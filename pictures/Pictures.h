@@ -135,12 +135,6 @@ class EPictureTableChanged : public EStreamError {
     EPictureTableChanged();
 };
 
-// Plans again on this stream and writes pictures[i] into slot firstSlot + i. Raises
-// EPictureTableChanged, writing nothing, when the plan has a problem or a picture's size is not
-// its slot's (the table is not what the pictures were prepared for).
-void ImportPictures(TStream& stream, uint32_t tableAddr, int firstSlot,
-                    std::span<const TPicture> pictures, TDither dither);
-
 // Writes pictures[i] into slots[i], any slots in any order, each at most once
 // (std::invalid_argument otherwise). Raises EPictureTableChanged, writing nothing, when a slot
 // is outside 1..81 or not a picture slot of this stream's table, or a picture is not its

@@ -347,12 +347,12 @@ TIconRange TForm1::ReadIconRange() {
     return range;
 }
 
-bool TForm1::ConfirmFirmware(TPatchMethod method, int* identified) {
+bool TForm1::ConfirmFirmware(TPatchMethod method, TFirmwareDecision* decided) {
     // A file whose languages are already removed is refused before any question.
     const TFirmwareDecision decision =
         DecideFirmware(FileName(), {.Chosen = rgFirmware->ItemIndex(), .Method = method});
-    if (identified != nullptr)
-        *identified = decision.Found;
+    if (decided != nullptr)
+        *decided = decision;
     switch (decision.Result) {
         case TConfirmResult::NoSelection:
         case TConfirmResult::Unknown:
@@ -369,26 +369,24 @@ bool TForm1::ConfirmFirmware(TPatchMethod method, int* identified) {
 
 void TForm1::btnGoClick(QObject* /*Sender*/) {
     const TIconParams params = ReadIconParams();
-    int identified = -1;
-    if (!ConfirmFirmware(TPatchMethod::Languages, &identified)) {
+    TFirmwareDecision decision;
+    if (!ConfirmFirmware(TPatchMethod::Languages, &decision)) {
         return;
     }
     // The file must still be what was confirmed when the patch takes hold of it. The original
     // is kept as NAME.orig, the engine's default; the messages stay as they are.
-    const TPatchResult written = PatchFile(FileName(), TPatchMethod::Languages, CurrentStruct,
-                                           params, {.Identified = identified});
+    const TPatchResult written = PatchFile(FileName(), TPatchMethod::Languages, decision, params);
     ShowMessage(this, U(msg::LanguagePatchDone(written.Count)));
 }
 
 void TForm1::btnGoNewClick(QObject* /*Sender*/) {
     const TIconParams params = ReadIconParams();
     ReadIconRange();  // only corrected and shown; the patch always covers all 81 icons
-    int identified = -1;
-    if (!ConfirmFirmware(TPatchMethod::UpperMemory, &identified)) {
+    TFirmwareDecision decision;
+    if (!ConfirmFirmware(TPatchMethod::UpperMemory, &decision)) {
         return;
     }
-    PatchFile(FileName(), TPatchMethod::UpperMemory, CurrentStruct, params,
-              {.Identified = identified});
+    PatchFile(FileName(), TPatchMethod::UpperMemory, decision, params);
     ShowMessage(this, U(msg::UpperPatchDone));
 }
 

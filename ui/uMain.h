@@ -19,6 +19,7 @@ class QScrollArea;
 namespace kalvoro {
 
 class TRadioGroup;
+struct TFirmwareDecision;
 
 class TForm1 : public QWidget {
   public:
@@ -68,8 +69,8 @@ class TForm1 : public QWidget {
     TIconRange ReadIconRange();
     // False when nothing is selected, or when the file is not the selected firmware and the
     // user does not insist.
-    // identified, when given, receives what identification found.
-    bool ConfirmFirmware(TPatchMethod method, int* identified = nullptr);
+    // decided, when given, receives the decision, which the patch then goes by.
+    bool ConfirmFirmware(TPatchMethod method, TFirmwareDecision* decided = nullptr);
 
   private:
     // The path box's text as the engine takes it.

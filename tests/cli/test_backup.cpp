@@ -17,6 +17,7 @@
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
+#include "tests/support/Checks.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
@@ -26,24 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BuildFixtureImage;
+using testing::Contains;
 using testing::ReadWholeFile;
 using testing::RunCli;
 using testing::Sha256Sum;
+using testing::StatOf;
 using testing::TempDir;
 using testing::Utf8;
 using testing::WriteWholeFile;
 
 const char* const kMethods[] = {"languages", "upper"};
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-}
 
 // What the method makes of an unpatched X10XEWK2 image, by the engine's own procedure on a copy.
 std::vector<uint8_t> PatchedInMemory(const std::string& method) {

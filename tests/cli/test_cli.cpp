@@ -9,24 +9,27 @@
 #include <string>
 #include <vector>
 
-#include "firmware/uOffsets.h"
 #include "file/Errors.h"
 #include "file/Path.h"
-#include "patch/IconParams.h"
-#include "texts/Messages.h"
-#include "patch/Patches.h"
 #include "file/Stream.h"
+#include "firmware/uOffsets.h"
+#include "patch/Actions.h"
+#include "patch/IconParams.h"
+#include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
+#include "tests/support/Checks.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
 #include "texts/Instructions.h"
+#include "texts/Messages.h"
 
 namespace kalvoro {
 namespace {
 
 namespace fs = std::filesystem;
 using kalvoro::testing::BuildFixtureImage;
+using kalvoro::testing::Contains;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::Utf8;
@@ -35,10 +38,6 @@ using kalvoro::testing::WriteWholeFile;
 using TRun = kalvoro::testing::TExit;
 using kalvoro::testing::RunCli;
 using kalvoro::testing::Sha256Sum;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Byte comparison that reports the first difference instead of dumping megabytes.
 ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& actual,
@@ -417,9 +416,12 @@ TEST(CliPatch, DryRunListsTheEditsAndChangesNothing) {
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(SameBytes(ReadWholeFile(file), original));
 
-        const TOffsetsStruct S = DerivedFirmware(c.profile);
-        const auto plan = PlanPatch(
-            c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S, c.params);
+        // The edits as the engine's own dry run reports them.
+        const TPath path(file);
+        const auto plan =
+            PatchFile(path, c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory,
+                      DecideFirmware(path, {c.profile}), c.params, {.DryRun = true})
+                .Edits;
         std::size_t lines = 0;
         for (char ch : run.out)
             lines += ch == '\n';

@@ -30,6 +30,7 @@
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
+#include "tests/support/Checks.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
@@ -39,16 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BuildFixtureImage;
+using testing::Contains;
 using testing::ReadWholeFile;
 using testing::RunCli;
 using TCliRun = testing::TExit;
 using testing::TempDir;
 using testing::Utf8;
 using testing::WriteWholeFile;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());

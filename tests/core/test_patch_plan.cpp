@@ -39,14 +39,11 @@ TEST(PatchPlan, CoversExactlyWhatThePatchChanges) {
         const TIconParams P = MakeIconParams(c.w, c.h);
         const std::vector<uint8_t> before = kalvoro::testing::BuildFixtureImage(c.profile);
         TMemoryStream stream(before);
-        if (c.languages) {
-            ApplyPatch(stream, TPatchMethod::Languages, S, P);
-        } else {
-            ApplyPatch(stream, TPatchMethod::UpperMemory, S, P);
-        }
+        // The edits as the patch reports them (a dry run reports the same).
+        std::vector<TPlannedEdit> plan;
+        ApplyPatch(stream, c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S, P,
+                   &plan);
         const std::vector<uint8_t>& after = stream.Bytes();
-        const auto plan =
-            PlanPatch(c.languages ? TPatchMethod::Languages : TPatchMethod::UpperMemory, S, P);
         ASSERT_EQ(plan.size(), c.edits);
         // The upper patch's first edit is the file size, given as the whole file.
         const std::size_t firstContentEdit = c.languages ? 0 : 1;
@@ -112,8 +109,8 @@ TEST(PatchPlan, ADryRunFailsWhereThePatchFailsAndChangesNothing) {
         // What each run ends with: the edits reported, or the error's message.
         auto outcome = [&](bool dryRun) -> std::string {
             try {
-                const TPatchResult r = PatchFile(path, c.method, S, MakeIconParams(60, 60),
-                                                 {.Identified = 0, .DryRun = dryRun});
+                const TPatchResult r = PatchFile(path, c.method, {TConfirmResult::Match, 0, 0},
+                                                 MakeIconParams(60, 60), {.DryRun = dryRun});
                 std::string edits = std::to_string(r.Count) + " written;";
                 for (const TPlannedEdit& e : r.Edits)
                     edits += e.what + ";";

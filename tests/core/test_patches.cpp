@@ -54,6 +54,14 @@ const ProfileCase kProfiles[] = {
     {3, 76, 2884, 16, 87, 12838432, 0xE38000},
 };
 
+// What DecideFirmware decides for a file chosen as version and identified as found.
+TFirmwareDecision Decided(int version, int found) {
+    return {found == version ? TConfirmResult::Match : TConfirmResult::Forced, found, version};
+}
+TFirmwareDecision Decided(int version) {
+    return Decided(version, version);
+}
+
 struct Patched {
     std::vector<uint8_t> original, result;
     int32_t count = 0;
@@ -280,19 +288,19 @@ class PatchFile : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(PatchFile, GivesTheSameBytesAsThePatchInMemory) {
     const int index = GetParam().index;
-    const TOffsetsStruct s = DerivedFirmware(index);
     TempDir dir;
     const auto path = dir / "firmware.bin";
 
     const Patched language = LanguagePatched(index, k60);
     WriteWholeFile(path, language.original);
-    EXPECT_EQ(kalvoro::PatchFile(TPath(path.string()), TPatchMethod::Languages, s, k60).Count,
+    EXPECT_EQ(kalvoro::PatchFile(TPath(path.string()), TPatchMethod::Languages, Decided(index), k60)
+                  .Count,
               language.count);
     EXPECT_EQ(ReadWholeFile(path) == language.result, true) << "language patch";
 
     const Patched upper = UpperPatched(index, k60);
     WriteWholeFile(path, upper.original);
-    kalvoro::PatchFile(TPath(path.string()), TPatchMethod::UpperMemory, s, k60);
+    kalvoro::PatchFile(TPath(path.string()), TPatchMethod::UpperMemory, Decided(index), k60);
     EXPECT_EQ(ReadWholeFile(path) == upper.result, true) << "upper-memory patch";
 
     // The first patch kept the original; the second found that backup and left it alone.
@@ -337,6 +345,15 @@ class FailedPatch : public ::testing::Test {
 #endif
     }
 
+    // The file (path_ by default) patched at 60x60 as X10XEWK2, identified as found.
+    TPatchResult Patch(TPatchMethod method, int found = 0) {
+        return Patch(path_, method, found);
+    }
+    static TPatchResult Patch(const std::filesystem::path& file, TPatchMethod method,
+                              int found = 0) {
+        return kalvoro::PatchFile(TPath(file.string()), method, Decided(0, found), k60);
+    }
+
     const TOffsetsStruct s_ = DerivedFirmware(0);
     TempDir dir_;
     const std::filesystem::path path_ = dir_ / "firmware.bin";
@@ -348,7 +365,7 @@ TEST_F(FailedPatch, AFileTooShortForTheBlocksStaysAsItWas) {
     original_.resize(s_.Rus1Strings + 100);
     WriteWholeFile(path_, original_);
     try {
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count;
+        Patch(TPatchMethod::Languages).Count;
         ADD_FAILURE() << "no error raised";
     } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), "Stream read error");
@@ -359,11 +376,8 @@ TEST_F(FailedPatch, AFileTooShortForTheBlocksStaysAsItWas) {
 TEST_F(FailedPatch, AFileHeldOpenElsewhereIsNotTouched) {
     {
         TFileStream holder(path_.string(), TOpenMode::ReadOnly);
-        EXPECT_THROW(
-            kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
-            EFOpenError);
-        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
-                     EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EFOpenError);
         EXPECT_THROW(DecideFirmware(TPath(path_.string()), {0}), EFOpenError);
     }
     // Read back once released: Windows lets no one read a file held without sharing.
@@ -372,11 +386,8 @@ TEST_F(FailedPatch, AFileHeldOpenElsewhereIsNotTouched) {
 
 TEST_F(FailedPatch, AMissingFileIsNotCreated) {
     const auto missing = dir_ / "missing.bin";
-    EXPECT_THROW(
-        kalvoro::PatchFile(TPath(missing.string()), TPatchMethod::Languages, s_, k60).Count,
-        EFOpenError);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(missing.string()), TPatchMethod::UpperMemory, s_, k60),
-                 EFOpenError);
+    EXPECT_THROW(Patch(missing, TPatchMethod::Languages).Count, EFOpenError);
+    EXPECT_THROW(Patch(missing, TPatchMethod::UpperMemory), EFOpenError);
     EXPECT_FALSE(std::filesystem::exists(missing));
     ExpectUnchanged();
 }
@@ -392,10 +403,8 @@ TEST_F(FailedPatch, AReadOnlyFileStaysAsItWas) {
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
 #endif
     AsOwnerWithoutPrivileges([&] {
-        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
-                     EFOpenError);
-        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
-                     EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EFOpenError);
+        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EFOpenError);
     });
     ExpectUnchanged();
 }
@@ -408,10 +417,8 @@ TEST_F(FailedPatch, AnUnwritableFolderLeavesTheFileAsItWas) {
         GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
     AsOwnerWithoutPrivileges([&] {
-        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count,
-                     EStreamError);
-        EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60),
-                     EStreamError);
+        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EStreamError);
+        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EStreamError);
     });
     ::chmod(dir_.Path().c_str(), 0755);
     ExpectUnchanged();
@@ -431,12 +438,12 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool languageFailed = false, upperFailed = false;
     try {
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60).Count;
+        Patch(TPatchMethod::Languages).Count;
     } catch (const EStreamError&) {
         languageFailed = true;
     }
     try {
-        kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60);
+        Patch(TPatchMethod::UpperMemory);
     } catch (const EStreamError&) {
         upperFailed = true;
     }
@@ -452,18 +459,12 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
 
 TEST_F(FailedPatch, AFileNoLongerAsIdentifiedIsRefused) {
     // What the confirmation saw was another version, or the file was patched in between.
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60,
-                                    {.Identified = 2}),
-                 EFileChangedError);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::UpperMemory, s_, k60,
-                                    {.Identified = -1}),
-                 EFileChangedError);
+    EXPECT_THROW(Patch(TPatchMethod::Languages, 2), EFileChangedError);
+    EXPECT_THROW(Patch(TPatchMethod::UpperMemory, -1), EFileChangedError);
     ExpectUnchanged();
-    kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60, {.Identified = 0});
+    Patch(TPatchMethod::Languages, 0);
     const auto patched = ReadWholeFile(path_);
-    EXPECT_THROW(kalvoro::PatchFile(TPath(path_.string()), TPatchMethod::Languages, s_, k60,
-                                    {.Identified = 0}),
-                 EFileChangedError);
+    EXPECT_THROW(Patch(TPatchMethod::Languages, 0), EFileChangedError);
     EXPECT_EQ(ReadWholeFile(path_) == patched, true) << "a stale identification patched again";
 }
 

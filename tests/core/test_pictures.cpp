@@ -356,8 +356,15 @@ TEST(PictureImport, WritesEachPictureIntoItsSlotOrNothing) {
     };
     const std::vector<TPicture> pictures = {solid(255, 0, 0), solid(0, 0, 255)};
 
+    // Slots first, first + 1 ... as an import from a first slot names them.
+    const auto slotsFrom = [](int first, std::size_t count) {
+        std::vector<int> slots;
+        for (std::size_t i = 0; i < count; ++i)
+            slots.push_back(first + static_cast<int>(i));
+        return slots;
+    };
     TMemoryStream stream(image);
-    ImportPictures(stream, S.IconTable, 80, pictures, TDither::Ordered);
+    ImportPictures(stream, S.IconTable, slotsFrom(80, pictures.size()), pictures, TDither::Ordered);
     // Slots 80 and 81 are the last two 12-byte slots of upper memory.
     const uint32_t slot80 = S.UpperMemStart + 12 * 79;
     std::vector<uint8_t> expected = image;
@@ -387,7 +394,9 @@ TEST(PictureImport, WritesEachPictureIntoItsSlotOrNothing) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         TMemoryStream copy(c.image);
-        EXPECT_THROW(ImportPictures(copy, S.IconTable, c.first, c.pictures, TDither::FloydSteinberg), EPictureTableChanged);
+        EXPECT_THROW(ImportPictures(copy, S.IconTable, slotsFrom(c.first, c.pictures.size()),
+                                    c.pictures, TDither::FloydSteinberg),
+                     EPictureTableChanged);
         EXPECT_TRUE(copy.Bytes() == c.image);
     }
 }

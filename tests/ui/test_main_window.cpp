@@ -928,4 +928,4 @@ int main(int argc, char* argv[]) {
     return failed == 0 ? 0 : 1;
 }
 
-#include "MainWindowTest.moc"
+#include "test_main_window.moc"

@@ -597,4 +597,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "PicturesWindowTest.moc"
+#include "test_pictures_window.moc"
