@@ -26,6 +26,7 @@
 
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
+#include "qtimage/QtPicture.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -47,16 +48,6 @@ QString U(const char* utf8) {
 
 int IntegerZoom(int width, int height, int side) {
     return std::max(1, side / std::max({width, height, 1}));
-}
-
-QImage ToImage(const TPicture& picture) {
-    QImage image(picture.Width, picture.Height, QImage::Format_RGB888);
-    const std::size_t rowBytes = std::size_t(picture.Width) * 3;
-    for (int y = 0; y < picture.Height; ++y) {
-        std::copy_n(picture.Rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes * y), rowBytes,
-                    image.scanLine(y));
-    }
-    return image;
 }
 
 QString SizeText(const IconTableEntry& entry) {

@@ -37,6 +37,10 @@
 #endif
 #endif
 
+#include "pictures/Colour.h"
+#include "pictures/Geometry.h"
+#include "qtimage/QtPicture.h"
+
 namespace kalvoro {
 
 namespace {
@@ -271,55 +275,7 @@ class TBudget {
 
 TBudget gBudget;
 
-// ---- Colour: sRGB encoding and linear light ----
-
-float SrgbToLinear(double v) {
-    return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-}
-
-uint8_t LinearToSrgb8(float v) {
-    const double c = std::clamp(double(v), 0.0, 1.0);
-    const double e = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-    return static_cast<uint8_t>(std::lround(e * 255));
-}
-
-const std::vector<float>& LinearOf16Bit() {
-    static const std::vector<float> table = [] {
-        std::vector<float> t(65536);
-        for (std::size_t i = 0; i < t.size(); ++i)
-            t[i] = SrgbToLinear(double(i) / 65535);
-        return t;
-    }();
-    return table;
-}
-
 // ---- Area averaging ----
-
-// One axis: destination pixel i covers [Begin + i * Step, Begin + (i + 1) * Step) of the source,
-// which lies inside the image.
-struct TAxis {
-    double Begin;
-    double Step;
-    int Count;
-
-    // The destination pixels source pixel s helps to make.
-    std::pair<int, int> Targets(int s) const {
-        const int first = static_cast<int>(std::floor((s - Begin) / Step));
-        const int last = static_cast<int>(std::ceil((s + 1 - Begin) / Step)) - 1;
-        return {std::max(first, 0), std::min(last, Count - 1)};
-    }
-    // The source pixels destination pixel i is made of.
-    std::pair<int, int> Sources(int i) const {
-        const double a = Begin + i * Step;
-        return {static_cast<int>(std::floor(a)), static_cast<int>(std::ceil(a + Step)) - 1};
-    }
-    // The share of source pixel s in destination pixel i.
-    float Weight(int s, int i) const {
-        const double a = Begin + i * Step;
-        return static_cast<float>(
-            std::max(0.0, std::min(a + Step, s + 1.0) - std::max(a, double(s))) / Step);
-    }
-};
 
 // Converts a band of an image to linear light laid on black (3 floats a pixel), sRGB first.
 class TLinearBand {
@@ -412,67 +368,15 @@ std::vector<float> AreaAverage(const QImage& image, double x, double y, double w
 
 // ---- One image ----
 
-// The part of the stored image a fit takes and where it goes in a slot of tw x th pixels.
-struct TPlacement {
-    double X, Y, W, H;             // source rectangle, stored pixels
-    int Left, Top, Width, Height;  // its place in the slot
-};
-
-// A crop view of the upright image as a view of the stored one, which is shown mirrored and
-// flipped first, then turned a quarter right.
-TCropView StoredView(TCropView view, QImageIOHandler::Transformations t) {
-    if (t & QImageIOHandler::TransformationRotate90)
-        view = {view.Zoom, view.PanY, -view.PanX};
-    if (t & QImageIOHandler::TransformationFlip)
-        view.PanY = -view.PanY;
-    if (t & QImageIOHandler::TransformationMirror)
-        view.PanX = -view.PanX;
-    return view;
-}
-
-TPlacement Place(QSize size, int tw, int th, TFit fit, const TCropView& view) {
-    const double W = size.width(), H = size.height();
-    if (fit == TFit::Crop) {
-        const double s = std::max(tw / W, th / H);
-        const double zoom = std::clamp(view.Zoom, 1.0, 16.0);
-        const double w = std::min(W, tw / s) / zoom, h = std::min(H, th / s) / zoom;
-        const double panX = std::clamp(view.PanX, -1.0, 1.0);
-        const double panY = std::clamp(view.PanY, -1.0, 1.0);
-        return {(W - w) / 2 * (1 + panX), (H - h) / 2 * (1 + panY), w, h, 0, 0, tw, th};
-    }
-    if (fit == TFit::Pad) {
-        const double s = std::min(tw / W, th / H);
-        const int w = std::clamp(static_cast<int>(std::lround(W * s)), 1, tw);
-        const int h = std::clamp(static_cast<int>(std::lround(H * s)), 1, th);
-        return {0, 0, W, H, (tw - w) / 2, (th - h) / 2, w, h};
-    }
-    return {0, 0, W, H, 0, 0, tw, th};
-}
-
 std::string Megabytes(std::size_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
 
-// Turns the picture as Qt's reader would: mirrored and flipped first, then a quarter turn right.
-TPicture Transformed(TPicture p, QImageIOHandler::Transformations t) {
-    const bool mirror = t & QImageIOHandler::TransformationMirror;
-    const bool flip = t & QImageIOHandler::TransformationFlip;
-    const bool turn = t & QImageIOHandler::TransformationRotate90;
-    if (!mirror && !flip && !turn)
-        return p;
-    TPicture out{turn ? p.Height : p.Width, turn ? p.Width : p.Height,
-                 std::vector<uint8_t>(p.Rgb.size())};
-    for (int y = 0; y < out.Height; ++y) {
-        for (int x = 0; x < out.Width; ++x) {
-            // The mirrored picture's pixel that lands here.
-            int sx = turn ? y : x, sy = turn ? p.Height - 1 - x : y;
-            sx = mirror ? p.Width - 1 - sx : sx;
-            sy = flip ? p.Height - 1 - sy : sy;
-            std::copy_n(&p.Rgb[(std::size_t(sy) * std::size_t(p.Width) + std::size_t(sx)) * 3], 3,
-                        &out.Rgb[(std::size_t(y) * std::size_t(out.Width) + std::size_t(x)) * 3]);
-        }
-    }
-    return out;
+// Qt's transformations: mirrored and flipped first, then a quarter turn right, as TOrientation.
+TOrientation Orientation(QImageIOHandler::Transformations t) {
+    return {bool(t & QImageIOHandler::TransformationMirror),
+            bool(t & QImageIOHandler::TransformationFlip),
+            bool(t & QImageIOHandler::TransformationRotate90)};
 }
 
 TPicture LoadOne(const TPictureRequest& request, TFit fit) {
@@ -493,11 +397,12 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file))
         Refuse(path, "the " + formatName + " image is truncated or corrupt");
-    const QImageIOHandler::Transformations turn = reader.transformation();
-    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
+    const TOrientation turn = Orientation(reader.transformation());
+    const bool quarter = turn.Turn;
     const int tw = quarter ? request.Height : request.Width;
     const int th = quarter ? request.Width : request.Height;
-    TPlacement place = Place(stored, tw, th, fit, StoredView(request.View, turn));
+    TPlacement place =
+        Place(stored.width(), stored.height(), tw, th, fit, StoredView(request.View, turn));
 
     // Only the part the fit needs, at the smallest size that still leaves two pixels to each
     // pixel of the slot: JPEG shrinks while it decodes, by 2, 4 or 8.
@@ -629,12 +534,7 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
 }
 
 bool EncodeWithQt(const TPicture& picture, std::vector<uint8_t>& png, std::string* why) {
-    QImage image(picture.Width, picture.Height, QImage::Format_RGB888);
-    const std::size_t rowBytes = std::size_t(picture.Width) * 3;
-    for (int y = 0; y < picture.Height; ++y) {
-        std::copy_n(picture.Rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes * std::size_t(y)),
-                    rowBytes, image.scanLine(y));
-    }
+    const QImage image = ToImage(picture);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
