@@ -40,6 +40,9 @@
 #include "pictures/Colour.h"
 #include "pictures/Geometry.h"
 #include "qtimage/QtPicture.h"
+#ifdef KALVORO_WITH_HEIF
+#include "pictures/qt/HeifImage.h"
+#endif
 
 namespace kalvoro {
 
@@ -379,10 +382,97 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
             bool(t & QImageIOHandler::TransformationRotate90)};
 }
 
-TPicture LoadOne(const TPictureRequest& request, TFit fit) {
+// The rectangle (x, y, w, h) of the decoded image, kept inside it, area-averaged into its
+// place in a black slot of tw x th pixels.
+#ifdef KALVORO_WITH_HEIF
+constexpr const char* kReadable =
+    "the format is unknown; PNG, JPEG, BMP, GIF, WebP, TIFF, HEIC and AVIF can be read";
+#else
+constexpr const char* kReadable =
+    "the format is unknown; PNG, JPEG, BMP, GIF, WebP and TIFF can be read";
+#endif
+
+TPicture Fitted(const QImage& image, double x, double y, double w, double h,
+                const TPlacement& place, int tw, int th) {
+    const double sx = std::max(0.0, x), sy = std::max(0.0, y);
+    const std::vector<float> area =
+        AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
+                    std::min(h, image.height() - sy), place.Width, place.Height);
+    TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
+    for (int y = 0; y < place.Height; ++y) {
+        for (int x = 0; x < place.Width; ++x) {
+            const float* in =
+                &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
+            uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
+                                       std::size_t(x + place.Left)) *
+                                      3];
+            for (int c = 0; c < 3; ++c)
+                o[c] = LinearToSrgb8(in[c]);
+        }
+    }
+    return picture;
+}
+
+// A share of the decode budget, given back when it goes.
+struct TTaken {
+    explicit TTaken(std::size_t bytes) : Bytes(bytes) { gBudget.Take(bytes); }
+    ~TTaken() { gBudget.Give(Bytes); }
+    TTaken(const TTaken&) = delete;
+    TTaken& operator=(const TTaken&) = delete;
+    std::size_t Bytes;
+};
+
+[[noreturn]] void RefuseSize(const std::string& path, int width, int height, std::size_t need) {
+    Refuse(path, "decoding its " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels would take " + Megabytes(need) + ", more than the " +
+                     Megabytes(kMaxDecodeBytes) + " allowed");
+}
+
+#ifdef KALVORO_WITH_HEIF
+
+// HEIC and AVIF through libheif, which turns the image as the file says: no EXIF turn on top.
+// An embedded thumbnail is decoded instead of the image when it has enough pixels for the
+// slot: two to each, as for JPEG's reduced decoding.
+TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const std::string& format,
+                  int threads) {
+    const std::string& path = request.Path;
+    try {
+        const THeifFile heif(file, format);
+        const TPlacement place =
+            Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
+        const THeifFile::TChoice choice =
+            heif.Choose(place.W, place.H, 2 * place.Width, 2 * place.Height);
+        if (choice.Bytes > kMaxDecodeBytes)
+            RefuseSize(path, choice.Width, choice.Height, choice.Bytes);
+        const TTaken taken(choice.Bytes);
+        const QImage image = heif.Decode(choice, threads);
+        const double sx = double(choice.Width) / heif.Width();
+        const double sy = double(choice.Height) / heif.Height();
+        return Fitted(image, place.X * sx, place.Y * sy, place.W * sx, place.H * sy, place,
+                      request.Width, request.Height);
+    } catch (const EHeifError& e) {
+        if (e.Kind == EHeifError::Unsupported)
+            Refuse(path, e.what());
+        Refuse(path, "the " + format + " image " +
+                         (e.Kind == EHeifError::Truncated ? "is truncated or corrupt"
+                                                          : "cannot be decoded") +
+                         " (" + e.what() + ")");
+    }
+}
+
+#endif
+
+TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
-    const std::string named = FormatByContent(file->peek(64));
+    const QByteArray head = file->peek(64);
+#ifdef KALVORO_WITH_HEIF
+    if (const std::string heif = HeifFormat(head); !heif.empty())
+        return LoadHeif(request, fit, *file, heif, threads);
+#else
+    (void)threads;
+#endif
+    const std::string named = FormatByContent(head);
     QImageReader reader(file.get());
     reader.setAutoTransform(false);
     const QByteArray format = reader.format();
@@ -391,7 +481,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
             Refuse(path, "HEIC images are not supported on this system (no HEIC plug-in for Qt)");
         if (!named.empty())
             Refuse(path, named + " images cannot be read on this system");
-        Refuse(path, "the format is unknown; PNG, JPEG, BMP, GIF, WebP and TIFF can be read");
+        Refuse(path, kReadable);
     }
     const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
     const QSize stored = reader.size();
@@ -437,11 +527,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
         need = std::size_t(stored.width()) * std::size_t(stored.height()) *
                std::size_t(std::max(depth, 32) / 8);
     }
-    if (need > kMaxDecodeBytes) {
-        Refuse(path, "decoding its " + std::to_string(stored.width()) + " x " +
-                         std::to_string(stored.height()) + " pixels would take " + Megabytes(need) +
-                         ", more than the " + Megabytes(kMaxDecodeBytes) + " allowed");
-    }
+    if (need > kMaxDecodeBytes)
+        RefuseSize(path, stored.width(), stored.height(), need);
     if (clip != QRect(QPoint(0, 0), stored))
         reader.setClipRect(clip);
     if (shrink > 1)
@@ -466,24 +553,10 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     // The fit's rectangle in the decoded pixels; JPEG's shrinking may have dropped a few
     // pixels at the right and bottom edges.
     const double scale = 1.0 / shrink;
-    const double sx = std::max(0.0, (place.X - clip.left()) * scale);
-    const double sy = std::max(0.0, (place.Y - clip.top()) * scale);
-    const std::vector<float> area =
-        AreaAverage(image, sx, sy, std::min(place.W * scale, image.width() - sx),
-                    std::min(place.H * scale, image.height() - sy), place.Width, place.Height);
-    TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
-    for (int y = 0; y < place.Height; ++y) {
-        for (int x = 0; x < place.Width; ++x) {
-            const float* in =
-                &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
-            uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
-                                       std::size_t(x + place.Left)) *
-                                      3];
-            for (int c = 0; c < 3; ++c)
-                o[c] = LinearToSrgb8(in[c]);
-        }
-    }
-    return Transformed(std::move(picture), turn);
+    return Transformed(
+        Fitted(image, (place.X - clip.left()) * scale, (place.Y - clip.top()) * scale,
+               place.W * scale, place.H * scale, place, tw, th),
+        turn);
 }
 
 // ---- All of them ----
@@ -511,11 +584,14 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
             (void)QColorSpace(named).iccProfile();
     });
     std::vector<TLoadedPicture> results(requests.size());
+    const std::size_t threads = std::min<std::size_t>(Cores(), requests.size());
+    // The cores no other image's thread takes, for a decoder that can use more than one.
+    const int share = int(std::max<std::size_t>(1, Cores() / std::max<std::size_t>(threads, 1)));
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < requests.size();) {
             try {
-                results[i].Picture = LoadOne(requests[i], fit);
+                results[i].Picture = LoadOne(requests[i], fit, share);
             } catch (const TRefusal& refusal) {
                 results[i].Error = refusal.Message;
             } catch (const std::bad_alloc&) {
@@ -523,7 +599,6 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
             }
         }
     };
-    const std::size_t threads = std::min<std::size_t>(Cores(), requests.size());
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t)
         pool.emplace_back(work);
