@@ -4,18 +4,9 @@
 #include <utility>
 
 #include "file/Path.h"
+#include "qtimage/QtPicture.h"
 
 namespace kalvoro {
-
-QImage ToImage(const TPicture& picture) {
-    QImage image(picture.Width, picture.Height, QImage::Format_RGB888);
-    const std::size_t rowBytes = std::size_t(picture.Width) * 3;
-    for (int y = 0; y < picture.Height; ++y) {
-        std::copy_n(picture.Rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes * y), rowBytes,
-                    image.scanLine(y));
-    }
-    return image;
-}
 
 bool TUndoStep::MergeWith(const TUndoStep& next) {
     if (CropSlot == 0 || next.CropSlot != CropSlot || Edits.size() != 1 ||

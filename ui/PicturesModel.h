@@ -45,9 +45,6 @@ struct TUndoStep {
 // Runs a piece of work to its end, anywhere (another thread, say), and rethrows its failure.
 using TRunner = std::function<void(const std::function<void()>&)>;
 
-// The picture as a QImage of its size.
-QImage ToImage(const TPicture& picture);
-
 class TPicturesModel : public QObject {
     Q_OBJECT
 

@@ -18,6 +18,7 @@
 
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
+#include "qtimage/QtPicture.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -446,7 +447,8 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
 void TPicturesWindow::ChoosePhotos() {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, U("Фото для ячейки ") + SlotText(selected_) + U(" и следующих"), QString(),
-        U("Изображения (*.png *.jpg *.jpeg *.bmp *.gif);;Все файлы (*)"));
+        U("Изображения (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff *.heic *.heif "
+          "*.avif);;Все файлы (*)"));
     PutPhotos(selected_, files);
 }
 

@@ -37,6 +37,13 @@
 #endif
 #endif
 
+#include "pictures/Colour.h"
+#include "pictures/Geometry.h"
+#include "qtimage/QtPicture.h"
+#ifdef KALVORO_WITH_HEIF
+#include "pictures/qt/HeifImage.h"
+#endif
+
 namespace kalvoro {
 
 namespace {
@@ -271,55 +278,7 @@ class TBudget {
 
 TBudget gBudget;
 
-// ---- Colour: sRGB encoding and linear light ----
-
-float SrgbToLinear(double v) {
-    return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-}
-
-uint8_t LinearToSrgb8(float v) {
-    const double c = std::clamp(double(v), 0.0, 1.0);
-    const double e = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-    return static_cast<uint8_t>(std::lround(e * 255));
-}
-
-const std::vector<float>& LinearOf16Bit() {
-    static const std::vector<float> table = [] {
-        std::vector<float> t(65536);
-        for (std::size_t i = 0; i < t.size(); ++i)
-            t[i] = SrgbToLinear(double(i) / 65535);
-        return t;
-    }();
-    return table;
-}
-
 // ---- Area averaging ----
-
-// One axis: destination pixel i covers [Begin + i * Step, Begin + (i + 1) * Step) of the source,
-// which lies inside the image.
-struct TAxis {
-    double Begin;
-    double Step;
-    int Count;
-
-    // The destination pixels source pixel s helps to make.
-    std::pair<int, int> Targets(int s) const {
-        const int first = static_cast<int>(std::floor((s - Begin) / Step));
-        const int last = static_cast<int>(std::ceil((s + 1 - Begin) / Step)) - 1;
-        return {std::max(first, 0), std::min(last, Count - 1)};
-    }
-    // The source pixels destination pixel i is made of.
-    std::pair<int, int> Sources(int i) const {
-        const double a = Begin + i * Step;
-        return {static_cast<int>(std::floor(a)), static_cast<int>(std::ceil(a + Step)) - 1};
-    }
-    // The share of source pixel s in destination pixel i.
-    float Weight(int s, int i) const {
-        const double a = Begin + i * Step;
-        return static_cast<float>(
-            std::max(0.0, std::min(a + Step, s + 1.0) - std::max(a, double(s))) / Step);
-    }
-};
 
 // Converts a band of an image to linear light laid on black (3 floats a pixel), sRGB first.
 class TLinearBand {
@@ -412,73 +371,108 @@ std::vector<float> AreaAverage(const QImage& image, double x, double y, double w
 
 // ---- One image ----
 
-// The part of the stored image a fit takes and where it goes in a slot of tw x th pixels.
-struct TPlacement {
-    double X, Y, W, H;             // source rectangle, stored pixels
-    int Left, Top, Width, Height;  // its place in the slot
-};
-
-// A crop view of the upright image as a view of the stored one, which is shown mirrored and
-// flipped first, then turned a quarter right.
-TCropView StoredView(TCropView view, QImageIOHandler::Transformations t) {
-    if (t & QImageIOHandler::TransformationRotate90)
-        view = {view.Zoom, view.PanY, -view.PanX};
-    if (t & QImageIOHandler::TransformationFlip)
-        view.PanY = -view.PanY;
-    if (t & QImageIOHandler::TransformationMirror)
-        view.PanX = -view.PanX;
-    return view;
-}
-
-TPlacement Place(QSize size, int tw, int th, TFit fit, const TCropView& view) {
-    const double W = size.width(), H = size.height();
-    if (fit == TFit::Crop) {
-        const double s = std::max(tw / W, th / H);
-        const double zoom = std::clamp(view.Zoom, 1.0, 16.0);
-        const double w = std::min(W, tw / s) / zoom, h = std::min(H, th / s) / zoom;
-        const double panX = std::clamp(view.PanX, -1.0, 1.0);
-        const double panY = std::clamp(view.PanY, -1.0, 1.0);
-        return {(W - w) / 2 * (1 + panX), (H - h) / 2 * (1 + panY), w, h, 0, 0, tw, th};
-    }
-    if (fit == TFit::Pad) {
-        const double s = std::min(tw / W, th / H);
-        const int w = std::clamp(static_cast<int>(std::lround(W * s)), 1, tw);
-        const int h = std::clamp(static_cast<int>(std::lround(H * s)), 1, th);
-        return {0, 0, W, H, (tw - w) / 2, (th - h) / 2, w, h};
-    }
-    return {0, 0, W, H, 0, 0, tw, th};
-}
-
 std::string Megabytes(std::size_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
 
-// Turns the picture as Qt's reader would: mirrored and flipped first, then a quarter turn right.
-TPicture Transformed(TPicture p, QImageIOHandler::Transformations t) {
-    const bool mirror = t & QImageIOHandler::TransformationMirror;
-    const bool flip = t & QImageIOHandler::TransformationFlip;
-    const bool turn = t & QImageIOHandler::TransformationRotate90;
-    if (!mirror && !flip && !turn)
-        return p;
-    TPicture out{turn ? p.Height : p.Width, turn ? p.Width : p.Height,
-                 std::vector<uint8_t>(p.Rgb.size())};
-    for (int y = 0; y < out.Height; ++y) {
-        for (int x = 0; x < out.Width; ++x) {
-            // The mirrored picture's pixel that lands here.
-            int sx = turn ? y : x, sy = turn ? p.Height - 1 - x : y;
-            sx = mirror ? p.Width - 1 - sx : sx;
-            sy = flip ? p.Height - 1 - sy : sy;
-            std::copy_n(&p.Rgb[(std::size_t(sy) * std::size_t(p.Width) + std::size_t(sx)) * 3], 3,
-                        &out.Rgb[(std::size_t(y) * std::size_t(out.Width) + std::size_t(x)) * 3]);
-        }
-    }
-    return out;
+// Qt's transformations: mirrored and flipped first, then a quarter turn right, as TOrientation.
+TOrientation Orientation(QImageIOHandler::Transformations t) {
+    return {bool(t & QImageIOHandler::TransformationMirror),
+            bool(t & QImageIOHandler::TransformationFlip),
+            bool(t & QImageIOHandler::TransformationRotate90)};
 }
 
-TPicture LoadOne(const TPictureRequest& request, TFit fit) {
+// The rectangle (x, y, w, h) of the decoded image, kept inside it, area-averaged into its
+// place in a black slot of tw x th pixels.
+#ifdef KALVORO_WITH_HEIF
+constexpr const char* kReadable =
+    "the format is unknown; PNG, JPEG, BMP, GIF, WebP, TIFF, HEIC and AVIF can be read";
+#else
+constexpr const char* kReadable =
+    "the format is unknown; PNG, JPEG, BMP, GIF, WebP and TIFF can be read";
+#endif
+
+TPicture Fitted(const QImage& image, double x, double y, double w, double h,
+                const TPlacement& place, int tw, int th) {
+    const double sx = std::max(0.0, x), sy = std::max(0.0, y);
+    const std::vector<float> area =
+        AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
+                    std::min(h, image.height() - sy), place.Width, place.Height);
+    TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
+    for (int y = 0; y < place.Height; ++y) {
+        for (int x = 0; x < place.Width; ++x) {
+            const float* in =
+                &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
+            uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
+                                       std::size_t(x + place.Left)) *
+                                      3];
+            for (int c = 0; c < 3; ++c)
+                o[c] = LinearToSrgb8(in[c]);
+        }
+    }
+    return picture;
+}
+
+// A share of the decode budget, given back when it goes.
+struct TTaken {
+    explicit TTaken(std::size_t bytes) : Bytes(bytes) { gBudget.Take(bytes); }
+    ~TTaken() { gBudget.Give(Bytes); }
+    TTaken(const TTaken&) = delete;
+    TTaken& operator=(const TTaken&) = delete;
+    std::size_t Bytes;
+};
+
+[[noreturn]] void RefuseSize(const std::string& path, int width, int height, std::size_t need) {
+    Refuse(path, "decoding its " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels would take " + Megabytes(need) + ", more than the " +
+                     Megabytes(kMaxDecodeBytes) + " allowed");
+}
+
+#ifdef KALVORO_WITH_HEIF
+
+// HEIC and AVIF through libheif, which turns the image as the file says: no EXIF turn on top.
+// An embedded thumbnail is decoded instead of the image when it has enough pixels for the
+// slot: two to each, as for JPEG's reduced decoding.
+TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const std::string& format,
+                  int threads) {
+    const std::string& path = request.Path;
+    try {
+        const THeifFile heif(file, format);
+        const TPlacement place =
+            Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
+        const THeifFile::TChoice choice =
+            heif.Choose(place.W, place.H, 2 * place.Width, 2 * place.Height);
+        if (choice.Bytes > kMaxDecodeBytes)
+            RefuseSize(path, choice.Width, choice.Height, choice.Bytes);
+        const TTaken taken(choice.Bytes);
+        const QImage image = heif.Decode(choice, threads);
+        const double sx = double(choice.Width) / heif.Width();
+        const double sy = double(choice.Height) / heif.Height();
+        return Fitted(image, place.X * sx, place.Y * sy, place.W * sx, place.H * sy, place,
+                      request.Width, request.Height);
+    } catch (const EHeifError& e) {
+        if (e.Kind == EHeifError::Unsupported)
+            Refuse(path, e.what());
+        Refuse(path, "the " + format + " image " +
+                         (e.Kind == EHeifError::Truncated ? "is truncated or corrupt"
+                                                          : "cannot be decoded") +
+                         " (" + e.what() + ")");
+    }
+}
+
+#endif
+
+TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
-    const std::string named = FormatByContent(file->peek(64));
+    const QByteArray head = file->peek(64);
+#ifdef KALVORO_WITH_HEIF
+    if (const std::string heif = HeifFormat(head); !heif.empty())
+        return LoadHeif(request, fit, *file, heif, threads);
+#else
+    (void)threads;
+#endif
+    const std::string named = FormatByContent(head);
     QImageReader reader(file.get());
     reader.setAutoTransform(false);
     const QByteArray format = reader.format();
@@ -487,17 +481,18 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
             Refuse(path, "HEIC images are not supported on this system (no HEIC plug-in for Qt)");
         if (!named.empty())
             Refuse(path, named + " images cannot be read on this system");
-        Refuse(path, "the format is unknown; PNG, JPEG, BMP, GIF, WebP and TIFF can be read");
+        Refuse(path, kReadable);
     }
     const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file))
         Refuse(path, "the " + formatName + " image is truncated or corrupt");
-    const QImageIOHandler::Transformations turn = reader.transformation();
-    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
+    const TOrientation turn = Orientation(reader.transformation());
+    const bool quarter = turn.Turn;
     const int tw = quarter ? request.Height : request.Width;
     const int th = quarter ? request.Width : request.Height;
-    TPlacement place = Place(stored, tw, th, fit, StoredView(request.View, turn));
+    TPlacement place =
+        Place(stored.width(), stored.height(), tw, th, fit, StoredView(request.View, turn));
 
     // Only the part the fit needs, at the smallest size that still leaves two pixels to each
     // pixel of the slot: JPEG shrinks while it decodes, by 2, 4 or 8.
@@ -532,11 +527,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
         need = std::size_t(stored.width()) * std::size_t(stored.height()) *
                std::size_t(std::max(depth, 32) / 8);
     }
-    if (need > kMaxDecodeBytes) {
-        Refuse(path, "decoding its " + std::to_string(stored.width()) + " x " +
-                         std::to_string(stored.height()) + " pixels would take " + Megabytes(need) +
-                         ", more than the " + Megabytes(kMaxDecodeBytes) + " allowed");
-    }
+    if (need > kMaxDecodeBytes)
+        RefuseSize(path, stored.width(), stored.height(), need);
     if (clip != QRect(QPoint(0, 0), stored))
         reader.setClipRect(clip);
     if (shrink > 1)
@@ -561,24 +553,10 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     // The fit's rectangle in the decoded pixels; JPEG's shrinking may have dropped a few
     // pixels at the right and bottom edges.
     const double scale = 1.0 / shrink;
-    const double sx = std::max(0.0, (place.X - clip.left()) * scale);
-    const double sy = std::max(0.0, (place.Y - clip.top()) * scale);
-    const std::vector<float> area =
-        AreaAverage(image, sx, sy, std::min(place.W * scale, image.width() - sx),
-                    std::min(place.H * scale, image.height() - sy), place.Width, place.Height);
-    TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
-    for (int y = 0; y < place.Height; ++y) {
-        for (int x = 0; x < place.Width; ++x) {
-            const float* in =
-                &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
-            uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
-                                       std::size_t(x + place.Left)) *
-                                      3];
-            for (int c = 0; c < 3; ++c)
-                o[c] = LinearToSrgb8(in[c]);
-        }
-    }
-    return Transformed(std::move(picture), turn);
+    return Transformed(
+        Fitted(image, (place.X - clip.left()) * scale, (place.Y - clip.top()) * scale,
+               place.W * scale, place.H * scale, place, tw, th),
+        turn);
 }
 
 // ---- All of them ----
@@ -606,11 +584,14 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
             (void)QColorSpace(named).iccProfile();
     });
     std::vector<TLoadedPicture> results(requests.size());
+    const std::size_t threads = std::min<std::size_t>(Cores(), requests.size());
+    // The cores no other image's thread takes, for a decoder that can use more than one.
+    const int share = int(std::max<std::size_t>(1, Cores() / std::max<std::size_t>(threads, 1)));
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < requests.size();) {
             try {
-                results[i].Picture = LoadOne(requests[i], fit);
+                results[i].Picture = LoadOne(requests[i], fit, share);
             } catch (const TRefusal& refusal) {
                 results[i].Error = refusal.Message;
             } catch (const std::bad_alloc&) {
@@ -618,7 +599,6 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
             }
         }
     };
-    const std::size_t threads = std::min<std::size_t>(Cores(), requests.size());
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t)
         pool.emplace_back(work);
@@ -629,12 +609,7 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
 }
 
 bool EncodeWithQt(const TPicture& picture, std::vector<uint8_t>& png, std::string* why) {
-    QImage image(picture.Width, picture.Height, QImage::Format_RGB888);
-    const std::size_t rowBytes = std::size_t(picture.Width) * 3;
-    for (int y = 0; y < picture.Height; ++y) {
-        std::copy_n(picture.Rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes * std::size_t(y)),
-                    rowBytes, image.scanLine(y));
-    }
+    const QImage image = ToImage(picture);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -31,6 +31,9 @@
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/Checks.h"
+#ifdef KALVORO_WITH_HEIF
+#include "tests/cli/HeifWriter.h"
+#endif
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
@@ -503,6 +506,16 @@ void Truncate(const std::string& path, double part) {
     WriteWholeFile(path, bytes);
 }
 
+#ifdef KALVORO_WITH_HEIF
+using testing::WriteHeic;
+
+// avifenc (lossless, fast) from a PNG; its exit code.
+int Avifenc(const std::string& options, const std::string& png, const std::string& avif) {
+    return std::system(("avifenc -s 8 -l " + options + " '" + png + "' '" + avif + "' >/dev/null")
+                           .c_str());
+}
+#endif
+
 // Photos as people have them, one into slot 1 of a language-patched 60 x 60 fixture: what comes
 // out (checked against colours worked out here, not by the engine), or the refusal, with the
 // firmware untouched.
@@ -714,7 +727,124 @@ TEST(CliPictures, PhotosOfEveryKind) {
          },
          {},
          1,
+#ifdef KALVORO_WITH_HEIF
+         {"the HEIC image is truncated or corrupt"}},
+        // 180, 120, 90 in Display P3 is 190, 117, 84 in sRGB, as for the PNG.
+        {"HEIC with a Display P3 profile",
+         "p3.heic",
+         [](const std::string& path) {
+             WriteHeic(path, {.Image = Solid(64, 48, qRgb(180, 120, 90)),
+                              .Icc = QColorSpace(QColorSpace::DisplayP3).iccProfile()});
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({190, 117, 84}, 5)},
+        // Stored 80 x 40, left red and right blue, irot a quarter right: shown 40 x 80, red on
+        // top. Its EXIF says "half turn", which libheif's turn already makes wrong to apply.
+        {"HEIC turned once, by irot, not again by its EXIF",
+         "turned.heic",
+         [](const std::string& path) {
+             QImage image = Solid(80, 40, qRgb(220, 30, 30));
+             for (int y = 0; y < 40; ++y)
+                 for (int x = 40; x < 80; ++x)
+                     image.setPixel(x, y, qRgb(30, 30, 220));
+             WriteHeic(path, {.Image = image, .Orientation = 6, .ExifOrientation = 3});
+         },
+         {"--dither", "none", "--fit", "stretch"},
+         0,
+         {},
+         [](const std::vector<std::array<int, 3>>& slot) {
+             int wrong = 0;
+             for (int y = 0; y < 60; ++y)
+                 for (int x = 0; x < 60; ++x)
+                     if (y < 27 || y > 32)
+                         wrong += !Near(slot[std::size_t(y * 60 + x)],
+                                        y < 30 ? std::array<int, 3>{220, 30, 30}
+                                               : std::array<int, 3>{30, 30, 220},
+                                        8);
+             EXPECT_EQ(wrong, 0) << "top left " << slot[0][0] << "," << slot[0][1] << ","
+                                 << slot[0][2];
+         }},
+        // The thumbnail is purple and the image green, so the slot shows which was decoded:
+        // a 60 x 60 crop keeps 300 x 300 of the image, 120 x 120 of a 160 x 120 thumbnail,
+        // two of its pixels to each of the slot's.
+        {"HEIC whose thumbnail has enough pixels: the thumbnail",
+         "thumbnail.heic",
+         [](const std::string& path) {
+             WriteHeic(path, {.Image = Solid(400, 300, qRgb(40, 160, 60)),
+                              .Thumbnail = Solid(400, 300, qRgb(150, 40, 170)),
+                              .ThumbnailSide = 160});
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({150, 40, 170}, 6)},
+        {"HEIC whose thumbnail is too small: the image",
+         "small-thumbnail.heic",
+         [](const std::string& path) {
+             WriteHeic(path, {.Image = Solid(400, 300, qRgb(40, 160, 60)),
+                              .Thumbnail = Solid(400, 300, qRgb(150, 40, 170)),
+                              .ThumbnailSide = 100});
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({40, 160, 60}, 6)},
+        {"HEIC whose thumbnail has other proportions: the image",
+         "square-thumbnail.heic",
+         [](const std::string& path) {
+             WriteHeic(path, {.Image = Solid(400, 300, qRgb(40, 160, 60)),
+                              .Thumbnail = Solid(300, 300, qRgb(150, 40, 170)),
+                              .ThumbnailSide = 200});
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({40, 160, 60}, 6)},
+        {"HEIC, half transparent: laid on black",
+         "alpha.heic",
+         [](const std::string& path) {
+             WriteHeic(path, {.Image = Solid(64, 64, qRgba(200, 40, 90, 128),
+                                             QImage::Format_ARGB32)});
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({100, 20, 45}, 6)},
+        {"HEIC cut short",
+         "short.heic",
+         [](const std::string& path) {
+             WriteHeic(path, {.Image = Busy(200, 150)});
+             Truncate(path, 0.7);
+         },
+         {},
+         1,
+         {"the HEIC image is truncated or corrupt"}},
+        {"AVIF",
+         "rose.avif",
+         [&](const std::string& path) {
+             SaveQImage(Solid(64, 48, rose), path + ".png", "png");
+             ASSERT_EQ(Avifenc("", path + ".png", path), 0);
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({200, 40, 90}, 6)},
+        // The same numbers tagged (nclx) with Display P3's primaries and sRGB's curve.
+        {"AVIF tagged Display P3 by nclx",
+         "p3.avif",
+         [](const std::string& path) {
+             SaveQImage(Solid(64, 48, qRgb(180, 120, 90)), path + ".png", "png");
+             ASSERT_EQ(Avifenc("--cicp 12/13/6", path + ".png", path), 0);
+         },
+         {"--dither", "none"},
+         0,
+         {},
+         all({190, 117, 84}, 6)},
+#else
          {"HEIC", "not supported on this system"}},
+#endif
         {"Photoshop",
          "layers.psd",
          [](const std::string& path) {
