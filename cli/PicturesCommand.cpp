@@ -168,7 +168,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
         command
             .add_option("--fit", fit_,
                         "crop: fill the slot and cut the overflow evenly; pad: fit inside on "
-                        "black; stretch")
+                        "black; stretch: fill the slot, ignoring the proportions")
             ->type_name("MODE")
             ->check(CLI::IsMember({"crop", "pad", "stretch"}))
             ->capture_default_str();

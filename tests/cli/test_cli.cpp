@@ -478,6 +478,8 @@ TEST(CliText, HelpVersionAndBadNames) {
     const TCase cases[] = {
         {{"--help"}, 0, "identify", ""},
         {{"patch", "languages", "--help"}, 0, "--dry-run", ""},
+        {{"pictures", "import", "--help"}, 0, "stretch: fill the slot, ignoring the proportions",
+         ""},
         {{"--version"}, 0, "kalvoro-cli ", ""},
         {{"instructions", "X10"}, 2, "", "X10XEWK2"},
         {{"info", "4"}, 2, "", "index 0-3"},
