@@ -1,34 +1,130 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
-#include <cstdio>
-#include <cstdlib>
+#include <QCoreApplication>
+#include <vector>
+
+#include "app/Startup.h"
+#include "texts/Messages.h"
 
 namespace kalvoro {
 
-TStartOptions ParseCommandLine(const QApplication& app) {
-    QCommandLineParser parser;
+namespace {
+
+struct TQtOption {
+    const char* name;
+    const char* valueName;  // nullptr for a switch
+    const char* description;
+    bool listedByCore = false;  // QCoreApplication's --help-all lists it already
+};
+
+// The options QApplication takes from the command line itself (as its --help-all lists them).
+// The parser accepts them so that they reach the QApplication, and lists them in --help-all only.
+const TQtOption kQtOptions[] = {
+    {"qmljsdebugger", "value", "Activates the QML/JS debugger.", true},
+    {"platform", "platformName[:options]",
+     "QPA plugin. See QGuiApplication documentation for available options for each plugin."},
+    {"platformpluginpath", "path", "Path to the platform plugins."},
+    {"platformtheme", "theme", "Platform theme."},
+    {"plugin", "plugin", "Additional plugins to load, can be specified multiple times."},
+    {"qwindowgeometry", "geometry",
+     "Window geometry for the main window, using the X11-syntax, like 100x100+50+50."},
+    {"qwindowicon", "icon", "Default window icon."},
+    {"qwindowtitle", "title", "Title of the first window."},
+    {"reverse", nullptr,
+     "Sets the application's layout direction to Qt::RightToLeft (debugging helper)."},
+    {"session", "session", "Restores the application from an earlier session."},
+    {"display", "display", "Display name, overrides $DISPLAY (X11)."},
+    {"geometry", "geometry", "Window geometry for the main window (X11)."},
+    {"style", "style", "The widget style."},
+    {"stylesheet", "stylesheet", "The application's style sheet."},
+    {"widgetcount", nullptr, "Prints the number of widgets left at the end (debugging helper)."},
+};
+
+const QString kPictures = QStringLiteral("pictures");
+
+void Describe(QCommandLineParser& parser, bool qtOptionsShown) {
     parser.setApplicationDescription(QStringLiteral(
         "Patches the firmware image of a phone so that it shows large caller pictures."));
+    // Qt's options are written with one dash (-platform offscreen), as QApplication reads them.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption pictures(
-        QStringLiteral("pictures"),
+    parser.addOption(QCommandLineOption(
+        kPictures,
         QStringLiteral("Open the caller pictures of the file (of a patched firmware image) "
-                       "instead of the main window; without a file, an empty pictures window."));
-    parser.addOption(pictures);
+                       "instead of the main window; without a file, an empty pictures window.")));
+    for (const TQtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name),
+                                  QString::fromLatin1(qt.description));
+        if (qt.valueName != nullptr)
+            option.setValueName(QString::fromLatin1(qt.valueName));
+        if (!qtOptionsShown || qt.listedByCore)
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("The firmware image to open in the path box."),
                                  QStringLiteral("[file]"));
-    parser.process(app);
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        // As the parser reports an unknown option.
-        std::fprintf(stderr, "%s: Only one file can be opened.\n",
-                     qPrintable(QCoreApplication::applicationName()));
-        std::exit(EXIT_FAILURE);
+}
+
+TCommandLine UsageError(const QString& error) {
+    ShowStartupError("kalvoro: " + error.toStdString() + "\nRun with --help for more information.");
+    return {{}, 2};
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(int argc, char** argv) {
+    // A QCoreApplication needs no display; it takes a copy, so that argv stays whole for the
+    // QApplication.
+    std::vector<char*> copy(argv, argv + argc);
+    copy.push_back(nullptr);
+    int copyCount = argc;
+    // As TApplication names itself: --version prints these.
+    QCoreApplication::setApplicationName(QString::fromUtf8(msg::ApplicationTitle));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KALVORO_VERSION));
+    const QCoreApplication core(copyCount, copy.data());
+    const QStringList arguments = QCoreApplication::arguments();
+
+    QCommandLineParser parser;
+    Describe(parser, false);
+    if (!parser.parse(arguments))
+        return UsageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        QCommandLineParser all;
+        Describe(all, true);
+        all.process(arguments);  // prints the help with Qt's options and exits 0
     }
-    return {files.isEmpty() ? QString() : files.first(), parser.isSet(pictures)};
+    parser.process(arguments);  // --help and --version print and exit 0
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return UsageError(QStringLiteral("Only one file can be opened."));
+    TStartOptions options;
+    options.file = files.isEmpty() ? QString() : files.first();
+    options.pictures = parser.isSet(kPictures);
+    options.platform = parser.value(QStringLiteral("platform")).toStdString();
+    options.display = parser.value(QStringLiteral("display")).toStdString();
+    return {options, std::nullopt};
+}
+
+std::string WindowProblem(const TStartOptions& options) {
+    const TDisplayCheck check = CheckDisplay(options.platform, options.display);
+    const std::string way =
+        " Start it within a desktop session, or use kalvoro-cli, which needs no display.";
+    switch (check.result) {
+        case TDisplayCheck::Result::Reachable:
+            return {};
+        case TDisplayCheck::Result::NoDisplay:
+            return "kalvoro: there is no display to show the window on (DISPLAY is not set)." + way;
+        case TDisplayCheck::Result::XUnreachable:
+            return "kalvoro: the X display \"" + check.name +
+                   "\" does not answer, so the window cannot be shown." + way;
+        case TDisplayCheck::Result::WaylandUnreachable:
+            return "kalvoro: no Wayland compositor listens at " + check.name +
+                   ", so the window cannot be shown." + way;
+    }
+    return {};
 }
 
 }  // namespace kalvoro

@@ -1,8 +1,10 @@
 #pragma once
-// The window's command line: kalvoro [--pictures] [FILE], with --help and --version.
+// The window's command line: kalvoro [--pictures] [FILE], with --help, --help-all and --version.
+// It is read before the window toolkit starts, so that none of it needs a display.
 
-#include <QApplication>
 #include <QString>
+#include <optional>
+#include <string>
 
 namespace kalvoro {
 
@@ -11,10 +13,24 @@ struct TStartOptions {
     QString file;
     // --pictures: the caller pictures window on the file (or empty) instead of the main window.
     bool pictures = false;
+    // Qt's -platform and -display as given (empty when not), for the display check.
+    std::string platform;
+    std::string display;
 };
 
-// --help and --version print their text and end the program (exit code 0); an unknown option
-// or a second file prints the error and ends it with exit code 1.
-TStartOptions ParseCommandLine(const QApplication& app);
+struct TCommandLine {
+    TStartOptions options;
+    // Set when the program ends here: 0 after --help or --version, 2 after a usage error; the
+    // text has been shown.
+    std::optional<int> exitCode;
+};
+
+// Reads argv without a QApplication; Qt's own options (-platform, -style ...) are accepted and
+// left in argv for the QApplication that starts the window.
+TCommandLine ParseCommandLine(int argc, char** argv);
+
+// Why the window cannot be shown here, in a sentence, or empty when it can (as far as can be
+// told before Qt starts: a platform other than xcb and wayland is left to Qt).
+std::string WindowProblem(const TStartOptions& options);
 
 }  // namespace kalvoro

@@ -1,10 +1,12 @@
-// Start-up: the application, its command line, the one main window, and the message loop until
-// it is closed.
+// Start-up: the command line, then the application (only now a display is needed), the one
+// main window, and the message loop until it is closed.
 
 #include <QLineEdit>
 #include <csignal>
+#include <string>
 
 #include "app/CommandLine.h"
+#include "app/Startup.h"
 #include "ui/Application.h"
 #include "ui/PicturesWindow.h"
 #include "ui/uMain.h"
@@ -14,8 +16,17 @@ int main(int argc, char* argv[]) {
     // A file size limit then fails the write with an error box instead of killing the process.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    const kalvoro::TCommandLine line = kalvoro::ParseCommandLine(argc, argv);
+    if (line.exitCode)
+        return *line.exitCode;
+    const kalvoro::TStartOptions& options = line.options;
+    // Without a display Qt would print its plug-in text and abort.
+    if (const std::string problem = kalvoro::WindowProblem(options); !problem.empty()) {
+        kalvoro::ShowStartupError(problem);
+        return 1;
+    }
+
     kalvoro::TApplication app(argc, argv);
-    const kalvoro::TStartOptions options = kalvoro::ParseCommandLine(app);
     if (options.pictures) {
         kalvoro::ShowPicturesWindow(options.file);
         return app.exec();

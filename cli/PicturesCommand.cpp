@@ -160,7 +160,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
             ->capture_default_str();
         AddOption(command, "--fit", fit_,
                   "crop: fill the slot and cut the overflow evenly; pad: fit inside on black; "
-                  "stretch",
+                  "stretch: fill the slot, ignoring the proportions",
                   "MODE", CLI::IsMember({"crop", "pad", "stretch"}))
             ->capture_default_str();
         AddOption(command, "--dither", dither_,

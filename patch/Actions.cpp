@@ -26,7 +26,7 @@ TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choic
     if (choice.Chosen < 0 && !choice.FoundIfNone)
         return decision;
     if (choice.Method == TPatchMethod::Languages)
-        RefuseRemovedLanguages(path);
+        RefuseRemovedLanguages(path, choice.Chosen);
     decision.Found = Analyze(path);
     if (choice.Chosen < 0) {
         decision.Version = decision.Found;
@@ -58,7 +58,7 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
     const auto patch = [&](TMemoryStream& image) {
         CheckStillIdentified(image, path, decision.Found);
         if (method == TPatchMethod::Languages)
-            RefuseRemovedLanguages(image, path);
+            RefuseRemovedLanguages(image, path, S);
         result.Count = ApplyPatch(image, method, S, P, &result.Edits);
     };
     if (options.DryRun) {

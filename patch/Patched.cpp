@@ -2,10 +2,12 @@
 
 #include "file/Errors.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
 #include "patch/Edits.h"
 #include "texts/Messages.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kalvoro {
@@ -96,6 +98,15 @@ std::optional<std::vector<uint8_t>> BytesAt(TStream& stream, uint32_t at, std::s
     return bytes;
 }
 
+// The built-in version of that name, -1 for none.
+int IndexByName(const std::string& name) {
+    for (int i = 0; i < KnownFirmwareCount; ++i) {
+        if (KnownFirmwares[static_cast<std::size_t>(i)].Name == name)
+            return i;
+    }
+    return -1;
+}
+
 bool FirstIconInFreedRegion(TStream& stream, const TOffsetsStruct& S) {
     const auto bytes = BytesAt(stream, S.IconTable, IconTableEntry::Size);
     if (!bytes)
@@ -107,25 +118,33 @@ bool FirstIconInFreedRegion(TStream& stream, const TOffsetsStruct& S) {
 
 }  // namespace
 
-TRemovedLanguages FindRemovedLanguages(TStream& stream) {
-    for (int i = 0; i < KnownFirmwareCount; ++i) {
-        const TOffsetsStruct S = DerivedFirmware(i);
+TRemovedLanguages FindRemovedLanguages(TStream& stream, const TOffsetsStruct* patchedAs) {
+    std::vector<std::pair<int, TOffsetsStruct>> candidates;
+    if (patchedAs != nullptr)
+        candidates.emplace_back(IndexByName(patchedAs->Name), *patchedAs);
+    if (AnalyzeStream(stream) < 0) {
+        if (const int recognized = RecognizeByIconTable(stream); recognized >= 0)
+            candidates.emplace_back(recognized, DerivedFirmware(recognized));
+    }
+    for (const auto& [index, S] : candidates) {
         const std::vector<uint8_t> table = PatchedLangTable(S);
         if (BytesAt(stream, S.MainLangTable, table.size()) == table) {
-            return {i, "its language table at " + msg::Hex(S.MainLangTable) +
-                           " is the one the language patch writes for " + S.Name};
+            return {index, "its language table at " + msg::Hex(S.MainLangTable) +
+                               " is the one the language patch writes for " + S.Name};
         }
         if (FirstIconInFreedRegion(stream, S)) {
-            return {i, "its icon table at " + msg::Hex(S.IconTable) +
-                           " points into the region the language patch frees in " + S.Name};
+            return {index, "its icon table at " + msg::Hex(S.IconTable) +
+                               " points into the region the language patch frees in " + S.Name};
         }
     }
     return {};
 }
 
-void RefuseRemovedLanguages(TStream& stream, const TPath& path) {
-    const TRemovedLanguages found = FindRemovedLanguages(stream);
-    if (found.Index < 0)
+namespace {
+
+void Refuse(TStream& stream, const TPath& path, const TOffsetsStruct* patchedAs) {
+    const TRemovedLanguages found = FindRemovedLanguages(stream, patchedAs);
+    if (found.Evidence.empty())
         return;
     throw ERefusedError("The languages of file \"" + path.String() +
                         "\" have already been removed: " + found.Evidence +
@@ -133,9 +152,22 @@ void RefuseRemovedLanguages(TStream& stream, const TPath& path) {
                         "not applied; the upper-memory patch can still be applied to it");
 }
 
-void RefuseRemovedLanguages(const TPath& path) {
+}  // namespace
+
+void RefuseRemovedLanguages(TStream& stream, const TPath& path, const TOffsetsStruct& patchedAs) {
+    Refuse(stream, path, &patchedAs);
+}
+
+void RefuseRemovedLanguages(const TPath& path, int patchedAs) {
     TFileStream stream(path.String(), TOpenMode::ReadOnly);
-    RefuseRemovedLanguages(stream, path);
+    if (patchedAs < 0)
+        patchedAs = AnalyzeStream(stream);
+    if (patchedAs < 0) {
+        Refuse(stream, path, nullptr);
+        return;
+    }
+    const TOffsetsStruct S = DerivedFirmware(patchedAs);
+    Refuse(stream, path, &S);
 }
 
 }  // namespace kalvoro

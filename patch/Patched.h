@@ -40,18 +40,22 @@ int RecognizeByIconTable(const TPath& path);
 
 // The version whose languages the stream has already had removed, judged by what the language
 // patch leaves behind: its language table as the patch writes it for that version, or an icon
-// table whose entry 1 is a picture inside that version's freed region. Index -1 (and no
-// evidence) for none.
+// table whose entry 1 is a picture inside that version's freed region. Only two versions are
+// looked at: `patchedAs`, the one the patch is about to be made as (S with its derived fields),
+// and, in a file that carries no signature, the one its icon table is recognised as
+// (RecognizeByIconTable). Other versions' addresses hold that file's own bytes, which may look
+// like anything. Index -1 (and no evidence) for none.
 struct TRemovedLanguages {
     int Index = -1;
     std::string Evidence;  // what was found, for the message
 };
-TRemovedLanguages FindRemovedLanguages(TStream& stream);
+TRemovedLanguages FindRemovedLanguages(TStream& stream, const TOffsetsStruct* patchedAs);
 
 // Raises ERefusedError, naming the file and what was found, when the language patch has already
 // been applied to it: a second removal would corrupt it, whatever version the user names.
-void RefuseRemovedLanguages(TStream& stream, const TPath& path);
-// The same for a file, opened read-only; an open failure raises EFOpenError.
-void RefuseRemovedLanguages(const TPath& path);
+void RefuseRemovedLanguages(TStream& stream, const TPath& path, const TOffsetsStruct& patchedAs);
+// The same for a file about to be patched as version `patchedAs` (-1: as the version its
+// signature shows), opened read-only; an open failure raises EFOpenError.
+void RefuseRemovedLanguages(const TPath& path, int patchedAs);
 
 }  // namespace kalvoro

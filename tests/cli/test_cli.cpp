@@ -16,6 +16,7 @@
 #include "patch/Actions.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
+#include "patch/uImage.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/Checks.h"
 #include "tests/support/FixtureImage.h"
@@ -480,6 +481,8 @@ TEST(CliText, HelpVersionAndBadNames) {
     const TCase cases[] = {
         {{"--help"}, 0, "identify", ""},
         {{"patch", "languages", "--help"}, 0, "--dry-run", ""},
+        {{"pictures", "import", "--help"}, 0, "stretch: fill the slot, ignoring the proportions",
+         ""},
         {{"--version"}, 0, "kalvoro-cli ", ""},
         {{"instructions", "X10"}, 2, "", "X10XEWK2"},
         {{"info", "4"}, 2, "", "index 0-3"},
@@ -582,6 +585,57 @@ TEST(CliPatch, EitherTraceOfRemovedLanguagesIsRecognised) {
         EXPECT_EQ(RunCli({"patch", "upper", path.string()}).code, 0);
         const TRun again = RunCli({"patch", "languages", path.string()});
         EXPECT_EQ(again.code, 0) << again.err;
+    }
+}
+
+// An unpatched file that holds, at another version's icon table, the bytes that version's
+// language patch writes there has not had its languages removed: it is identified as its own
+// version and takes the language patch, as identified and as chosen. A file whose languages
+// were removed stays refused, also when patched again as another version by force.
+TEST(CliPatch, AnotherVersionsTraceIsNoRemovedLanguages) {
+    TempDir dir;
+    const fs::path path = dir / "fw.bin";
+    std::vector<uint8_t> traced = BuildFixtureImage(0);
+    {
+        const TOffsetsStruct x600 = DerivedFirmware(2);
+        TMemoryStream stream(traced);
+        ModifyImageTable(stream, x600.IconTable, x600.IconDataStart, 34, 14, 60, 60, 7200, 1);
+        traced = stream.Bytes();
+    }
+    std::vector<uint8_t> removed = BuildFixtureImage(0);
+    {
+        TMemoryStream stream(removed);
+        ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(0), TIconParams{60, 60, 34, 14});
+        removed = stream.Bytes();
+    }
+    struct TCase {
+        const std::vector<uint8_t>* image;
+        std::vector<std::string> args;  // after the file
+        int exitCode;
+        std::string outHas, errHas;
+    };
+    const TCase cases[] = {
+        {&traced, {}, 0, "SHA256 (", ""},
+        {&traced, {"--firmware", "X10XEWK2", "--force"}, 0, "SHA256 (", ""},
+        {&traced, {"--dry-run"}, 0, "", ""},
+        {&removed, {}, 3, "", "have already been removed: its language table at 0x009AEA04"},
+        {&removed, {"--firmware", "X10XEWK2", "--force"}, 3, "", "have already been removed"},
+        {&removed, {"--firmware", "X600XEDC2", "--force"}, 3, "", "have already been removed"},
+    };
+    for (const TCase& c : cases) {
+        std::string what = c.image == &traced ? "traced" : "removed";
+        for (const std::string& a : c.args)
+            what += " " + a;
+        SCOPED_TRACE(what);
+        WriteWholeFile(path, *c.image);
+        if (c.image == &traced) {
+            EXPECT_EQ(RunCli({"identify", path.string()}).out, path.string() + ": X10XEWK2\n");
+        }
+        const TRun run = RunCli(Concat({"patch", "languages", path.string()}, c.args));
+        EXPECT_EQ(run.code, c.exitCode) << run.err;
+        EXPECT_TRUE(Contains(run.out, c.outHas)) << run.out;
+        EXPECT_TRUE(Contains(run.err, c.errHas)) << run.err;
+        fs::remove(dir / "fw.bin.orig");
     }
 }
 

@@ -145,6 +145,25 @@ def check_completion(top, commands, script):
             fail(f"{script}: '{name} --' offers {sorted(offered)}, its --help {sorted(expected)}")
 
 
+def check_version_completion(cli, script):
+    """Version names complete in any case, as kalvoro-cli takes them, wherever one is named."""
+    names = []
+    for index in range(4):
+        result = subprocess.run([cli, "info", str(index)], capture_output=True, text=True,
+                                timeout=30)
+        names.append(next(l.split()[1] for l in result.stdout.splitlines()
+                          if l.startswith("Name:")))
+    for before in (["patch", "languages", "f.bin", "--firmware"], ["pictures", "list", "--firmware"],
+                   ["instructions"], ["info"]):
+        for typed in ("", "x", "X6", "x6", "x60", "X60XE", "x100xedc2", "xy", "1"):
+            expected = {n for n in names if n.lower().startswith(typed.lower())}
+            expected |= {str(i) for i in range(4) if str(i).startswith(typed)}
+            offered = completion(script, [*before, typed])
+            if offered != expected:
+                fail(f"{script}: after '{' '.join(before)}' with '{typed}' offers "
+                     f"{sorted(offered)}, kalvoro-cli takes {sorted(expected)}")
+
+
 def check_window_page(window, page):
     text = run_help(window)
     usage = next((l for l in text.splitlines() if l.startswith("Usage:")), "")
@@ -172,6 +191,7 @@ def main():
         sys.exit("kalvoro-cli --help lists no commands")
     check_cli_page(top, commands, cli_page)
     check_completion(top, commands, script)
+    check_version_completion(cli, script)
     if len(sys.argv) == 6:
         check_window_page(sys.argv[4], sys.argv[5])
     for message in failures:

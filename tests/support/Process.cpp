@@ -1,6 +1,7 @@
 // The parts of the process helpers that are the same on every system.
 #include "tests/support/Process.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +26,34 @@ std::string ReadChildOutput(const fs::path& path) {
     text = std::move(lf);
 #endif
     return text;
+}
+
+bool ReplacedInChild(const std::string& entry, const TRunOptions& options) {
+    // Windows keeps entries such as "=C:=C:\\" whose name starts with '='.
+    const std::string name = entry.substr(0, entry.find('=', 1));
+    const auto same = [&](const std::string& other) {
+        if (other.size() != name.size())
+            return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const auto fold = [](char c) {
+                return kEnvironmentCaseSensitive
+                           ? c
+                           : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            };
+            if (fold(other[i]) != fold(name[i]))
+                return false;
+        }
+        return true;
+    };
+    for (const std::string& e : options.env) {
+        if (same(e.substr(0, e.find('=', 1))))
+            return true;
+    }
+    for (const std::string& u : options.unset) {
+        if (same(u))
+            return true;
+    }
+    return false;
 }
 
 const fs::path& ChildFilesFolder() {

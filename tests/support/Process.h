@@ -21,8 +21,10 @@ inline constexpr const char* kPosixOnlyChild =
     "Windows has no fork, no stopped children and no per-process file-size limit";
 #ifdef _WIN32
 inline constexpr bool kPosixChildren = false;
+inline constexpr bool kEnvironmentCaseSensitive = false;  // Path and PATH are one variable
 #else
 inline constexpr bool kPosixChildren = true;
+inline constexpr bool kEnvironmentCaseSensitive = true;
 #endif
 
 // The user that permission cases run as when the tests run as root (root ignores permission
@@ -32,7 +34,8 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 bool CanDropPrivileges();
 
 struct TRunOptions {
-    std::vector<std::string> env{};           // extra NAME=value entries
+    std::vector<std::string> env{};           // NAME=value entries, replacing inherited ones
+    std::vector<std::string> unset{};         // names left out of the inherited environment
     std::optional<uint64_t> fileSizeLimit{};  // RLIMIT_FSIZE
     bool unprivileged = false;                // as kUnprivilegedId when run as root
     int startGate = -1;                       // the child waits until this fd reads EOF
@@ -82,6 +85,9 @@ TExit RunToEnd(const std::string& program, const std::vector<std::string>& args,
 // file size limit fails instead of killing the child. Google Test expectations inside the body
 // print their failure from the child; the body returns whether there was one.
 int InChild(const std::function<int()>& body, const TRunOptions& options = {});
+
+// Whether the inherited entry NAME=value is one the child is not to inherit as it is.
+bool ReplacedInChild(const std::string& entry, const TRunOptions& options);
 
 // What a child wrote to one of its output files; on Windows, where a program's output is in text
 // mode, with CR LF read back as LF, so that the cases read the same on every system.

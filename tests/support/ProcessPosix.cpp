@@ -78,8 +78,10 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e)
-        envText.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!ReplacedInChild(*e, options))
+            envText.emplace_back(*e);
+    }
     envText.insert(envText.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (auto& e : envText)

@@ -60,13 +60,16 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
     std::wstring commandLine = Quoted(application);
     for (const std::string& a : args)
         commandLine += L" " + Quoted(WidePath(a));
-    // The child's environment: this one's with the extra entries, as a block of NUL-ended
-    // strings.
+    // The child's environment: this one's with the entries replaced or left out, as a block of
+    // NUL-ended strings.
     std::wstring environment;
-    if (!options.env.empty()) {
+    if (!options.env.empty() || !options.unset.empty()) {
         if (LPWCH own = GetEnvironmentStringsW()) {
-            for (LPWCH e = own; *e != L'\0'; e += wcslen(e) + 1)
-                environment.append(e).push_back(L'\0');
+            for (LPWCH e = own; *e != L'\0'; e += wcslen(e) + 1) {
+                const std::u8string name = fs::path(e).u8string();
+                if (!ReplacedInChild(std::string(name.begin(), name.end()), options))
+                    environment.append(e).push_back(L'\0');
+            }
             FreeEnvironmentStringsW(own);
         }
         for (const std::string& e : options.env)

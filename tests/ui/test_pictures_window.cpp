@@ -571,7 +571,7 @@ class PicturesWindowTest : public QObject {
         }());
         program.start(QStringLiteral(KALVORO_APP), {"--pictures", Q(file), Q(file)});
         QVERIFY(program.waitForFinished(kWait));
-        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(program.exitCode(), 2);  // a usage error, as kalvoro-cli exits
         const QString err = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("Only one file")), qPrintable(err));
         program.start(QStringLiteral(KALVORO_APP), {"--help"});
