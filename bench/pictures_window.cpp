@@ -1,13 +1,17 @@
-// pictures_window [COUNT [WIDTH HEIGHT]]: how the pictures window copes with many large photos.
-// Offscreen, it opens the window on an upper-memory patched X10XEWK2 fixture, puts COUNT
-// generated JPEG photos of WIDTH x HEIGHT (default 40 of 4000 x 3000) into slots 1 on, and
+// pictures_window [COUNT [WIDTH HEIGHT] | PHOTO...]: how the pictures window copes with many
+// large photos. Offscreen, it opens the window on an upper-memory patched X10XEWK2 fixture, puts
+// the PHOTOs (at most 81; tools/measure gives it camera-like ones from camera_photos) or COUNT
+// generated gradient JPEGs of WIDTH x HEIGHT (default 40 of 4000 x 3000) into slots 1 on, and
 // prints the time until every photo is in, the longest time the window's event loop went
 // without turning (a 1 ms timer's largest gap: what a user would feel as a freeze), and for
 // comparison the time the same photos take loaded one after another on one thread.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -24,14 +28,38 @@
 
 using namespace kalvoro;
 
+namespace {
+
+// Runs the event loop until the window has no work left. The loop sleeps between events
+// (processEvents with a time limit never waits: it would spin a core beside the decoders).
+void WaitWhileBusy(const TPicturesWindow& window) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!window.Busy())
+            loop.quit();
+    });
+    poll.start(2);
+    if (window.Busy())
+        loop.exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 40;
-    const int width = argc > 3 ? std::atoi(argv[2]) : 4000;
-    const int height = argc > 3 ? std::atoi(argv[3]) : 3000;
+    QStringList given;
+    for (int i = 1; i < argc && QFileInfo::exists(QString::fromLocal8Bit(argv[i])); ++i)
+        given << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    const int count = !given.isEmpty() ? static_cast<int>(given.size())
+                      : argc > 1       ? std::atoi(argv[1])
+                                       : 40;
+    const int width = given.isEmpty() && argc > 3 ? std::atoi(argv[2]) : 4000;
+    const int height = given.isEmpty() && argc > 3 ? std::atoi(argv[3]) : 3000;
     if (count < 1 || count > 81 || width < 1 || height < 1) {
-        std::fprintf(stderr, "usage: pictures_window [COUNT (1-81) [WIDTH HEIGHT]]\n");
+        std::fprintf(stderr,
+                     "usage: pictures_window [COUNT (1-81) [WIDTH HEIGHT] | PHOTO...]\n");
         return 2;
     }
 
@@ -40,8 +68,8 @@ int main(int argc, char** argv) {
     TMemoryStream image(testing::BuildFixtureImage(0));
     ApplyPatch(image, TPatchMethod::UpperMemory, DerivedFirmware(0), MakeIconParams(60, 60));
     testing::WriteWholeFile(firmware, image.Bytes());
-    QStringList photos;
-    for (int i = 0; i < count; ++i) {
+    QStringList photos = given;
+    for (int i = 0; given.isEmpty() && i < count; ++i) {
         QImage photo(width, height, QImage::Format_RGB32);
         QPainter painter(&photo);
         QLinearGradient gradient(0, 0, width, height);
@@ -62,8 +90,7 @@ int main(int argc, char** argv) {
     TPicturesWindow window;
     window.show();
     window.OpenFile(QString::fromStdString(firmware));
-    while (window.Busy())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitWhileBusy(window);
 
     QElapsedTimer clock, sinceTick;
     double longestGap = 0;
@@ -76,14 +103,19 @@ int main(int argc, char** argv) {
     clock.start();
     sinceTick.start();
     window.PutPhotos(1, photos);
-    while (window.Busy())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitWhileBusy(window);
     const double total = clock.nsecsElapsed() / 1e6;
     longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
 
+    if (!given.isEmpty()) {
+        const QSize first = QImageReader(photos.front()).size();
+        std::printf("%d given photos, the first %dx%d", count, first.width(), first.height());
+    } else {
+        std::printf("%d gradient photos of %dx%d", count, width, height);
+    }
     std::printf(
-        "%d photos of %dx%d: all in after %.0f ms (one thread, no window: %.0f ms); "
+        ": all in after %.0f ms (one thread, no window: %.0f ms); "
         "longest event-loop gap %.1f ms\n",
-        count, width, height, total, oneThread, longestGap);
+        total, oneThread, longestGap);
     return window.HasChanges() ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 #include "ui/Application.h"
 
 #include <QFont>
+#include <QImageReader>
+#include <QPixmap>
 #include <exception>
 
 #include "texts/Messages.h"
 #include "ui/Dialogs.h"
+#include "ui/kalvoro.xpm"
 
 namespace kalvoro {
 
@@ -34,10 +37,17 @@ void RegisterFontSubstitutes() {
                               QStringLiteral("Liberation Serif"));
 }
 
+// Only Qt's built-in readers: a QIcon or QImage made from a file name first asks every image
+// plug-in whether it reads that format, which loads all ten and their libraries (libtiff,
+// libwebp, libmng, lcms2) before the window's first paint. The XPM is compiled in; the PNGs are
+// read with the format named and no detection, which goes straight to the built-in reader.
 QIcon ApplicationIcon() {
-    QIcon icon(QStringLiteral(":/kalvoro.xpm"));
-    for (const int size : {16, 22, 24, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QIcon icon(QPixmap::fromImage(QImage(kalvoro_xpm)));
+    for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 

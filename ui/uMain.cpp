@@ -1,6 +1,7 @@
 #include "ui/uMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -122,7 +123,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFont(PixelFont("MS Sans Serif", 11));
     SetColor(this, QPalette::Window, Qt::white);
     setAutoFillBackground(true);
-    setWindowIcon(ApplicationIcon());
+    // The application's icon, decoded once at its start.
+    setWindowIcon(QApplication::windowIcon().isNull() ? ApplicationIcon()
+                                                      : QApplication::windowIcon());
 
     // Controls keep their pixel positions; a smaller window scrolls instead of squeezing them.
     scrollArea_ = new QScrollArea(this);
