@@ -24,9 +24,9 @@ namespace {
 class THasher {
   public:
     explicit THasher(const TMemoryStream& image)
-        : thread_([this, &image] {
+        : thread_(StartQuietThread([this, &image] {
               digest_ = Sha256({image.Data(), static_cast<std::size_t>(image.Size())});
-          }) {}
+          })) {}
     TSha256Digest Digest() {
         if (thread_.joinable())
             thread_.join();

@@ -24,9 +24,11 @@
 // replace may become ReplaceFileW (Replace).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "file/Commit.h"
 #include "file/Stream.h"
@@ -111,6 +113,11 @@ class TReadBack {
 };
 
 std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown);
+
+// A thread for work beside the commit. It takes no signal: a signal that ends the process must
+// reach the commit's own thread, which may be holding signals back between two calls, and stop
+// it where it stands.
+std::jthread StartQuietThread(std::function<void()> work);
 
 // Whether anything (a file, a link, a folder) has that name.
 bool Exists(const std::string& path);

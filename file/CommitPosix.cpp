@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -365,6 +367,16 @@ std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const std::s
 std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown) {
     (void)entry;
     return std::make_unique<TPosixReadBack>(shown);
+}
+
+std::jthread StartQuietThread(std::function<void()> work) {
+    // The new thread inherits the mask in force when it is made.
+    sigset_t all, saved;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+    std::jthread thread(std::move(work));
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return thread;
 }
 
 bool Exists(const std::string& path) {

@@ -277,6 +277,10 @@ std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::st
     return std::make_unique<TWindowsReadBack>(EntryOf(entry).Target(), shown);
 }
 
+std::jthread StartQuietThread(std::function<void()> work) {
+    return std::jthread(std::move(work));
+}
+
 bool Exists(const std::string& path) {
     return GetFileAttributesW(WidePath(NativePath(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
