@@ -1,5 +1,6 @@
 #include "ui/PictureViews.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -37,6 +38,25 @@ QString SlotText(int slot) {
 
 QString SizeText(const IconTableEntry& entry) {
     return QString::number(entry.Width) + U("×") + QString::number(entry.Height);
+}
+
+QString PhotoFileFilter() {
+    QStringList patterns;
+    try {
+        for (const TImageFormat& format : ReadableImageFormats()) {
+            for (const std::string& extension : format.Extensions) {
+                patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+            }
+        }
+    } catch (const EImageError&) {
+    }
+    const QString all = QCoreApplication::translate("TPicturesWindow", "Все файлы (*)");
+    if (patterns.isEmpty()) {
+        return all;
+    }
+    return QCoreApplication::translate("TPicturesWindow", "Изображения (%1)")
+               .arg(patterns.join(QLatin1Char(' '))) +
+           QStringLiteral(";;") + all;
 }
 
 QStringList LocalFiles(const QMimeData* data) {

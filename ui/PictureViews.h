@@ -137,6 +137,10 @@ int ChoiceIndex(std::span<const TChoice<Value>> choices, Value value) {
     return 0;
 }
 
+// The photo chooser's filter: every format the codec reads (ReadableImageFormats), then all
+// files. Only all files when the codec cannot be loaded; loading the photos then says why.
+QString PhotoFileFilter();
+
 // The file image files dropped or pasted as URLs name, local files only.
 QStringList LocalFiles(const QMimeData* data);
 

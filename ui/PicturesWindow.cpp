@@ -446,7 +446,7 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
 void TPicturesWindow::ChoosePhotos() {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, U("Фото для ячейки ") + SlotText(selected_) + U(" и следующих"), QString(),
-        U("Изображения (*.png *.jpg *.jpeg *.bmp *.gif);;Все файлы (*)"));
+        PhotoFileFilter());
     PutPhotos(selected_, files);
 }
 

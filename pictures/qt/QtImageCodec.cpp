@@ -9,6 +9,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <QFileInfo>
@@ -94,6 +96,46 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
 #endif
 
 // ---- Formats ----
+
+// The formats read here when the system's image plug-ins have them: the name shown, Qt's
+// name for it, the extensions. Files are read by content; this list is what users are told.
+struct TKnownFormat {
+    const char* Name;
+    const char* QtName;
+    std::vector<std::string> Extensions;
+};
+
+const std::vector<TKnownFormat>& KnownFormats() {
+    static const std::vector<TKnownFormat> formats{
+        {"PNG", "png", {"png"}},
+        {"JPEG", "jpeg", {"jpg", "jpeg", "jpe"}},
+        {"BMP", "bmp", {"bmp", "dib"}},
+        {"GIF", "gif", {"gif"}},
+        {"WebP", "webp", {"webp"}},
+        {"TIFF", "tiff", {"tif", "tiff"}},
+    };
+    return formats;
+}
+
+std::vector<TImageFormat> ReadableWithQt() {
+    const QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    std::vector<TImageFormat> formats;
+    for (const TKnownFormat& known : KnownFormats()) {
+        if (supported.contains(QByteArray(known.QtName)))
+            formats.push_back({known.Name, known.Extensions});
+    }
+    return formats;
+}
+
+// "PNG, JPEG, BMP, GIF, WebP and TIFF".
+std::string ReadableNames() {
+    const std::vector<TImageFormat> formats = ReadableWithQt();
+    std::string names;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == formats.size() ? " and " : ", ") + formats[i].Name;
+    }
+    return names;
+}
 
 // The name of the format the first bytes show, for formats worth naming when the system
 // cannot read them; empty when not recognised.
@@ -487,7 +529,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
             Refuse(path, "HEIC images are not supported on this system (no HEIC plug-in for Qt)");
         if (!named.empty())
             Refuse(path, named + " images cannot be read on this system");
-        Refuse(path, "the format is unknown; PNG, JPEG, BMP, GIF, WebP and TIFF can be read");
+        Refuse(path, "the format is unknown; " + ReadableNames() + " can be read");
     }
     const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
     const QSize stored = reader.size();
@@ -659,6 +701,7 @@ bool EncodeWithQt(const TPicture& picture, std::vector<uint8_t>& png, std::strin
 #endif
 
 extern "C" KALVORO_EXPORT const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY() {
-    static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt, &kalvoro::EncodeWithQt};
+    static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt, &kalvoro::EncodeWithQt,
+                                                 &kalvoro::ReadableWithQt};
     return &codec;
 }

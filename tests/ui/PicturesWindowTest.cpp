@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -578,6 +579,44 @@ class PicturesWindowTest : public QObject {
         QVERIFY(program.waitForFinished(kWait));
         QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains("--pictures"));
 #endif
+    }
+
+    // The photo dialog offers every format the codec reads, WebP and TIFF among them where
+    // Qt reads them here: a file of each, named as usual, passes the filter.
+    void photoDialogListsEveryFormat() {
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory));
+        QStringList filters;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&filters] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                filters = d->nameFilters();
+                d->reject();
+            }
+        });
+        timer.start(5);
+        window_->ChoosePhotos();
+        QVERIFY(!filters.isEmpty());
+        QCOMPARE(filters.back(), QString::fromUtf8("Все файлы (*)"));
+        const QString images = filters.front();
+        const QStringList patterns = images.section(QLatin1Char('('), 1).chopped(1).split(' ');
+        const std::vector<TImageFormat> formats = ReadableImageFormats();
+        QVERIFY(formats.size() >= 4);
+        for (const TImageFormat& format : formats) {
+            for (const std::string& extension : format.Extensions)
+                QVERIFY2(patterns.contains("*." + QString::fromStdString(extension)),
+                         qPrintable(images));
+        }
+        const struct {
+            const char* qt;
+            const char* name;
+        } usual[] = {{"png", "a.png"},   {"jpeg", "a.jpg"},  {"jpeg", "a.jpeg"}, {"bmp", "a.bmp"},
+                     {"gif", "a.gif"},   {"webp", "a.webp"}, {"tiff", "a.tif"},  {"tiff", "a.tiff"}};
+        const auto readable = QImageReader::supportedImageFormats();
+        for (const auto& file : usual) {
+            if (readable.contains(file.qt))
+                QVERIFY2(QDir::match(patterns, QString::fromLatin1(file.name)), file.name);
+        }
+        QVERIFY(!window_->HasChanges());
     }
 
   private:
