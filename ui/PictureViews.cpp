@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/Dialogs.h"
+#include "ui/Plural.h"
 
 namespace kalvoro {
 
@@ -38,6 +39,29 @@ QString SlotText(int slot) {
 
 QString SizeText(const IconTableEntry& entry) {
     return QString::number(entry.Width) + U("×") + QString::number(entry.Height);
+}
+
+QString NoPictureText(const TSlotStatus& status) {
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("TPicturesWindow", text);
+    };
+    switch (status.Reason) {
+        case TNoPicture::None:
+            break;
+        case TNoPicture::NoRoom:
+            return tr("нет места: при удалении языков %1×%2 помещается %3 %4")
+                .arg(status.Width)
+                .arg(status.Height)
+                .arg(status.Room)
+                .arg(RussianPlural(status.Room, tr("картинка"), tr("картинки"), tr("картинок")));
+        case TNoPicture::NotPatched:
+            return tr("файл не пропатчен: здесь иконка самой прошивки");
+        case TNoPicture::PastEnd:
+            return tr("данные картинки выходят за конец файла");
+        case TNoPicture::OtherIcon:
+            return tr("здесь иконка прошивки, не 16-битная картинка");
+    }
+    return {};
 }
 
 QString PhotoFileFilter() {
@@ -81,14 +105,13 @@ TSlotView::TSlotView(int slot, QWidget* parent) : QWidget(parent), slot_(slot) {
 }
 
 void TSlotView::SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown,
-                           bool changed) {
+                           bool changed, const QString& description) {
     entry_ = entry;
     isPicture_ = isPicture;
     changed_ = changed;
     zoomed_ = shown;
-    setAccessibleName(U("Ячейка ") + SlotText(slot_) + U(", ") +
-                      (isPicture ? SizeText(entry) : U("нет картинки")) +
-                      (changed ? U(", изменена") : QString()));
+    setAccessibleName(description);
+    setToolTip(description);
     updateGeometry();
     update();
 }

@@ -30,6 +30,10 @@ QString SlotText(int slot);
 // "60×60".
 QString SizeText(const IconTableEntry& entry);
 
+// Why a slot holds no picture, in words: "нет места: при удалении языков 60×60 помещается 72
+// картинки"; empty for a slot that holds one.
+QString NoPictureText(const TSlotStatus& status);
+
 // One slot in the grid: its picture at an integer zoom, its number and size. It takes focus,
 // arrow keys and Delete, and drops of image files when it holds a picture.
 class TSlotView : public QWidget {
@@ -39,7 +43,9 @@ class TSlotView : public QWidget {
     explicit TSlotView(int slot, QWidget* parent = nullptr);
 
     int Number() const { return slot_; }
-    void SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown, bool changed);
+    // description: what the slot holds, in words, for screen readers and the tooltip.
+    void SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown, bool changed,
+                    const QString& description);
     bool IsPicture() const { return isPicture_; }
     bool Changed() const { return changed_; }
     QSize sizeHint() const override;

@@ -27,6 +27,8 @@ class QSlider;
 namespace kalvoro {
 
 class TPicturesWindow : public QWidget {
+    Q_OBJECT
+
   public:
     explicit TPicturesWindow(QWidget* parent = nullptr);
     ~TPicturesWindow() override;
@@ -89,6 +91,9 @@ class TPicturesWindow : public QWidget {
     void Refit(const TSlotChange& change, bool cropEdit);
     void ShowSlot(int slot);
     void ShowSelection();
+    // What the slot holds, in words (the side panel's line, the slot's accessible name); for
+    // a slot without a picture, why.
+    QString SlotDescription(int slot) const;
     void UpdateState();
     // True when nothing unsaved is left: there were no changes, or the user had them saved
     // or discarded.

@@ -51,6 +51,7 @@ void TPicturesWindow::CreateControls() {
     scroll->setFocusPolicy(Qt::NoFocus);
 
     lblSlot_ = new QLabel(this);
+    lblSlot_->setObjectName(QStringLiteral("slotText"));
     lblSlot_->setTextFormat(Qt::PlainText);
     lblSlot_->setWordWrap(true);
     preview_ = new TPicturePreview(this);

@@ -37,6 +37,7 @@
 #include "tests/ui/PicturesTestSupport.h"
 #include "texts/Messages.h"
 #include "ui/PicturesWindow.h"
+#include "ui/Plural.h"
 #include "ui/uMain.h"
 
 using namespace kalvoro;
@@ -579,6 +580,71 @@ class PicturesWindowTest : public QObject {
         QVERIFY(program.waitForFinished(kWait));
         QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains("--pictures"));
 #endif
+    }
+
+    void slotsSayWhyTheyHoldNoPicture_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("why");
+        const auto room = [](const char* text) {
+            return QString::fromUtf8("нет места: при удалении языков ") + QString::fromUtf8(text);
+        };
+        QTest::newRow("60x60, slot 73") << 60 << 60 << 73 << 72 << room("60×60 помещается 72 картинки");
+        QTest::newRow("60x60, slot 81") << 60 << 60 << 81 << 72 << room("60×60 помещается 72 картинки");
+        QTest::newRow("84x60") << 84 << 60 << 52 << 51 << room("84×60 помещается 51 картинка");
+        QTest::newRow("80x80") << 80 << 80 << 41 << 40 << room("80×80 помещается 40 картинок");
+    }
+
+    // A slot the language patch had no room for says so, in the side panel, its tooltip and its
+    // accessible name; the last slot with room holds a picture.
+    void slotsSayWhyTheyHoldNoPicture() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, slot);
+        QFETCH(int, room);
+        QFETCH(QString, why);
+        TMemoryStream stream(testing::BuildFixtureImage(0));
+        ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(0),
+                   MakeIconParams(width, height));
+        const fs::path file = *dir_ / "f.bin";
+        testing::WriteWholeFile(file, stream.Bytes());
+        Open(file);
+        QCOMPARE(PictureSlotsShown(*window_), room);
+        QVERIFY(window_->Slot(room)->IsPicture());
+        QVERIFY(!window_->Slot(slot)->IsPicture());
+        window_->SelectSlot(slot);
+        const QString side = window_->findChild<QLabel*>(QStringLiteral("slotText"))->text();
+        QVERIFY2(side.endsWith(why), qPrintable(side));
+        QVERIFY2(side.contains(SlotText(slot)), qPrintable(side));
+        QVERIFY2(window_->Slot(slot)->accessibleName().endsWith(why),
+                 qPrintable(window_->Slot(slot)->accessibleName()));
+        QVERIFY(window_->Slot(slot)->toolTip().endsWith(why));
+        QVERIFY(!window_->Slot(room)->accessibleName().contains(why));
+    }
+
+    void russianPlural_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("word");
+        const struct {
+            int n;
+            const char* word;
+        } cases[] = {{0, "картинок"},   {1, "картинка"},   {2, "картинки"},  {4, "картинки"},
+                     {5, "картинок"},   {11, "картинок"},  {12, "картинок"}, {14, "картинок"},
+                     {20, "картинок"},  {21, "картинка"},  {22, "картинки"}, {25, "картинок"},
+                     {72, "картинки"},  {81, "картинка"},  {101, "картинка"}, {111, "картинок"},
+                     {112, "картинок"}, {1000, "картинок"}, {1004, "картинки"}};
+        for (const auto& c : cases)
+            QTest::newRow(QByteArray::number(c.n).constData()) << c.n << QString::fromUtf8(c.word);
+    }
+
+    void russianPlural() {
+        QFETCH(int, n);
+        QFETCH(QString, word);
+        QCOMPARE(RussianPlural(n, QString::fromUtf8("картинка"), QString::fromUtf8("картинки"),
+                               QString::fromUtf8("картинок")),
+                 word);
     }
 
     // The photo dialog offers every format the codec reads, WebP and TIFF among them where
