@@ -73,6 +73,10 @@ class TPicturesWindow : public QWidget {
     TPicturePreview* Preview() const { return preview_; }
     const TPicturesModel& Model() const { return model_; }
 
+    // Sized to what it needs, but within available (a screen's free area), and moved into it;
+    // the slot grid and the side panel scroll when it is small, Save always in view.
+    void FitInto(const QRect& available);
+
     // Arrow keys move between slots; Enter chooses photos.
     void MoveSelection(int slot, int dx, int dy);
     void ChoosePhotos();
@@ -113,6 +117,7 @@ class TPicturesWindow : public QWidget {
     TFit fit_ = TFit::Crop;
     bool settingControls_ = false;
     QString status_;
+    QSize preferred_;
 
     QLabel* lblFile_;
     QLabel* lblVersion_;
