@@ -114,9 +114,8 @@ class TReadBack {
 
 std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown);
 
-// A thread for work beside the commit. It takes no signal: a signal that ends the process must
-// reach the commit's own thread, which may be holding signals back between two calls, and stop
-// it where it stands.
+// A thread for work beside the commit. A signal that ends the process must reach the commit's
+// own thread, which may be holding signals back between two calls, and stop it where it stands.
 std::jthread StartQuietThread(std::function<void()> work);
 
 // Whether anything (a file, a link, a folder) has that name.

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -370,13 +368,7 @@ std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::st
 }
 
 std::jthread StartQuietThread(std::function<void()> work) {
-    // The new thread inherits the mask in force when it is made.
-    sigset_t all, saved;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, &saved);
-    std::jthread thread(std::move(work));
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    return thread;
+    return StartSignalFreeThread(std::move(work));
 }
 
 bool Exists(const std::string& path) {

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,6 +25,9 @@ std::atomic<int> mapFaults{0};
 std::atomic<int> temporaryFolder{-1};
 char temporaryName[256];
 uintptr_t pageSize = 4096;
+// The thread that made the signal-free one, which signals landing on that one go to.
+pthread_t signalOwner;
+thread_local bool signalFree = false;
 
 void OnSignal(int signal, siginfo_t* info, void*) {
     if (signal == SIGBUS && info != nullptr && info->si_code > 0) {
@@ -37,6 +41,10 @@ void OnSignal(int signal, siginfo_t* info, void*) {
                 return;
             }
         }
+    }
+    if (signalFree && (info == nullptr || info->si_code <= 0)) {
+        ::pthread_kill(signalOwner, signal);
+        return;
     }
     const int folder = temporaryFolder.exchange(-1);
     if (folder >= 0)
@@ -142,6 +150,21 @@ TTemporaryGuard::TTemporaryGuard(int folderFd, const std::string& name) {
 TTemporaryGuard::~TTemporaryGuard() {
     temporaryFolder.store(-1);
     Restore(temporarySaved);
+}
+
+std::jthread StartSignalFreeThread(std::function<void()> work) {
+    // The new thread inherits the mask in force when it is made.
+    sigset_t held, saved;
+    sigfillset(&held);
+    sigdelset(&held, SIGBUS);
+    signalOwner = ::pthread_self();
+    ::pthread_sigmask(SIG_BLOCK, &held, &saved);
+    std::jthread thread([work = std::move(work)] {
+        signalFree = true;
+        work();
+    });
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return thread;
 }
 
 static_assert(sizeof(sigset_t) <= 128, "the saved signal mask must fit");

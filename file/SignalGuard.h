@@ -9,7 +9,9 @@
 #ifndef _WIN32
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace kalvoro {
 
@@ -29,6 +31,12 @@ class TTemporaryGuard {
     TTemporaryGuard(const TTemporaryGuard&) = delete;
     TTemporaryGuard& operator=(const TTemporaryGuard&) = delete;
 };
+
+// A thread for work beside the calling one. It takes no signal but SIGBUS, which a watched
+// mapping raises on the thread that reads it; a SIGBUS sent to the process that lands there is
+// passed on to the thread that made it, so that whatever ends the process ends it where that
+// thread stands.
+std::jthread StartSignalFreeThread(std::function<void()> work);
 
 // Holds back every signal while it lives (for the few calls that must not be separated).
 class TSignalBlock {

@@ -90,6 +90,10 @@ std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> reques
     return Codec().Load(requests, fit);
 }
 
+std::vector<TImageFormat> ReadableImageFormats() {
+    return Codec().Formats();
+}
+
 TPicture LoadPicture(const std::string& path, int width, int height, TFit fit,
                      const TCropView& view) {
     const TPictureRequest request{path, width, height, view};

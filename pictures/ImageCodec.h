@@ -65,6 +65,17 @@ struct TLoadedPicture {
 // truncated or corrupt image, an image that needs more than kMaxDecodeBytes.
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit);
 
+// An image format LoadPictures reads: its name and its files' usual extensions (lower case,
+// no dot). The codec reads by content; the extensions are for file choosers.
+struct TImageFormat {
+    std::string Name;
+    std::vector<std::string> Extensions;
+};
+
+// The formats LoadPictures reads on this system, as the codec reports them (the one list: a
+// front end's file filter is made from it). Raises EImageError when there is no codec.
+std::vector<TImageFormat> ReadableImageFormats();
+
 // One image as above; a refusal raises EImageError.
 TPicture LoadPicture(const std::string& path, int width, int height, TFit fit,
                      const TCropView& view = {});
@@ -84,12 +95,13 @@ struct TImageCodec {
     std::vector<TLoadedPicture> (*Load)(std::span<const TPictureRequest> requests, TFit fit);
     // False, with *why set, when the picture cannot be encoded.
     bool (*EncodePng)(const TPicture& picture, std::vector<uint8_t>& png, std::string* why);
+    std::vector<TImageFormat> (*Formats)();
 };
 
 }  // namespace kalvoro
 
 // The module's one entry point. Its name carries the version of TImageCodec, raised with every
 // change to it, so that a module left from another build is refused instead of called.
-#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec3
-#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec3"
+#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec4
+#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec4"
 extern "C" const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY();

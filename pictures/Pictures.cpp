@@ -9,6 +9,7 @@
 #include "file/Commit.h"
 #include "file/Stream.h"
 #include "patch/Actions.h"
+#include "patch/Patches.h"
 
 namespace kalvoro {
 
@@ -24,6 +25,29 @@ std::vector<int> PictureSlots(const TIconTable& table, int64_t streamSize) {
             slots.push_back(static_cast<int>(i) + 1);
     }
     return slots;
+}
+
+TSlotStatus SlotStatus(const TIconTable& table, int64_t fileSize, const TOffsetsStruct& S,
+                       int slot) {
+    if (slot < 1 || slot > IconTableEntries)
+        return {};
+    const IconTableEntry& entry = table[std::size_t(slot - 1)];
+    if (IsPictureSlot(entry, fileSize))
+        return {};
+    if (Is16BitPicture(entry))
+        return {TNoPicture::PastEnd};
+    const IconTableEntry& first = table[0];
+    if (!Is16BitPicture(first) || !PointsIntoPatchedRegion(first, S))
+        return {TNoPicture::NotPatched};
+    const bool languages = first.DataAddr >= S.FreeSpaceStart &&
+                           first.DataEnd() <= uint64_t{S.FreeSpaceEnd} + 1;
+    if (languages && first.Width <= MaxIconParam && first.Height <= MaxIconParam) {
+        const int room =
+            LanguagePatchWrittenCount(S, MakeIconParams(first.Width, first.Height));
+        if (slot > room)
+            return {TNoPicture::NoRoom, room, first.Width, first.Height};
+    }
+    return {TNoPicture::OtherIcon};
 }
 
 TPictureFirmware ResolvePictureFirmware(const TPath& path, int named) {

@@ -1,5 +1,6 @@
 #include "ui/PictureViews.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/Dialogs.h"
+#include "ui/Plural.h"
 
 namespace kalvoro {
 
@@ -39,6 +41,48 @@ QString SizeText(const IconTableEntry& entry) {
     return QString::number(entry.Width) + U("×") + QString::number(entry.Height);
 }
 
+QString NoPictureText(const TSlotStatus& status) {
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("TPicturesWindow", text);
+    };
+    switch (status.Reason) {
+        case TNoPicture::None:
+            break;
+        case TNoPicture::NoRoom:
+            return tr("нет места: при удалении языков %1×%2 помещается %3 %4")
+                .arg(status.Width)
+                .arg(status.Height)
+                .arg(status.Room)
+                .arg(RussianPlural(status.Room, tr("картинка"), tr("картинки"), tr("картинок")));
+        case TNoPicture::NotPatched:
+            return tr("файл не пропатчен: здесь иконка самой прошивки");
+        case TNoPicture::PastEnd:
+            return tr("данные картинки выходят за конец файла");
+        case TNoPicture::OtherIcon:
+            return tr("здесь иконка прошивки, не 16-битная картинка");
+    }
+    return {};
+}
+
+QString PhotoFileFilter() {
+    QStringList patterns;
+    try {
+        for (const TImageFormat& format : ReadableImageFormats()) {
+            for (const std::string& extension : format.Extensions) {
+                patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+            }
+        }
+    } catch (const EImageError&) {
+    }
+    const QString all = QCoreApplication::translate("TPicturesWindow", "Все файлы (*)");
+    if (patterns.isEmpty()) {
+        return all;
+    }
+    return QCoreApplication::translate("TPicturesWindow", "Изображения (%1)")
+               .arg(patterns.join(QLatin1Char(' '))) +
+           QStringLiteral(";;") + all;
+}
+
 QStringList LocalFiles(const QMimeData* data) {
     QStringList files;
     if (data == nullptr || !data->hasUrls()) {
@@ -61,14 +105,13 @@ TSlotView::TSlotView(int slot, QWidget* parent) : QWidget(parent), slot_(slot) {
 }
 
 void TSlotView::SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown,
-                           bool changed) {
+                           bool changed, const QString& description) {
     entry_ = entry;
     isPicture_ = isPicture;
     changed_ = changed;
     zoomed_ = shown;
-    setAccessibleName(U("Ячейка ") + SlotText(slot_) + U(", ") +
-                      (isPicture ? SizeText(entry) : U("нет картинки")) +
-                      (changed ? U(", изменена") : QString()));
+    setAccessibleName(description);
+    setToolTip(description);
     updateGeometry();
     update();
 }

@@ -3,6 +3,7 @@
 // They show what they are given and report what the user does as signals.
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,10 @@ QString SlotText(int slot);
 // "60×60".
 QString SizeText(const IconTableEntry& entry);
 
+// Why a slot holds no picture, in words: "нет места: при удалении языков 60×60 помещается 72
+// картинки"; empty for a slot that holds one.
+QString NoPictureText(const TSlotStatus& status);
+
 // One slot in the grid: its picture at an integer zoom, its number and size. It takes focus,
 // arrow keys and Delete, and drops of image files when it holds a picture.
 class TSlotView : public QWidget {
@@ -39,7 +44,9 @@ class TSlotView : public QWidget {
     explicit TSlotView(int slot, QWidget* parent = nullptr);
 
     int Number() const { return slot_; }
-    void SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown, bool changed);
+    // description: what the slot holds, in words, for screen readers and the tooltip.
+    void SetContent(const IconTableEntry& entry, bool isPicture, const QImage& shown, bool changed,
+                    const QString& description);
     bool IsPicture() const { return isPicture_; }
     bool Changed() const { return changed_; }
     QSize sizeHint() const override;
@@ -104,20 +111,36 @@ template <class Value>
 struct TChoice {
     Value Value_;
     const char* Text;
+    const char* Tip;  // what the choice does, in a line
 };
 
 inline constexpr TChoice<TFit> kFitChoices[] = {
-    {TFit::Crop, "Обрезать"}, {TFit::Pad, "Вписать"}, {TFit::Stretch, "Растянуть"}};
+    {TFit::Crop, "Обрезать",
+     "Фото заполняет ячейку, лишнее обрезается поровну с двух сторон; кадр можно сдвинуть и "
+     "увеличить ползунками ниже"},
+    {TFit::Pad, "Вписать", "Фото видно целиком, свободные края ячейки чёрные"},
+    {TFit::Stretch, "Растянуть", "Фото растягивается по размеру ячейки, пропорции не сохраняются"}};
 inline constexpr TChoice<TDither> kDitherChoices[] = {
-    {TDither::FloydSteinberg, "Флойд–Стейнберг"},
-    {TDither::Ordered, "Упорядоченное (узор 8×8)"},
-    {TDither::None, "Без сглаживания"}};
+    {TDither::FloydSteinberg, "Флойд–Стейнберг",
+     "Флойд–Стейнберг: ошибку цвета каждой точки переносит на соседние — плавные переходы без "
+     "полос, средний цвет сохраняется"},
+    {TDither::Ordered, "Упорядоченное (узор 8×8)",
+     "Упорядоченное: постоянный узор 8×8, каждая точка сама по себе — ровная сетка вместо шума"},
+    {TDither::None, "Без сглаживания",
+     "Без сглаживания: каждая точка к ближайшему цвету — на плавных переходах видны полосы"}};
 
-// A combo box of the choices' texts.
+// A choice's tip, translated.
+template <class Value>
+QString ChoiceTip(const TChoice<Value>& choice) {
+    return QCoreApplication::translate("TPicturesWindow", choice.Tip);
+}
+
+// A combo box of the choices' texts, each with its tip.
 template <class Value>
 void AddChoices(QComboBox* box, std::span<const TChoice<Value>> choices) {
     for (const TChoice<Value>& choice : choices) {
         box->addItem(QString::fromUtf8(choice.Text));
+        box->setItemData(box->count() - 1, ChoiceTip(choice), Qt::ToolTipRole);
     }
 }
 // The value at a combo box index (the first for one out of range), and the index of a value.
@@ -136,6 +159,10 @@ int ChoiceIndex(std::span<const TChoice<Value>> choices, Value value) {
     }
     return 0;
 }
+
+// The photo chooser's filter: every format the codec reads (ReadableImageFormats), then all
+// files. Only all files when the codec cannot be loaded; loading the photos then says why.
+QString PhotoFileFilter();
 
 // The file image files dropped or pasted as URLs name, local files only.
 QStringList LocalFiles(const QMimeData* data);

@@ -54,6 +54,14 @@ bool TPicturesModel::IsPicture(int slot) const {
     return Valid(slot) && slots_[std::size_t(slot - 1)].IsPicture;
 }
 
+TSlotStatus TPicturesModel::Status(int slot) const {
+    if (!IsOpen()) {
+        return {};
+    }
+    const TPictureTable& table = file_->Table;
+    return SlotStatus(table.Table, table.FileSize, table.S, slot);
+}
+
 IconTableEntry TPicturesModel::Entry(int slot) const {
     return Valid(slot) ? slots_[std::size_t(slot - 1)].Entry : IconTableEntry{};
 }

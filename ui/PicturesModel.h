@@ -61,6 +61,8 @@ class TPicturesModel : public QObject {
     const TPictureFile* File() const { return file_.get(); }
     bool IsPicture(int slot) const;
     IconTableEntry Entry(int slot) const;
+    // Why the slot holds no picture, as the engine reads the file's table.
+    TSlotStatus Status(int slot) const;
     const std::optional<TSlotChange>& Change(int slot) const;
     // The slot's picture as it will be written and shown; null for a slot that holds none.
     QImage Shown(int slot) const;

@@ -344,8 +344,25 @@ void TPicturesWindow::MoveSelection(int slot, int dx, int dy) {
 
 void TPicturesWindow::ShowSlot(int slot) {
     views_[std::size_t(slot - 1)]->SetContent(model_.Entry(slot), model_.IsPicture(slot),
-                                              model_.Shown(slot),
-                                              model_.Change(slot).has_value());
+                                              model_.Shown(slot), model_.Change(slot).has_value(),
+                                              SlotDescription(slot));
+}
+
+QString TPicturesWindow::SlotDescription(int slot) const {
+    const auto& change = model_.Change(slot);
+    const bool photo = change && !change->Source.isEmpty();
+    if (!model_.IsOpen() || slot < 1 || slot > IconTableEntries) {
+        return tr("Ячейка %1").arg(SlotText(slot));
+    }
+    if (!model_.IsPicture(slot)) {
+        const QString why = NoPictureText(model_.Status(slot));
+        return U("Ячейка ") + SlotText(slot) + U(": нет 16-битной картинки") +
+               (why.isEmpty() ? QString() : tr(" — %1").arg(why));
+    }
+    return U("Ячейка ") + SlotText(slot) + U(", ") + SizeText(model_.Entry(slot)) +
+           (!change ? U(", как в файле")
+            : photo ? U(", фото ") + QFileInfo(change->Source).fileName()
+                    : U(", встроенная картинка"));
 }
 
 void TPicturesWindow::ShowSelection() {
@@ -354,13 +371,8 @@ void TPicturesWindow::ShowSelection() {
     const bool photo = change && !change->Source.isEmpty();
     if (!model_.IsOpen() || slot < 1 || slot > IconTableEntries) {
         lblSlot_->clear();
-    } else if (!model_.IsPicture(slot)) {
-        lblSlot_->setText(U("Ячейка ") + SlotText(slot) + U(": нет 16-битной картинки"));
     } else {
-        lblSlot_->setText(U("Ячейка ") + SlotText(slot) + U(", ") + SizeText(model_.Entry(slot)) +
-                          (!change ? U(", как в файле")
-                           : photo ? U(", фото ") + QFileInfo(change->Source).fileName()
-                                   : U(", встроенная картинка")));
+        lblSlot_->setText(SlotDescription(slot));
     }
     preview_->SetPicture(Shown(slot), photo && change->Fit == TFit::Crop);
 
@@ -447,8 +459,7 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
 void TPicturesWindow::ChoosePhotos() {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, U("Фото для ячейки ") + SlotText(selected_) + U(" и следующих"), QString(),
-        U("Изображения (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff *.heic *.heif "
-          "*.avif);;Все файлы (*)"));
+        PhotoFileFilter());
     PutPhotos(selected_, files);
 }
 

@@ -27,6 +27,8 @@ class QSlider;
 namespace kalvoro {
 
 class TPicturesWindow : public QWidget {
+    Q_OBJECT
+
   public:
     explicit TPicturesWindow(QWidget* parent = nullptr);
     ~TPicturesWindow() override;
@@ -71,6 +73,10 @@ class TPicturesWindow : public QWidget {
     TPicturePreview* Preview() const { return preview_; }
     const TPicturesModel& Model() const { return model_; }
 
+    // Sized to what it needs, but within available (a screen's free area), and moved into it;
+    // the slot grid and the side panel scroll when it is small, Save always in view.
+    void FitInto(const QRect& available);
+
     // Arrow keys move between slots; Enter chooses photos.
     void MoveSelection(int slot, int dx, int dy);
     void ChoosePhotos();
@@ -89,6 +95,9 @@ class TPicturesWindow : public QWidget {
     void Refit(const TSlotChange& change, bool cropEdit);
     void ShowSlot(int slot);
     void ShowSelection();
+    // What the slot holds, in words (the side panel's line, the slot's accessible name); for
+    // a slot without a picture, why.
+    QString SlotDescription(int slot) const;
     void UpdateState();
     // True when nothing unsaved is left: there were no changes, or the user had them saved
     // or discarded.
@@ -108,6 +117,7 @@ class TPicturesWindow : public QWidget {
     TFit fit_ = TFit::Crop;
     bool settingControls_ = false;
     QString status_;
+    QSize preferred_;
 
     QLabel* lblFile_;
     QLabel* lblVersion_;

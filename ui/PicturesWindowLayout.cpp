@@ -6,6 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringList>
+#include <algorithm>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -25,15 +29,33 @@ QString U(const char* utf8) {
 
 void TPicturesWindow::CreateControls() {
     setWindowTitle(U("Картинки абонентов"));
+    const auto named = [](QWidget* widget, const QString& name) {
+        widget->setAccessibleName(name);
+        return widget;
+    };
+    // A caption over a control: the control's accessible name, the caption's buddy.
+    const auto caption = [this, named](const char* text, QWidget* control) {
+        auto* label = new QLabel(U(text), this);
+        QString name = label->text();
+        name.chop(1);  // the colon
+        named(label, name);
+        named(control, name);
+        label->setBuddy(control);
+        return label;
+    };
 
     lblFile_ = new QLabel(this);
     lblFile_->setTextFormat(Qt::PlainText);
     lblFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    named(lblFile_, tr("Файл прошивки"));
     btnOpen_ = new QPushButton(U("Открыть…"), this);
+    named(btnOpen_, tr("Открыть файл прошивки"));
     lblVersion_ = new QLabel(this);
     lblVersion_->setTextFormat(Qt::PlainText);
+    named(lblVersion_, tr("Версия прошивки"));
 
     grid_ = new QWidget;
+    named(grid_, tr("Ячейки 01–81"));
     auto* gridLayout = new QGridLayout(grid_);
     gridLayout->setSpacing(2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
@@ -49,46 +71,77 @@ void TPicturesWindow::CreateControls() {
     scroll->setWidget(grid_);
     scroll->setWidgetResizable(false);
     scroll->setFocusPolicy(Qt::NoFocus);
+    named(scroll, tr("Ячейки"));
 
     lblSlot_ = new QLabel(this);
+    lblSlot_->setObjectName(QStringLiteral("slotText"));
     lblSlot_->setTextFormat(Qt::PlainText);
     lblSlot_->setWordWrap(true);
+    named(lblSlot_, tr("Выбранная ячейка"));
     preview_ = new TPicturePreview(this);
+    named(preview_, tr("Выбранная ячейка крупно"));
+    preview_->setToolTip(tr("Обрезку можно сдвинуть мышью и увеличить колесом"));
     cbFit_ = new QComboBox(this);
     AddChoices<TFit>(cbFit_, kFitChoices);
+    QStringList fitTips{tr("Как фото приводится к размеру ячейки:")};
+    for (const auto& choice : kFitChoices) {
+        fitTips << U(choice.Text) + U(" — ") + ChoiceTip(choice);
+    }
+    cbFit_->setToolTip(fitTips.join(QLatin1Char('\n')));
     cbDither_ = new QComboBox(this);
     AddChoices<TDither>(cbDither_, kDitherChoices);
-    const auto makeSlider = [this](int minimum, int maximum, int value) {
+    QStringList ditherTips{
+        tr("Как цвета фото сводятся к 65 536 цветам телефона (16 бит), в предпросмотре и при "
+           "записи:")};
+    for (const auto& choice : kDitherChoices) {
+        ditherTips << ChoiceTip(choice);
+    }
+    cbDither_->setToolTip(ditherTips.join(QLatin1Char('\n')));
+    const auto makeSlider = [this](int minimum, int maximum, int value, const QString& tip) {
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setRange(minimum, maximum);
         slider->setValue(value);
+        slider->setToolTip(tip);
         return slider;
     };
-    slZoom_ = makeSlider(kZoomSteps, 4 * kZoomSteps, kZoomSteps);
-    slPanX_ = makeSlider(-kPanSteps, kPanSteps, 0);
-    slPanY_ = makeSlider(-kPanSteps, kPanSteps, 0);
+    slZoom_ = makeSlider(kZoomSteps, 4 * kZoomSteps, kZoomSteps,
+                         tr("Увеличение обрезанного кадра: 100 % — фото заполняет ячейку, до 400 %. "
+                            "Колесо мыши над картинкой делает то же"));
+    slPanX_ = makeSlider(-kPanSteps, kPanSteps, 0,
+                         tr("Какую часть фото оставить: влево — ближе к левому краю, вправо — к "
+                            "правому. Можно тянуть картинку мышью"));
+    slPanY_ = makeSlider(-kPanSteps, kPanSteps, 0,
+                         tr("Какую часть фото оставить: влево — ближе к верхнему краю, вправо — к "
+                            "нижнему. Можно тянуть картинку мышью"));
     btnChoose_ = new QPushButton(U("Выбрать фото…"), this);
     btnClear_ = new QPushButton(U("Встроенная картинка"), this);
     btnUndo_ = new QPushButton(U("Отменить"), this);
     btnExport_ = new QPushButton(U("Экспорт ячейки в PNG…"), this);
     btnExportAll_ = new QPushButton(U("Экспорт всех в PNG…"), this);
     btnSave_ = new QPushButton(U("Сохранить"), this);
+    named(btnChoose_, tr("Выбрать фото для ячейки"));
+    named(btnClear_, tr("Вернуть встроенную картинку"));
+    named(btnUndo_, tr("Отменить последнее изменение"));
+    named(btnExport_, tr("Экспорт ячейки в PNG"));
+    named(btnExportAll_, tr("Экспорт всех ячеек в PNG"));
+    named(btnSave_, tr("Сохранить изменения в файл"));
 
-    auto* sidePanel = new QWidget(this);
-    sidePanel->setFixedWidth(kPreviewSide + 40);
+    // The side panel scrolls when the screen is low; Save stays below it, always in view.
+    auto* sidePanel = new QWidget;
+    named(sidePanel, tr("Выбранная ячейка"));
     auto* side = new QVBoxLayout(sidePanel);
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(lblSlot_);
     side->addWidget(preview_, 0, Qt::AlignHCenter);
-    side->addWidget(new QLabel(U("Подгонка фото:"), this));
+    side->addWidget(caption("Подгонка фото:", cbFit_));
     side->addWidget(cbFit_);
-    side->addWidget(new QLabel(U("Сглаживание цветов (16 бит):"), this));
+    side->addWidget(caption("Сглаживание цветов (16 бит):", cbDither_));
     side->addWidget(cbDither_);
-    side->addWidget(new QLabel(U("Масштаб обрезки:"), this));
+    side->addWidget(caption("Масштаб обрезки:", slZoom_));
     side->addWidget(slZoom_);
-    side->addWidget(new QLabel(U("Сдвиг по горизонтали:"), this));
+    side->addWidget(caption("Сдвиг по горизонтали:", slPanX_));
     side->addWidget(slPanX_);
-    side->addWidget(new QLabel(U("Сдвиг по вертикали:"), this));
+    side->addWidget(caption("Сдвиг по вертикали:", slPanY_));
     side->addWidget(slPanY_);
     side->addWidget(btnChoose_);
     side->addWidget(btnClear_);
@@ -96,19 +149,35 @@ void TPicturesWindow::CreateControls() {
     side->addWidget(btnExport_);
     side->addWidget(btnExportAll_);
     side->addStretch();
-    side->addWidget(btnSave_);
+    sidePanel->setMinimumWidth(kPreviewSide + 40);
+    auto* sideScroll = new QScrollArea(this);
+    sideScroll->setWidget(sidePanel);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setFocusPolicy(Qt::NoFocus);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    named(sideScroll, tr("Выбранная ячейка"));
+    const int sideWidth = std::max(sidePanel->sizeHint().width(), sidePanel->minimumWidth()) +
+                          sideScroll->verticalScrollBar()->sizeHint().width();
+    sideScroll->setFixedWidth(sideWidth);
+    sideScroll->setMinimumHeight(4 * fontMetrics().height());
+    auto* sideColumn = new QVBoxLayout;
+    sideColumn->addWidget(sideScroll, 1);
+    sideColumn->addWidget(btnSave_);
 
     auto* top = new QHBoxLayout;
     top->addWidget(lblFile_, 1);
     top->addWidget(btnOpen_);
     auto* middle = new QHBoxLayout;
     middle->addWidget(scroll, 1);
-    middle->addWidget(sidePanel);
+    middle->addLayout(sideColumn);
     progress_ = new QProgressBar(this);
     progress_->setVisible(false);
+    named(progress_, tr("Загрузка фото"));
     lblStatus_ = new QLabel(this);
     lblStatus_->setTextFormat(Qt::PlainText);
     lblStatus_->setWordWrap(true);
+    named(lblStatus_, tr("Состояние"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatus_, 1);
     bottom->addWidget(progress_);
@@ -118,8 +187,25 @@ void TPicturesWindow::CreateControls() {
     layout->addWidget(lblVersion_);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
-    scroll->setMinimumWidth(grid_->sizeHint().width() + 24);
-    resize(scroll->minimumWidth() + sidePanel->width() + 30, 700);
+    // The grid scrolls rather than push the window off a small screen.
+    scroll->setMinimumWidth(3 * views_.front()->sizeHint().width());
+    preferred_ = QSize(grid_->sizeHint().width() + 24 + sideWidth + 30, 700);
+    FitInto(screen()->availableGeometry());
+}
+
+void TPicturesWindow::FitInto(const QRect& available) {
+    // The frame's size is known once shown; before that, room for a usual title bar.
+    const QRect frame = frameGeometry(), inner = geometry();
+    const bool known = isVisible() && frame != inner;
+    const QSize extra = known ? frame.size() - inner.size() : QSize(16, 40);
+    const QSize room = available.size() - extra;
+    resize(preferred_.boundedTo(room).expandedTo(minimumSizeHint()));
+    const QSize outer = size() + extra;
+    const int x = std::clamp(pos().x(), available.left(),
+                             std::max(available.left(), available.right() + 1 - outer.width()));
+    const int y = std::clamp(pos().y(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - outer.height()));
+    move(x, y);
 }
 
 }  // namespace kalvoro

@@ -9,6 +9,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <QFileInfo>
@@ -101,6 +103,51 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
 #endif
 
 // ---- Formats ----
+
+// The formats read here when the system's image plug-ins have them: the name shown, Qt's
+// name for it, the extensions. Files are read by content; this list is what users are told.
+struct TKnownFormat {
+    const char* Name;
+    const char* QtName;
+    std::vector<std::string> Extensions;
+};
+
+const std::vector<TKnownFormat>& KnownFormats() {
+    static const std::vector<TKnownFormat> formats{
+        {"PNG", "png", {"png"}},
+        {"JPEG", "jpeg", {"jpg", "jpeg", "jpe"}},
+        {"BMP", "bmp", {"bmp", "dib"}},
+        {"GIF", "gif", {"gif"}},
+        {"WebP", "webp", {"webp"}},
+        {"TIFF", "tiff", {"tif", "tiff"}},
+    };
+    return formats;
+}
+
+// Qt's formats that its plug-ins read here, then those libheif reads.
+std::vector<TImageFormat> ReadableFormats() {
+    const QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    std::vector<TImageFormat> formats;
+    for (const TKnownFormat& known : KnownFormats()) {
+        if (supported.contains(QByteArray(known.QtName)))
+            formats.push_back({known.Name, known.Extensions});
+    }
+#ifdef KALVORO_WITH_HEIF
+    formats.push_back({"HEIC", {"heic", "heif"}});
+    formats.push_back({"AVIF", {"avif"}});
+#endif
+    return formats;
+}
+
+// "PNG, JPEG, BMP, GIF, WebP and TIFF".
+std::string ReadableNames() {
+    const std::vector<TImageFormat> formats = ReadableFormats();
+    std::string names;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == formats.size() ? " and " : ", ") + formats[i].Name;
+    }
+    return names;
+}
 
 // The name of the format the first bytes show, for formats worth naming when the system
 // cannot read them; empty when not recognised.
@@ -384,14 +431,6 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
 
 // The rectangle (x, y, w, h) of the decoded image, kept inside it, area-averaged into its
 // place in a black slot of tw x th pixels.
-#ifdef KALVORO_WITH_HEIF
-constexpr const char* kReadable =
-    "the format is unknown; PNG, JPEG, BMP, GIF, WebP, TIFF, HEIC and AVIF can be read";
-#else
-constexpr const char* kReadable =
-    "the format is unknown; PNG, JPEG, BMP, GIF, WebP and TIFF can be read";
-#endif
-
 TPicture Fitted(const QImage& image, double x, double y, double w, double h,
                 const TPlacement& place, int tw, int th) {
     const double sx = std::max(0.0, x), sy = std::max(0.0, y);
@@ -481,7 +520,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
             Refuse(path, "HEIC images are not supported on this system (no HEIC plug-in for Qt)");
         if (!named.empty())
             Refuse(path, named + " images cannot be read on this system");
-        Refuse(path, kReadable);
+        Refuse(path, "the format is unknown; " + ReadableNames() + " can be read");
     }
     const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
     const QSize stored = reader.size();
@@ -634,6 +673,7 @@ bool EncodeWithQt(const TPicture& picture, std::vector<uint8_t>& png, std::strin
 #endif
 
 extern "C" KALVORO_EXPORT const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY() {
-    static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt, &kalvoro::EncodeWithQt};
+    static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt, &kalvoro::EncodeWithQt,
+                                                 &kalvoro::ReadableFormats};
     return &codec;
 }

@@ -70,6 +70,54 @@ TEST(PictureSlots, WhichEntriesAreReadableAndWritable) {
     }
 }
 
+// Why a slot holds no picture, as the file shows it: a language patch's room at its size, an
+// unpatched file, data cut off, a table edited after the patch.
+TEST(PictureSlots, WhyASlotHoldsNoPicture) {
+    const TOffsetsStruct x10 = DerivedFirmware(0);
+    const auto languages60 = PatchedImage(0, TPatchMethod::Languages);
+    const int room60 = LanguagePatchWrittenCount(x10, MakeIconParams(60, 60));
+    ASSERT_EQ(room60, 72);
+    const auto languages80 = PatchedImage(0, TPatchMethod::Languages, MakeIconParams(80, 64));
+    const int room80 = LanguagePatchWrittenCount(x10, MakeIconParams(80, 64));
+    ASSERT_LT(room80, IconTableEntries);
+    auto upper = PatchedImage(0, TPatchMethod::UpperMemory);
+    auto cut = upper;
+    cut.resize(cut.size() - 10);  // the last slot's data runs past the end
+    auto edited = upper;
+    PutEntry(edited, x10.IconTable, 4, Entry(30, 30, 900, 0x0104, 0x1000));
+    const auto unpatched = BuildFixtureImage(0);
+    struct TCase {
+        const char* name;
+        const std::vector<uint8_t>& image;
+        int slot;
+        TSlotStatus expected;
+    };
+    const TCase cases[] = {
+        {"languages 60x60, last slot with room", languages60, 72, {}},
+        {"languages 60x60, first slot without", languages60, 73,
+         {TNoPicture::NoRoom, 72, 60, 60}},
+        {"languages 60x60, slot 81", languages60, 81, {TNoPicture::NoRoom, 72, 60, 60}},
+        {"languages 80x64, past its room", languages80, room80 + 1,
+         {TNoPicture::NoRoom, room80, 80, 64}},
+        {"languages 80x64, within", languages80, room80, {}},
+        {"upper memory", upper, 81, {}},
+        {"unpatched", unpatched, 1, {TNoPicture::NotPatched}},
+        {"unpatched, slot 81", unpatched, 81, {TNoPicture::NotPatched}},
+        {"cut short", cut, 81, {TNoPicture::PastEnd}},
+        {"cut short, an earlier slot", cut, 80, {}},
+        {"entry edited after the patch", edited, 5, {TNoPicture::OtherIcon}},
+        {"out of range", upper, 0, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream stream(c.image);
+        const TIconTable table = ReadIconTable(stream, x10.IconTable);
+        const TSlotStatus status = SlotStatus(table, int64_t(c.image.size()), x10, c.slot);
+        EXPECT_EQ(int(status.Reason), int(c.expected.Reason));
+        EXPECT_EQ(status, c.expected);
+    }
+}
+
 // A file that lost its signature to the language patch is told by its table; an upper-patched
 // one too; an unpatched, damaged, short or ambiguous one is not.
 TEST(PictureRecognition, ByIconTable) {

@@ -4,7 +4,13 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSlider>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +24,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +43,7 @@
 #include "tests/ui/PicturesTestSupport.h"
 #include "texts/Messages.h"
 #include "ui/PicturesWindow.h"
+#include "ui/Plural.h"
 #include "ui/uMain.h"
 
 using namespace kalvoro;
@@ -580,7 +588,260 @@ class PicturesWindowTest : public QObject {
 #endif
     }
 
+    void slotsSayWhyTheyHoldNoPicture_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("why");
+        const auto room = [](const char* text) {
+            return QString::fromUtf8("нет места: при удалении языков ") + QString::fromUtf8(text);
+        };
+        QTest::newRow("60x60, slot 73") << 60 << 60 << 73 << 72 << room("60×60 помещается 72 картинки");
+        QTest::newRow("60x60, slot 81") << 60 << 60 << 81 << 72 << room("60×60 помещается 72 картинки");
+        QTest::newRow("84x60") << 84 << 60 << 52 << 51 << room("84×60 помещается 51 картинка");
+        QTest::newRow("80x80") << 80 << 80 << 41 << 40 << room("80×80 помещается 40 картинок");
+    }
+
+    // A slot the language patch had no room for says so, in the side panel, its tooltip and its
+    // accessible name; the last slot with room holds a picture.
+    void slotsSayWhyTheyHoldNoPicture() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, slot);
+        QFETCH(int, room);
+        QFETCH(QString, why);
+        TMemoryStream stream(testing::BuildFixtureImage(0));
+        ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(0),
+                   MakeIconParams(width, height));
+        const fs::path file = *dir_ / "f.bin";
+        testing::WriteWholeFile(file, stream.Bytes());
+        Open(file);
+        QCOMPARE(PictureSlotsShown(*window_), room);
+        QVERIFY(window_->Slot(room)->IsPicture());
+        QVERIFY(!window_->Slot(slot)->IsPicture());
+        window_->SelectSlot(slot);
+        const QString side = window_->findChild<QLabel*>(QStringLiteral("slotText"))->text();
+        QVERIFY2(side.endsWith(why), qPrintable(side));
+        QVERIFY2(side.contains(SlotText(slot)), qPrintable(side));
+        QVERIFY2(window_->Slot(slot)->accessibleName().endsWith(why),
+                 qPrintable(window_->Slot(slot)->accessibleName()));
+        QVERIFY(window_->Slot(slot)->toolTip().endsWith(why));
+        QVERIFY(!window_->Slot(room)->accessibleName().contains(why));
+    }
+
+    void russianPlural_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("word");
+        const struct {
+            int n;
+            const char* word;
+        } cases[] = {{0, "картинок"},   {1, "картинка"},   {2, "картинки"},  {4, "картинки"},
+                     {5, "картинок"},   {11, "картинок"},  {12, "картинок"}, {14, "картинок"},
+                     {20, "картинок"},  {21, "картинка"},  {22, "картинки"}, {25, "картинок"},
+                     {72, "картинки"},  {81, "картинка"},  {101, "картинка"}, {111, "картинок"},
+                     {112, "картинок"}, {1000, "картинок"}, {1004, "картинки"}};
+        for (const auto& c : cases)
+            QTest::newRow(QByteArray::number(c.n).constData()) << c.n << QString::fromUtf8(c.word);
+    }
+
+    void russianPlural() {
+        QFETCH(int, n);
+        QFETCH(QString, word);
+        QCOMPARE(RussianPlural(n, QString::fromUtf8("картинка"), QString::fromUtf8("картинки"),
+                               QString::fromUtf8("картинок")),
+                 word);
+    }
+
+    // Every control a screen reader meets has a name; a slot's says what it holds.
+    void everyControlHasAnAccessibleName() {
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages));
+        QVERIFY(Drop(window_->Slot(5), WritePhotos(dir_->Path(), 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges() && !window_->Busy(), kWait);
+        QStringList missing;
+        int checked = 0;
+        for (QWidget* w : window_->findChildren<QWidget*>()) {
+            // Qt's own parts of a scroll area; a combo box's popup is a window of its own.
+            if (w->objectName().startsWith(QStringLiteral("qt_")) ||
+                qobject_cast<QScrollBar*>(w) != nullptr || w->window() != window_.get())
+                continue;
+            ++checked;
+            if (w->accessibleName().isEmpty())
+                missing << QString::fromLatin1(w->metaObject()->className()) + ' ' +
+                               w->objectName() + ' ' + w->property("text").toString();
+        }
+        QVERIFY(checked > IconTableEntries + 20);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        QCOMPARE(window_->Slot(5)->accessibleName(),
+                 QString::fromUtf8("Ячейка 05, 60×60, фото photo0.png"));
+        QCOMPARE(window_->Slot(4)->accessibleName(),
+                 QString::fromUtf8("Ячейка 04, 60×60, как в файле"));
+    }
+
+    // The fit, the dithering and the crop sliders explain themselves; each choice in a line.
+    void tooltipsOnFitDitherAndCrop() {
+        const auto combo = [this](const char* name) {
+            for (QComboBox* box : window_->findChildren<QComboBox*>()) {
+                if (box->accessibleName() == QString::fromUtf8(name))
+                    return box;
+            }
+            return static_cast<QComboBox*>(nullptr);
+        };
+        const struct {
+            const char* box;
+            std::vector<const char*> words;  // one a choice, in its tip
+        } cases[] = {{"Подгонка фото", {"обрезается", "целиком", "пропорции"}},
+                     {"Сглаживание цветов (16 бит)", {"соседние", "узор 8×8", "ближайшему"}}};
+        for (const auto& c : cases) {
+            QComboBox* box = combo(c.box);
+            QVERIFY2(box != nullptr, c.box);
+            QCOMPARE(box->count(), int(c.words.size()));
+            for (int i = 0; i < box->count(); ++i) {
+                const QString tip = box->itemData(i, Qt::ToolTipRole).toString();
+                QVERIFY2(tip.contains(QString::fromUtf8(c.words[std::size_t(i)])), qPrintable(tip));
+                QVERIFY(!tip.contains('\n'));
+                QVERIFY2(box->toolTip().contains(tip), qPrintable(box->toolTip()));
+            }
+        }
+        QSet<QString> tips;
+        for (QSlider* slider : window_->findChildren<QSlider*>()) {
+            QVERIFY2(!slider->toolTip().isEmpty(), qPrintable(slider->accessibleName()));
+            tips << slider->toolTip();
+        }
+        QCOMPARE(tips.size(), 3);
+    }
+
+    void fitsSmallScreens_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::newRow("1366x768 at 100%") << QRect(0, 0, 1366, 768);
+        QTest::newRow("1280x1024 at 125%") << QRect(0, 0, 1024, 819);
+        QTest::newRow("off the origin") << QRect(1920, 200, 1366, 768);
+    }
+
+    // The window's frame fits the screen's free area and Save is in view; nothing is cut.
+    void fitsSmallScreens() {
+        QFETCH(QRect, screen);
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory));
+        CheckFits(*window_, screen);
+    }
+
+    void captionsFit_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("system font") << QString() << 1.0;
+        // What QT_FONT_DPI=120 does on a desktop (the offscreen platform ignores it).
+        QTest::newRow("one step larger") << QString() << 120.0 / 96;
+        for (const char* wide : {"DejaVu Sans", "Verdana", "Liberation Sans"}) {
+            if (QFontDatabase::families().contains(QString::fromLatin1(wide)))
+                QTest::newRow(wide) << QString::fromLatin1(wide) << 120.0 / 96;
+        }
+    }
+
+    // With a larger or a wider font, no caption is cut, on the smallest screen above.
+    void captionsFit() {
+        QFETCH(QString, family);
+        QFETCH(double, scale);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        if (!family.isEmpty())
+            font.setFamily(family);
+        font.setPointSizeF(before.pointSizeF() * scale);
+        QApplication::setFont(font);
+        window_ = std::make_unique<TPicturesWindow>();
+        window_->show();
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages));
+        for (const QRect screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1024, 819)})
+            CheckFits(*window_, screen);
+        QApplication::setFont(before);
+    }
+
+    // The photo dialog offers every format the codec reads, WebP and TIFF among them where
+    // Qt reads them here: a file of each, named as usual, passes the filter.
+    void photoDialogListsEveryFormat() {
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory));
+        QStringList filters;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&filters] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                filters = d->nameFilters();
+                d->reject();
+            }
+        });
+        timer.start(5);
+        window_->ChoosePhotos();
+        QVERIFY(!filters.isEmpty());
+        QCOMPARE(filters.back(), QString::fromUtf8("Все файлы (*)"));
+        const QString images = filters.front();
+        const QStringList patterns = images.section(QLatin1Char('('), 1).chopped(1).split(' ');
+        const std::vector<TImageFormat> formats = ReadableImageFormats();
+        QVERIFY(formats.size() >= 4);
+        for (const TImageFormat& format : formats) {
+            for (const std::string& extension : format.Extensions)
+                QVERIFY2(patterns.contains("*." + QString::fromStdString(extension)),
+                         qPrintable(images));
+        }
+        const struct {
+            const char* qt;
+            const char* name;
+        } usual[] = {{"png", "a.png"},   {"jpeg", "a.jpg"},  {"jpeg", "a.jpeg"}, {"bmp", "a.bmp"},
+                     {"gif", "a.gif"},   {"webp", "a.webp"}, {"tiff", "a.tif"},  {"tiff", "a.tiff"}};
+        const auto readable = QImageReader::supportedImageFormats();
+        for (const auto& file : usual) {
+            if (readable.contains(file.qt))
+                QVERIFY2(QDir::match(patterns, QString::fromLatin1(file.name)), file.name);
+        }
+        QVERIFY(!window_->HasChanges());
+    }
+
   private:
+    // The width of w its parents leave in view (a scroll area's viewport cuts it, say).
+    static int VisibleWidth(const QWidget* w) {
+        int left = 0, right = w->width();
+        for (const QWidget* c = w; !c->isWindow() && c->parentWidget() != nullptr;
+             c = c->parentWidget()) {
+            left = std::max(left + c->x(), 0);
+            right = std::min(right + c->x(), c->parentWidget()->width());
+        }
+        return std::max(0, right - left);
+    }
+
+    // Fitted into screen (a free area), the frame is inside it and Save in view; every
+    // single-line label's and every button's text within its control and not cut by a parent;
+    // a combo box as wide as its longest choice.
+    static void CheckFits(QWidget& window, const QRect& screen) {
+        auto& pictures = static_cast<TPicturesWindow&>(window);
+        pictures.FitInto(screen);
+        QApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        QVERIFY2(screen.contains(frame),
+                 qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+        QPushButton* save = nullptr;
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            save = b->text() == QString::fromUtf8("Сохранить") ? b : save;
+        QVERIFY(save != nullptr && save->isVisible());
+        QVERIFY(window.rect().contains(QRect(save->mapTo(&window, QPoint()), save->size())));
+        QStringList cut;
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->wordWrap() || label->text().isEmpty() || !label->isVisible())
+                continue;
+            const int advance = label->fontMetrics().horizontalAdvance(label->text());
+            if (advance > label->contentsRect().width() || advance > VisibleWidth(label))
+                cut << label->text();
+        }
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (button->fontMetrics().horizontalAdvance(button->text()) >
+                    button->contentsRect().width() ||
+                button->width() < button->sizeHint().width() ||
+                VisibleWidth(button) < button->width())
+                cut << button->text();
+        }
+        for (QComboBox* box : window.findChildren<QComboBox*>()) {
+            if (box->width() < box->sizeHint().width() || VisibleWidth(box) < box->width())
+                cut << box->currentText();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    }
+
     void Open(const fs::path& file) {
         QVERIFY(window_->OpenFile(Q(file)));
         QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
