@@ -56,8 +56,8 @@ std::string Quoted(const std::string& text) {
 
 [[noreturn]] void FailBackup(const std::string& file, const std::string& backup,
                              const std::string& reason) {
-    throw EFileError("Cannot keep the original of " + Quoted(file) + " as " + Quoted(backup) +
-                     ". " + reason + "; the file was not changed");
+    throw EBackupError("Cannot keep the original of " + Quoted(file) + " as " + Quoted(backup) +
+                       ". " + reason + "; the file was not changed");
 }
 
 // Hashes the result on a thread of its own while the disk is busy with the new file.
