@@ -73,10 +73,10 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 void ShowException(const std::exception& error) {
     QString text = QString::fromUtf8(error.what());
     if (dynamic_cast<const EBackupError*>(&error) != nullptr) {
-        text = ErrorBoxText(text) +
-               QString::fromUtf8("\n\nКопию исходного файла сделать нельзя, поэтому файл не "
-                                 "изменён. Если имя файла слишком длинное, сократите его и "
-                                 "повторите.");
+        text = ErrorBoxText(text) + QString::fromUtf8(
+                                        "\n\nКопию исходного файла сделать нельзя, поэтому файл не "
+                                        "изменён. Если имя файла слишком длинное, сократите его и "
+                                        "повторите.");
     }
     ShowErrorBox(QApplication::activeWindow(), text);
 }

@@ -302,8 +302,9 @@ void TForm1::CreateControls() {
 
     // In the empty place of the hidden group box, under the coordinates' column.
     btnPictures = MakeButton(c, "btnPictures", {335, 375, 141, 23}, U("Картинки абонентов…"));
-    btnPictures->setToolTip(U("Открыть картинки абонентов пропатченного файла в отдельном окне: "
-                              "заменить их своими фото (Ctrl+P)"));
+    btnPictures->setToolTip(
+        U("Открыть картинки абонентов пропатченного файла в отдельном окне: "
+          "заменить их своими фото (Ctrl+P)"));
 
     // For screen readers; no visible text changes.
     const std::pair<QWidget*, const char*> accessible[] = {
@@ -399,8 +400,10 @@ void TForm1::CreateControls() {
 void TForm1::ApplyColours() {
     const QPalette theme = QApplication::palette();
     SetColor(this, QPalette::WindowText, ReadableOn(Qt::white, theme.color(QPalette::WindowText)));
-    // The instruction text's background is the theme's button-highlight colour.
-    const QColor memo = theme.color(QPalette::Light);
+    // The instruction text's background is the theme's button-highlight colour; a dark theme's
+    // is a grey that would stand out on the white form, which it then matches.
+    const QColor light = theme.color(QPalette::Light);
+    const QColor memo = Luminance(light) >= 0.5 ? light : QColor(Qt::white);
     SetColor(Memo1, QPalette::Base, memo);
     SetColor(Memo1, QPalette::Text, ReadableOn(memo, theme.color(QPalette::Text)));
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
@@ -469,9 +472,10 @@ void TForm1::RestoreOriginalFile() {
     const TPath path = FileName();
     const QString file = QDir::toNativeSeparators(U(path.String()));
     const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path.String())));
-    if (!AskYesNo(this, U("Вернуть исходный файл?\n\nФайл ") + file +
-                            U(" будет заменён копией ") + backup +
-                            U(", сохранённой перед первым изменением. Копия останется на месте."))) {
+    if (!AskYesNo(this,
+                  U("Вернуть исходный файл?\n\nФайл ") + file + U(" будет заменён копией ") +
+                      backup +
+                      U(", сохранённой перед первым изменением. Копия останется на месте."))) {
         return;
     }
     // All or nothing, as kalvoro-cli restore; a file error goes to the error box.

@@ -13,10 +13,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
@@ -39,8 +39,9 @@
 #include "firmware/Identify.h"
 #include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
-#include "texts/Instructions.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/DarkPalette.h"
+#include "texts/Instructions.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/PicturesWindow.h"
@@ -196,23 +197,6 @@ bool DropOn(QWidget* under, const QList<QUrl>& urls) {
     QDropEvent drop(QPointF(at), move.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     return drop.isAccepted();
-}
-
-// A dark palette as applications set one for Fusion: light text on dark grey.
-QPalette DarkPalette() {
-    QPalette dark(QColor(53, 53, 53));
-    dark.setColor(QPalette::Window, QColor(53, 53, 53));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(35, 35, 35));
-    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Button, QColor(53, 53, 53));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(25, 25, 25));
-    dark.setColor(QPalette::ToolTipText, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::black);
-    return dark;
 }
 
 // The contrast ratio of two colours as WCAG defines it, 1 (none) to 21 (black on white).
@@ -382,9 +366,9 @@ class MainWindowTest : public QObject {
             }
         }
         // The pictures button comes after every control of the original layout.
-        const QStringList expected = {"edtBinFileName", "btnOpen",      "btnGo",      "Memo1",
-                                      "rgFirmware",     "btnAnalyze",   "btnGoNew",   "edtSizeX",
-                                      "edtSizeY",       "edtCoordY",    "edtCoordX",  "edtIconStart",
+        const QStringList expected = {"edtBinFileName", "btnOpen",    "btnGo",     "Memo1",
+                                      "rgFirmware",     "btnAnalyze", "btnGoNew",  "edtSizeX",
+                                      "edtSizeY",       "edtCoordY",  "edtCoordX", "edtIconStart",
                                       "edtIconCount",   "btnPictures"};
         QCOMPARE(order, expected);
 
@@ -837,7 +821,6 @@ class MainWindowTest : public QObject {
         QVERIFY(!fs::exists(dir_->Path() / "new.bin"));
     }
 
-
     // The drop of one local file, anywhere on the window, names it in the path box as «Открыть»
     // does, and nothing else happens.
     void dropOneFile_data() {
@@ -879,8 +862,7 @@ class MainWindowTest : public QObject {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("two files") << "two" << Utf8("Перетащите только один файл прошивки.");
-        QTest::newRow("a folder") << "folder"
-                                  << Utf8("Это папка. Перетащите сам файл прошивки.");
+        QTest::newRow("a folder") << "folder" << Utf8("Это папка. Перетащите сам файл прошивки.");
         QTest::newRow("a web address")
             << "web" << Utf8("Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
     }
@@ -905,8 +887,8 @@ class MainWindowTest : public QObject {
         } else {
             urls = {QUrl(QStringLiteral("https://example.org/x600.bin"))};
         }
-        for (QWidget* under : {static_cast<QWidget*>(Form1->edtBinFileName),
-                               static_cast<QWidget*>(Form1->Label3)}) {
+        for (QWidget* under :
+             {static_cast<QWidget*>(Form1->edtBinFileName), static_cast<QWidget*>(Form1->Label3)}) {
             SeenBox box;
             ModalDriver driver({Answer(&box, QMessageBox::Ok)});
             QVERIFY(!DropOn(under, urls));
@@ -930,13 +912,15 @@ class MainWindowTest : public QObject {
             QApplication::setPalette(palette);
         });
         QApplication::setStyle(QStringLiteral("Fusion"));
-        QApplication::setPalette(DarkPalette());
+        QApplication::setPalette(testing::DarkPalette());
         TForm1 form;
         form.FormCreate(&form);
         form.show();
         QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QCOMPARE(form.Label4->palette().color(QPalette::WindowText), QColor(Qt::red));
+        // The instruction text stays light on the white form, not the theme's grey.
+        QVERIFY(Contrast(form.Memo1->palette().color(QPalette::Base), Qt::white) < 1.5);
 
         int onForm = 0, boxes = 0;
         for (QWidget* widget : form.findChildren<QWidget*>()) {
@@ -961,7 +945,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(boxes, 8);            // the edit boxes and Memo1
 
         TPicturesWindow pictures;
-        QCOMPARE(pictures.palette().color(QPalette::Window), DarkPalette().color(QPalette::Window));
+        QCOMPARE(pictures.palette().color(QPalette::Window),
+                 testing::DarkPalette().color(QPalette::Window));
         QCOMPARE(pictures.palette().color(QPalette::WindowText), QColor(Qt::white));
     }
 
@@ -1061,13 +1046,12 @@ class MainWindowTest : public QObject {
 
     // Screen readers name every control; no visible text changes for that.
     void accessibleNames() {
-        QStringList names = {"edtBinFileName", "btnOpen",      "btnGo",        "Label1",
-                             "Label2",         "Label4",       "Memo1",        "rgFirmware",
-                             "btnAnalyze",     "btnGoNew",     "edtSizeX",     "edtSizeY",
-                             "Label3",         "Label5",       "Label6",       "edtCoordY",
-                             "Label7",         "edtCoordX",    "GroupBox1",    "Label8",
-                             "edtIconStart",   "edtIconCount", "Label9",       "Label10",
-                             "Label11",        "btnPictures"};
+        QStringList names = {
+            "edtBinFileName", "btnOpen",    "btnGo",        "Label1",       "Label2",   "Label4",
+            "Memo1",          "rgFirmware", "btnAnalyze",   "btnGoNew",     "edtSizeX", "edtSizeY",
+            "Label3",         "Label5",     "Label6",       "edtCoordY",    "Label7",   "edtCoordX",
+            "GroupBox1",      "Label8",     "edtIconStart", "edtIconCount", "Label9",   "Label10",
+            "Label11",        "btnPictures"};
         QStringList seen;
         for (const QString& name : names) {
             const auto* widget = Form1->findChild<QWidget*>(name);
@@ -1126,8 +1110,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(driver.Unexpected(), 0);
         QCOMPARE(ask.icon, QMessageBox::Question);
         QCOMPARE(ask.buttons, QMessageBox::Yes | QMessageBox::No);
-        const QString backup = QDir::toNativeSeparators(
-            QString::fromStdString(BackupPathOf(path.string())));
+        const QString backup =
+            QDir::toNativeSeparators(QString::fromStdString(BackupPathOf(path.string())));
         QVERIFY2(ask.text.contains(backup), qPrintable(ask.text));
         if (!confirm) {
             QCOMPARE(driver.Handled(), std::size_t{1});
@@ -1194,8 +1178,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!QApplication::applicationVersion().isEmpty());
         for (const QString& part :
              {QStringLiteral("Kalvoro"), QApplication::applicationVersion(),
-              QStringLiteral("GPL-3.0-or-later"), Utf8("ИМЯ.orig"),
-              QStringLiteral("kalvoro-cli")})
+              QStringLiteral("GPL-3.0-or-later"), Utf8("ИМЯ.orig"), QStringLiteral("kalvoro-cli")})
             QVERIFY2(box.text.contains(part), qPrintable(part));
     }
 
@@ -1225,6 +1208,7 @@ class MainWindowTest : public QObject {
         QVERIFY(testing::ReadWholeFile(path) == before);
 #endif
     }
+
   private:
     fs::path WriteFixture(int profile) {
         const fs::path path = dir_->Path() / "firmware.bin";
