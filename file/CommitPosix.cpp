@@ -35,7 +35,7 @@ int Fd(const TFileStream& file) {
 
 [[noreturn]] void FailBackup(const std::string& file, const std::string& backup,
                              const std::string& reason) {
-    throw EFileError(BackupFailureText(file, backup, reason));
+    throw EBackupError(BackupFailureText(file, backup, reason));
 }
 
 void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {

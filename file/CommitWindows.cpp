@@ -79,7 +79,7 @@ TBackupState CopyBackup(HANDLE held, const std::wstring& backup, const std::stri
     if (out == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_EXISTS)
             return TBackupState::Kept;
-        throw EFileError(BackupFailureText(file, shown, LastErrorText()));
+        throw EBackupError(BackupFailureText(file, shown, LastErrorText()));
     }
     bool ok = true;
     std::vector<uint8_t> buffer(VerifyChunk);
@@ -106,7 +106,7 @@ TBackupState CopyBackup(HANDLE held, const std::wstring& backup, const std::stri
     CloseHandle(out);
     if (!ok) {
         DeleteFileW(backup.c_str());
-        throw EFileError(BackupFailureText(file, shown, SystemErrorText(static_cast<int>(error))));
+        throw EBackupError(BackupFailureText(file, shown, SystemErrorText(static_cast<int>(error))));
     }
     return TBackupState::Made;
 }

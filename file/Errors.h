@@ -67,6 +67,12 @@ class EFileError : public EStreamError {
     using EStreamError::EStreamError;
 };
 
+// The original could not be kept as NAME.orig, so the file was not changed.
+class EBackupError : public EFileError {
+  public:
+    using EFileError::EFileError;
+};
+
 // The system's description of an errno value, with trailing control characters, spaces and
 // full stops removed.
 std::string SystemErrorText(int errorCode);

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "file/Errors.h"
 #include "texts/Messages.h"
 
 namespace kalvoro {
@@ -39,6 +40,16 @@ bool AskAbortIgnore(QWidget* parent, const QString& text) {
     return box.clickedButton() == box.button(QMessageBox::Ignore);
 }
 
+bool AskYesNo(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, Title(), text,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
@@ -60,7 +71,14 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 }
 
 void ShowException(const std::exception& error) {
-    ShowErrorBox(QApplication::activeWindow(), QString::fromUtf8(error.what()));
+    QString text = QString::fromUtf8(error.what());
+    if (dynamic_cast<const EBackupError*>(&error) != nullptr) {
+        text = ErrorBoxText(text) + QString::fromUtf8(
+                                        "\n\nКопию исходного файла сделать нельзя, поэтому файл не "
+                                        "изменён. Если имя файла слишком длинное, сократите его и "
+                                        "повторите.");
+    }
+    ShowErrorBox(QApplication::activeWindow(), text);
 }
 
 }  // namespace kalvoro

@@ -19,6 +19,9 @@ void ShowMessage(QWidget* parent, const QString& text);
 // box counts as Abort.
 bool AskAbortIgnore(QWidget* parent, const QString& text);
 
+// Question icon with Yes and No, No the default. True only when Yes was pressed.
+bool AskYesNo(QWidget* parent, const QString& text);
+
 enum class TSaveAnswer { Save, Discard, Cancel };
 
 // Question icon with Save, Discard and Cancel; closing the box counts as Cancel.
@@ -28,6 +31,7 @@ TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text);
 void ShowErrorBox(QWidget* parent, const QString& message);
 
 // The default error box for an exception that left a handler; modal over the active window.
+// A backup that could not be made gets the window's word that the file was not changed.
 void ShowException(const std::exception& error);
 
 // Runs a handler and shows its failure in the error box. Qt's own code is built without

@@ -2,12 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,8 +20,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "file/Commit.h"
 #include "file/Path.h"
 #include "patch/Actions.h"
 #include "texts/Instructions.h"
@@ -84,7 +93,67 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, cons
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
     auto* edit = Make<QLineEdit>(parent, name, geometry);
     edit->setText(text);
+    // A dropped file goes to the form, which names it in the path box; an edit box would insert
+    // its address into its text.
+    edit->setAcceptDrops(false);
     return edit;
+}
+
+// The relative luminance of sRGB, as WCAG defines it.
+double Luminance(const QColor& colour) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The theme's text colour where it reads well on background (so a light theme looks as it
+// always did), else black or white, whichever reads better.
+QColor ReadableOn(const QColor& background, const QColor& text) {
+    if (Contrast(text, background) >= 4.5) {
+        return text;
+    }
+    return Contrast(Qt::black, background) >= Contrast(Qt::white, background) ? QColor(Qt::black)
+                                                                              : QColor(Qt::white);
+}
+
+// Why a drop names no firmware file, or empty when it names one (then in *file).
+QString DropRefusal(const QMimeData* data, QString* file) {
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1) {
+        return U("Перетащите только один файл прошивки.");
+    }
+    if (!urls.first().isLocalFile()) {
+        return U("Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
+    }
+    const QString path = urls.first().toLocalFile();
+    if (QFileInfo(path).isDir()) {
+        return U("Это папка. Перетащите сам файл прошивки.");
+    }
+    *file = path;
+    return {};
+}
+
+// Naming the file asks the source for no move: a file manager never deletes what was dropped.
+bool TakeDrop(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) {
+        return false;
+    }
+    if ((event->possibleActions() & Qt::LinkAction) != 0) {
+        event->setDropAction(Qt::LinkAction);
+    } else if ((event->possibleActions() & Qt::CopyAction) != 0) {
+        event->setDropAction(Qt::CopyAction);
+    } else {
+        return false;
+    }
+    event->accept();
+    return true;
 }
 
 // A push button whose caption wraps at its width: the patch buttons' captions are wider than
@@ -123,6 +192,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFont(PixelFont("MS Sans Serif", 11));
     SetColor(this, QPalette::Window, Qt::white);
     setAutoFillBackground(true);
+    setAcceptDrops(true);
     // The application's icon, decoded once at its start.
     setWindowIcon(QApplication::windowIcon().isNull() ? ApplicationIcon()
                                                       : QApplication::windowIcon());
@@ -140,6 +210,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     layout->addWidget(scrollArea_);
 
     CreateControls();
+    ApplyColours();
 
     // Centred by the client area: the frame's size is not known before the window is shown.
     const QSize clientSize(ClientWidth, ClientHeight);
@@ -200,7 +271,8 @@ void TForm1::CreateControls() {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
     Memo1->setFocusPolicy(Qt::StrongFocus);
-    SetColor(Memo1, QPalette::Base, QApplication::palette().color(QPalette::Light));
+    Memo1->setAcceptDrops(false);
+    Memo1->viewport()->setAcceptDrops(false);
 
     rgFirmware = Make<TRadioGroup>(c, "rgFirmware", {310, 25, 196, 136});
     rgFirmware->setTitle(U("Выберите вашу прошивку:"));
@@ -230,6 +302,47 @@ void TForm1::CreateControls() {
     edtIconStart = MakeEdit(GroupBox1, "edtIconStart", {105, 15, 51, 21}, U("1"));
     edtIconCount = MakeEdit(GroupBox1, "edtIconCount", {50, 40, 51, 21}, U("81"));
 
+    // In the empty place of the hidden group box, under the coordinates' column.
+    btnPictures = MakeButton(c, "btnPictures", {335, 375, 141, 23}, U("Картинки абонентов…"));
+    btnPictures->setToolTip(
+        U("Открыть картинки абонентов пропатченного файла в отдельном окне: "
+          "заменить их своими фото (Ctrl+P)"));
+
+    // For screen readers; no visible text changes.
+    const std::pair<QWidget*, const char*> accessible[] = {
+        {edtBinFileName, "Файл с прошивкой"},
+        {btnOpen, "Открыть"},
+        {btnGo, "Патчить! (метод удаления языков)"},
+        {Label1, "Kalvoro by Varnek build 022"},
+        {Label2, "Выберите файл с прошивкой:"},
+        {Label4, "Внимание"},
+        {Memo1, "Инструкция"},
+        {rgFirmware, "Выберите вашу прошивку:"},
+        {btnAnalyze, "Анализ"},
+        {btnGoNew, "Патчить! (метод хранения в верхней памяти)"},
+        {edtSizeX, "Ширина иконки"},
+        {edtSizeY, "Высота иконки"},
+        {Label3, "Делать иконки размером:"},
+        {Label5, "X (ширина на высоту)"},
+        {Label6, "Координаты вывода:"},
+        {edtCoordY, "Координата Y"},
+        {Label7, "X (координата X на координату Y)"},
+        {edtCoordX, "Координата X"},
+        {GroupBox1, "Только для второго способа:"},
+        {Label8, "Патчить начиная с"},
+        {edtIconStart, "Первая иконка"},
+        {edtIconCount, "Количество иконок"},
+        {Label9, "Патчить"},
+        {Label10, "-ой"},
+        {Label11, "штук"},
+        {btnPictures, "Картинки абонентов…"}};
+    for (const auto& [widget, name] : accessible) {
+        widget->setAccessibleName(U(name));
+    }
+    for (int i = 0; i < rgFirmware->Count(); ++i) {
+        rgFirmware->Button(i)->setAccessibleName(rgFirmware->Button(i)->text());
+    }
+
     const QList<QWidget*> focusOrder = {edtBinFileName,
                                         btnOpen,
                                         btnGo,
@@ -245,7 +358,8 @@ void TForm1::CreateControls() {
                                         edtCoordY,
                                         edtCoordX,
                                         edtIconStart,
-                                        edtIconCount};
+                                        edtIconCount,
+                                        btnPictures};
     for (qsizetype i = 1; i < focusOrder.size(); ++i) {
         QWidget::setTabOrder(focusOrder.at(i - 1), focusOrder.at(i));
     }
@@ -260,6 +374,8 @@ void TForm1::CreateControls() {
     onClick(btnGoNew, &TForm1::btnGoNewClick);
     connect(rgFirmware, &TRadioGroup::Click, this,
             [this] { Guarded([this] { rgFirmwareClick(rgFirmware); }); });
+    connect(btnPictures, &QPushButton::clicked, this,
+            [this] { Guarded([this] { OpenPictures(); }); });
 
     // An action, not a control: it shows only in the form's context menu and as Ctrl+P.
     auto* pictures = new QAction(U("Картинки абонентов…"), this);
@@ -268,11 +384,138 @@ void TForm1::CreateControls() {
     pictures->setShortcutContext(Qt::WindowShortcut);
     connect(pictures, &QAction::triggered, this, [this] { Guarded([this] { OpenPictures(); }); });
     addAction(pictures);
+    auto* restore = new QAction(U("Вернуть исходный файл…"), this);
+    restore->setObjectName(QStringLiteral("actRestore"));
+    connect(restore, &QAction::triggered, this,
+            [this] { Guarded([this] { RestoreOriginalFile(); }); });
+    addAction(restore);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+    auto* about = new QAction(U("О программе"), this);
+    about->setObjectName(QStringLiteral("actAbout"));
+    connect(about, &QAction::triggered, this, [this] { Guarded([this] { ShowAbout(); }); });
+    addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+void TForm1::ApplyColours() {
+    const QPalette theme = QApplication::palette();
+    SetColor(this, QPalette::WindowText, ReadableOn(Qt::white, theme.color(QPalette::WindowText)));
+    // The instruction text's background is the theme's button-highlight colour; a dark theme's
+    // is a grey that would stand out on the white form, which it then matches.
+    const QColor light = theme.color(QPalette::Light);
+    const QColor memo = Luminance(light) >= 0.5 ? light : QColor(Qt::white);
+    SetColor(Memo1, QPalette::Base, memo);
+    SetColor(Memo1, QPalette::Text, ReadableOn(memo, theme.color(QPalette::Text)));
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        SetColor(edit, QPalette::Text,
+                 ReadableOn(theme.color(QPalette::Base), theme.color(QPalette::Text)));
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        ApplyColours();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!TakeDrop(event)) {
+        event->ignore();
+    }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!TakeDrop(event)) {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    QString file;
+    const QString refusal = DropRefusal(event->mimeData(), &file);
+    if (!refusal.isEmpty()) {
+        event->ignore();
+        // Once the drop is over: the file manager is not kept waiting while the box is up.
+        QTimer::singleShot(0, this, [this, refusal] { ShowMessage(this, refusal); });
+        return;
+    }
+    if (!TakeDrop(event)) {
+        event->ignore();
+        return;
+    }
+    // As «Открыть» names a chosen file.
+    edtBinFileName->setText(QDir::toNativeSeparators(QDir::cleanPath(file)));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    for (const QPointer<TPicturesWindow>& window : pictures_) {
+        // Its own close asks about unsaved changes; Cancel there keeps this window open too.
+        if (window != nullptr && window->isVisible() && !window->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    pictures_.clear();
+    event->accept();
+}
+
 void TForm1::OpenPictures() {
-    ShowPicturesWindow(edtBinFileName->text());
+    TPicturesWindow* window = ShowPicturesWindow(edtBinFileName->text());
+    std::erase_if(pictures_, [](const QPointer<TPicturesWindow>& open) { return open.isNull(); });
+    if (std::find(pictures_.begin(), pictures_.end(), window) == pictures_.end()) {
+        pictures_.emplace_back(window);
+    }
+}
+
+void TForm1::RestoreOriginalFile() {
+    const TPath path = FileName();
+    const QString file = QDir::toNativeSeparators(U(path.String()));
+    const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path.String())));
+    if (!AskYesNo(this,
+                  U("Вернуть исходный файл?\n\nФайл ") + file + U(" будет заменён копией ") +
+                      backup +
+                      U(", сохранённой перед первым изменением. Копия останется на месте."))) {
+        return;
+    }
+    // All or nothing, as kalvoro-cli restore; a file error goes to the error box.
+    const TRestoreResult result = RestoreOriginal(path, false);
+    const QString kept = QDir::toNativeSeparators(U(result.BackupFile));
+    switch (result.Outcome) {
+        case TRestoreOutcome::NoBackup:
+            ShowMessage(this, U("Копии исходного файла ") + kept + U(" нет, файл ") + file +
+                                  U(" не изменён."));
+            return;
+        case TRestoreOutcome::NotOriginal:
+            ShowMessage(this, kept +
+                                  U(" — не исходная прошивка известной версии (в ней нет подписи "
+                                    "ни одной версии), файл ") +
+                                  file +
+                                  U(" не изменён. Вернуть её всё же можно командой kalvoro-cli "
+                                    "restore --force."));
+            return;
+        case TRestoreOutcome::Restored:
+            break;
+    }
+    // Without force the backup always carries a known version.
+    const QString version =
+        IsKnownFirmware(result.Version)
+            ? U(" (") + U(KnownFirmwares[static_cast<std::size_t>(result.Version)].Name) + U(")")
+            : QString();
+    ShowMessage(this, U("Файл ") + file + U(" восстановлен из ") + kept + version + U("."));
+}
+
+void TForm1::ShowAbout() {
+    ShowMessage(this, U(msg::ApplicationTitle) + U(", версия ") +
+                          QApplication::applicationVersion() +
+                          U("\n\nПатчит прошивку телефона, чтобы он показывал большие картинки "
+                            "абонентов.\n\nИсходный файл сохраняется рядом с ним как ИМЯ.orig "
+                            "(X10XEWK2.bin → X10XEWK2.bin.orig); «Вернуть исходный файл…» в "
+                            "контекстном меню окна ставит его обратно.\n\nТо же из командной "
+                            "строки: kalvoro-cli.\n\nСвободная программа под лицензией GNU GPL "
+                            "версии 3 или более поздней (GPL-3.0-or-later)."));
 }
 
 TPath TForm1::FileName() const {

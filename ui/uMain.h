@@ -2,7 +2,9 @@
 // The main window: every input of the tool, the instruction text and the four buttons. It holds
 // no file logic; each handler reads the boxes, calls the engine and shows the result.
 
+#include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
@@ -14,10 +16,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QMimeData;
 class QScrollArea;
 
 namespace kalvoro {
 
+class TPicturesWindow;
 class TRadioGroup;
 struct TFirmwareDecision;
 
@@ -50,6 +54,8 @@ class TForm1 : public QWidget {
     QLabel* Label9;
     QLabel* Label10;
     QLabel* Label11;
+    // After the original controls: the visible way to the caller pictures.
+    QPushButton* btnPictures;
 
     void btnOpenClick(QObject* Sender);
     void btnGoClick(QObject* Sender);
@@ -61,8 +67,12 @@ class TForm1 : public QWidget {
     void rgFirmwareClick(QObject* Sender);
     void FormCreate(QObject* Sender);
     void btnGoNewClick(QObject* Sender);
-    // Ctrl+P and the form's context menu: the caller pictures of the file in edtBinFileName.
+    // btnPictures, Ctrl+P and the form's context menu: the caller pictures of the file in
+    // edtBinFileName.
     void OpenPictures();
+    // The context menu: put NAME.orig back after asking; what the program is.
+    void RestoreOriginalFile();
+    void ShowAbout();
 
     // Read the boxes, correct them and show the corrected values.
     TIconParams ReadIconParams();
@@ -72,13 +82,25 @@ class TForm1 : public QWidget {
     // decided, when given, receives the decision, which the patch then goes by.
     bool ConfirmFirmware(TPatchMethod method, TFirmwareDecision* decided = nullptr);
 
+  protected:
+    // A file dropped anywhere on the window names it in the path box.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The pictures windows opened from here close with it, each asking about its changes.
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
   private:
+    // The white form's texts in a colour readable on it, whatever the theme's text colour.
+    void ApplyColours();
     // The path box's text as the engine takes it.
     TPath FileName() const;
     void CreateControls();
 
     QScrollArea* scrollArea_;
     QWidget* clientArea_;
+    std::vector<QPointer<TPicturesWindow>> pictures_;
 };
 
 // The main window, created by start-up.

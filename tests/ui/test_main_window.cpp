@@ -1,24 +1,31 @@
 // The window driven as a user drives it: real clicks, real modal boxes answered while the
 // handler's exec() runs, fixture images on disk.
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,15 +33,18 @@
 #include <set>
 #include <vector>
 
+#include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Stream.h"
 #include "firmware/Identify.h"
 #include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
-#include "texts/Instructions.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/DarkPalette.h"
+#include "texts/Instructions.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
 #include "ui/uMain.h"
 
@@ -154,6 +164,72 @@ int CheckedEntries(const TRadioGroup* group) {
     return checked;
 }
 
+// What a file manager's drop at the middle of `under` does: Qt hands it to the widget under the
+// point or to its nearest parent that accepts drops (never past the window), with drag enter
+// and move first; the drop comes only when those were accepted. True when the drop was taken.
+bool DropOn(QWidget* under, const QList<QUrl>& urls) {
+    QWidget* target = under;
+    while (target != nullptr && !target->acceptDrops() && !target->isWindow()) {
+        target = target->parentWidget();
+    }
+    if (target == nullptr || !target->acceptDrops()) {
+        return false;
+    }
+    // File managers offer the addresses as plain text too, which an edit box takes.
+    QMimeData data;
+    data.setUrls(urls);
+    QStringList text;
+    for (const QUrl& url : urls)
+        text << url.toString();
+    data.setText(text.join(QStringLiteral("\r\n")));
+    const QPoint at = under->mapTo(target, under->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                          Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDragMoveEvent move(at, enter.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(at), move.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// The contrast ratio of two colours as WCAG defines it, 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<TPicturesWindow*> PicturesWindows() {
+    std::vector<TPicturesWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = dynamic_cast<TPicturesWindow*>(widget); window && window->isVisible())
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+// The form's action of that name; a test that needs one fails at once without it.
+QAction* FormAction(const char* name) {
+    QAction* action = Form1->findChild<QAction*>(QString::fromLatin1(name));
+    if (action == nullptr)
+        QTest::qFail(qPrintable(QStringLiteral("no action ") + QLatin1String(name)), __FILE__,
+                     __LINE__);
+    return action;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -171,6 +247,13 @@ class MainWindowTest : public QObject {
     }
 
     void cleanup() {
+        // A pictures window a test left open goes, its changes discarded.
+        for (TPicturesWindow* window : PicturesWindows()) {
+            SeenBox box;
+            ModalDriver driver({Answer(&box, QMessageBox::Discard)});
+            window->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete Form1;
         Form1 = nullptr;
         CurrentStruct = TOffsetsStruct{};
@@ -282,10 +365,11 @@ class MainWindowTest : public QObject {
                 order << name;
             }
         }
+        // The pictures button comes after every control of the original layout.
         const QStringList expected = {"edtBinFileName", "btnOpen",    "btnGo",     "Memo1",
                                       "rgFirmware",     "btnAnalyze", "btnGoNew",  "edtSizeX",
                                       "edtSizeY",       "edtCoordY",  "edtCoordX", "edtIconStart",
-                                      "edtIconCount"};
+                                      "edtIconCount",   "btnPictures"};
         QCOMPARE(order, expected);
 
         std::vector<std::unique_ptr<QSignalSpy>> clicks;
@@ -293,10 +377,12 @@ class MainWindowTest : public QObject {
             QVERIFY(!button->isDefault() && !button->autoDefault());
             clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
         }
-        QCOMPARE(clicks.size(), std::size_t{4});
+        QCOMPARE(clicks.size(), std::size_t{5});
         ModalDriver driver;
-        for (QWidget* target : std::initializer_list<QWidget*>{Form1->edtBinFileName, Form1->btnGo,
-                                                               Form1->btnAnalyze, Form1->Memo1}) {
+        for (QWidget* target : std::initializer_list<QWidget*>{
+                 Form1->edtBinFileName, Form1->btnGo, Form1->btnAnalyze, Form1->Memo1,
+                 Form1->findChild<QPushButton*>(QStringLiteral("btnPictures"))}) {
+            QVERIFY(target != nullptr);
             for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
                 QTest::keyClick(target, key);
             }
@@ -735,10 +821,406 @@ class MainWindowTest : public QObject {
         QVERIFY(!fs::exists(dir_->Path() / "new.bin"));
     }
 
+    // The drop of one local file, anywhere on the window, names it in the path box as «Открыть»
+    // does, and nothing else happens.
+    void dropOneFile_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("path box") << "edtBinFileName";
+        QTest::newRow("instruction text") << "Memo1";
+        QTest::newRow("warning") << "Label4";
+        QTest::newRow("size box") << "edtSizeX";
+        QTest::newRow("patch button") << "btnGo";
+        QTest::newRow("firmware entry") << "rgFirmware";
+    }
+
+    void dropOneFile() {
+        QFETCH(QString, target);
+        QWidget* under = Form1->findChild<QWidget*>(target);
+        QVERIFY(under != nullptr);
+        if (under == Form1->Memo1) {
+            under = Form1->Memo1->viewport();
+        } else if (under == Form1->rgFirmware) {
+            under = Form1->rgFirmware->Button(2);
+        }
+        const fs::path file = dir_->Path() / "x600.bin";
+        testing::WriteWholeFile(file, testing::BuildFixtureImage(2));
+        QSignalSpy rebuilt(Form1->Memo1, &QPlainTextEdit::textChanged);
+        ModalDriver driver;
+
+        QVERIFY(DropOn(under, {QUrl::fromLocalFile(QString::fromStdString(file.string()))}));
+        QTest::qWait(50);
+
+        QCOMPARE(Form1->edtBinFileName->text(),
+                 QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(file.string()))));
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), -1);
+        QCOMPARE(rebuilt.count(), 0);
+        QCOMPARE(Form1->edtSizeX->text(), QStringLiteral("60"));
+    }
+
+    void dropRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two files") << "two" << Utf8("Перетащите только один файл прошивки.");
+        QTest::newRow("a folder") << "folder" << Utf8("Это папка. Перетащите сам файл прошивки.");
+        QTest::newRow("a web address")
+            << "web" << Utf8("Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
+    }
+
+    // Several files, a folder or an address that is no local file: a short message, and the
+    // path box keeps its text.
+    void dropRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const fs::path a = dir_->Path() / "a.bin", b = dir_->Path() / "b.bin";
+        testing::WriteWholeFile(a, testing::BuildFixtureImage(0));
+        testing::WriteWholeFile(b, testing::BuildFixtureImage(1));
+        fs::create_directory(dir_->Path() / "folder");
+        const auto url = [](const fs::path& p) {
+            return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+        };
+        QList<QUrl> urls;
+        if (kind == "two") {
+            urls = {url(a), url(b)};
+        } else if (kind == "folder") {
+            urls = {url(dir_->Path() / "folder")};
+        } else {
+            urls = {QUrl(QStringLiteral("https://example.org/x600.bin"))};
+        }
+        for (QWidget* under :
+             {static_cast<QWidget*>(Form1->edtBinFileName), static_cast<QWidget*>(Form1->Label3)}) {
+            SeenBox box;
+            ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+            QVERIFY(!DropOn(under, urls));
+            QTRY_COMPARE(driver.Handled(), std::size_t{1});
+            QCOMPARE(driver.Unexpected(), 0);
+            QCOMPARE(box.text, message);
+            QCOMPARE(box.icon, QMessageBox::NoIcon);
+            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(box.title, QStringLiteral("Kalvoro"));
+            QCOMPARE(Form1->edtBinFileName->text(), QStringLiteral(".\\X10XEWK2.bin"));
+        }
+    }
+
+    // The form stays white under a dark theme; every text on it stays readable, and the
+    // pictures window follows the theme.
+    void darkTheme() {
+        const QString style = QApplication::style()->name();
+        const QPalette palette = QApplication::palette();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setStyle(style);
+            QApplication::setPalette(palette);
+        });
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(testing::DarkPalette());
+        TForm1 form;
+        form.FormCreate(&form);
+        form.show();
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(form.Label4->palette().color(QPalette::WindowText), QColor(Qt::red));
+        // The instruction text stays light on the white form, not the theme's grey.
+        QVERIFY(Contrast(form.Memo1->palette().color(QPalette::Base), Qt::white) < 1.5);
+
+        int onForm = 0, boxes = 0;
+        for (QWidget* widget : form.findChildren<QWidget*>()) {
+            const QPalette& p = widget->palette();
+            const QByteArray name = widget->objectName().isEmpty()
+                                        ? QByteArray(widget->metaObject()->className())
+                                        : widget->objectName().toLatin1();
+            if (qobject_cast<QLabel*>(widget) || qobject_cast<QRadioButton*>(widget) ||
+                qobject_cast<QGroupBox*>(widget)) {
+                // Red on white is the warning's own colour, the lowest contrast on the form.
+                QVERIFY2(Contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)) >= 3.9,
+                         name.constData());
+                QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
+                ++onForm;
+            } else if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+                QVERIFY2(Contrast(p.color(QPalette::Text), p.color(QPalette::Base)) >= 4.5,
+                         name.constData());
+                ++boxes;
+            }
+        }
+        QCOMPARE(onForm, 11 + 4 + 2);  // the labels, the entries, the radio group and GroupBox1
+        QCOMPARE(boxes, 8);            // the edit boxes and Memo1
+
+        TPicturesWindow pictures;
+        QCOMPARE(pictures.palette().color(QPalette::Window),
+                 testing::DarkPalette().color(QPalette::Window));
+        QCOMPARE(pictures.palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+
+    void closeWithPictures_data() {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("nothing unsaved") << false << int(QMessageBox::NoButton) << true << false;
+        QTest::newRow("unsaved, Cancel") << true << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("unsaved, Discard") << true << int(QMessageBox::Discard) << true << false;
+        QTest::newRow("unsaved, Save") << true << int(QMessageBox::Save) << true << true;
+    }
+
+    // Closing the window closes the pictures windows it opened, after their own question about
+    // unsaved changes; Cancel keeps both open.
+    void closeWithPictures() {
+        QFETCH(bool, change);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        const fs::path path = WritePatchedFixture();
+        const fs::path photo = dir_->Path() / "photo.png";
+        QImage image(80, 50, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 90));
+        QVERIFY(image.save(QString::fromStdString(photo.string()), "PNG"));
+        SetPath(path);
+        Form1->OpenPictures();
+        const std::vector<TPicturesWindow*> open = PicturesWindows();
+        QCOMPARE(open.size(), std::size_t{1});
+        QPointer<TPicturesWindow> pictures = open.front();
+        QTRY_VERIFY_WITH_TIMEOUT(!pictures->Busy() && pictures->Slot(1)->IsPicture(), 30000);
+        if (change) {
+            pictures->PutPhotos(1, {QString::fromStdString(photo.string())});
+            QTRY_VERIFY_WITH_TIMEOUT(pictures->HasChanges() && !pictures->Busy(), 30000);
+        }
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+
+        SeenBox box;
+        std::vector<ModalDriver::Action> answers;
+        if (change)
+            answers.push_back(Answer(&box, QMessageBox::StandardButton(answer)));
+        {
+            ModalDriver driver(answers);
+            Form1->close();
+            QCOMPARE(driver.Handled(), answers.size());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        if (change)
+            QCOMPARE(box.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(Form1->isVisible(), !closed);
+        QTRY_COMPARE(pictures.isNull(), closed);
+        QCOMPARE(testing::ReadWholeFile(path) != before, saved);
+        if (!closed) {
+            QVERIFY(pictures->isVisible() && pictures->HasChanges());
+            ModalDriver driver({Answer(&box, QMessageBox::Discard)});
+            pictures->close();
+            QTRY_VERIFY(pictures.isNull());
+        }
+    }
+
+    // The visible way to the caller pictures: under the coordinates, last in the tab order,
+    // pressed by no Enter, the only control with a tooltip.
+    void picturesButton() {
+        auto* button = Form1->findChild<QPushButton*>(QStringLiteral("btnPictures"));
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->text(), Utf8("Картинки абонентов…"));
+        QVERIFY(button->isVisible());
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+        QVERIFY(!button->toolTip().isEmpty());
+        QCOMPARE(button->parentWidget(), Form1->Label3->parentWidget());
+        QVERIFY(Form1->GroupBox1->geometry().contains(button->geometry()));
+        QVERIFY(button->geometry().top() > Form1->edtCoordX->geometry().bottom());
+        for (QWidget* other : button->parentWidget()->findChildren<QWidget*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            if (other != button && other->isVisible())
+                QVERIFY2(!other->geometry().intersects(button->geometry()),
+                         qPrintable(other->objectName()));
+        }
+        for (QWidget* other : Form1->findChildren<QWidget*>()) {
+            if (other != button)
+                QVERIFY2(other->toolTip().isEmpty(), qPrintable(other->objectName()));
+        }
+
+        const fs::path path = WritePatchedFixture();
+        SetPath(path);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const std::vector<TPicturesWindow*> open = PicturesWindows();
+        QCOMPARE(open.size(), std::size_t{1});
+        QPointer<TPicturesWindow> pictures = open.front();
+        QCOMPARE(QDir::cleanPath(pictures->FileName()),
+                 QDir::cleanPath(QString::fromStdString(path.string())));
+        QTRY_VERIFY_WITH_TIMEOUT(!pictures->Busy(), 30000);
+        pictures->close();
+        QTRY_VERIFY(pictures.isNull());
+    }
+
+    // Screen readers name every control; no visible text changes for that.
+    void accessibleNames() {
+        QStringList names = {
+            "edtBinFileName", "btnOpen",    "btnGo",        "Label1",       "Label2",   "Label4",
+            "Memo1",          "rgFirmware", "btnAnalyze",   "btnGoNew",     "edtSizeX", "edtSizeY",
+            "Label3",         "Label5",     "Label6",       "edtCoordY",    "Label7",   "edtCoordX",
+            "GroupBox1",      "Label8",     "edtIconStart", "edtIconCount", "Label9",   "Label10",
+            "Label11",        "btnPictures"};
+        QStringList seen;
+        for (const QString& name : names) {
+            const auto* widget = Form1->findChild<QWidget*>(name);
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(name));
+            QVERIFY2(!seen.contains(widget->accessibleName()), qPrintable(name));
+            seen << widget->accessibleName();
+        }
+        for (int i = 0; i < Form1->rgFirmware->Count(); ++i)
+            QCOMPARE(Form1->rgFirmware->Button(i)->accessibleName(),
+                     Form1->rgFirmware->Button(i)->text());
+        QCOMPARE(Form1->Label5->text(), QStringLiteral("X"));
+        QCOMPARE(Form1->btnOpen->text(), Utf8("Открыть"));
+    }
+
+    void contextMenu() {
+        QCOMPARE(Form1->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList entries;
+        for (const QAction* action : Form1->actions()) {
+            if (!action->isSeparator())
+                entries << action->text();
+        }
+        QCOMPARE(entries, QStringList({Utf8("Картинки абонентов…"), Utf8("Вернуть исходный файл…"),
+                                       Utf8("О программе")}));
+    }
+
+    void restoreOriginal_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    // «Вернуть исходный файл…» asks, naming the backup, and puts it back in one step.
+    void restoreOriginal() {
+        QFETCH(bool, confirm);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> original = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        {
+            SeenBox done;
+            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+            QCOMPARE(done.text, UpperDoneText);
+        }
+        const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
+        QVERIFY(patched != original);
+
+        SeenBox ask, result;
+        ModalDriver driver({Answer(&ask, confirm ? QMessageBox::Yes : QMessageBox::No),
+                            Answer(&result, QMessageBox::Ok)});
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        restore->trigger();
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(ask.icon, QMessageBox::Question);
+        QCOMPARE(ask.buttons, QMessageBox::Yes | QMessageBox::No);
+        const QString backup =
+            QDir::toNativeSeparators(QString::fromStdString(BackupPathOf(path.string())));
+        QVERIFY2(ask.text.contains(backup), qPrintable(ask.text));
+        if (!confirm) {
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QVERIFY(testing::ReadWholeFile(path) == patched);
+            return;
+        }
+        QCOMPARE(driver.Handled(), std::size_t{2});
+        QVERIFY(testing::ReadWholeFile(path) == original);
+        QVERIFY(fs::exists(path.string() + ".orig"));
+        QCOMPARE(result.icon, QMessageBox::NoIcon);
+        QVERIFY2(result.text.contains(backup) && result.text.contains(QStringLiteral("X10XEWK2")),
+                 qPrintable(result.text));
+    }
+
+    // Without a backup nothing changes, and the message says so.
+    void restoreWithoutBackup() {
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> original = testing::ReadWholeFile(path);
+        SetPath(path);
+        SeenBox ask, result;
+        ModalDriver driver({Answer(&ask, QMessageBox::Yes), Answer(&result, QMessageBox::Ok)});
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        restore->trigger();
+        QCOMPARE(driver.Handled(), std::size_t{2});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(result.icon, QMessageBox::NoIcon);
+        QVERIFY2(result.text.contains(Utf8("не изменён")), qPrintable(result.text));
+        QVERIFY(testing::ReadWholeFile(path) == original);
+        QVERIFY(!fs::exists(path.string() + ".orig"));
+    }
+
+    // A file that cannot be read for the restore: the application's error box.
+    void restoreErrorShowsErrorBox() {
+#ifdef _WIN32
+        QSKIP("a folder named NAME.orig is what fails here, on POSIX systems");
+#else
+        const fs::path path = WriteFixture(0);
+        fs::create_directory(path.string() + ".orig");
+        SetPath(path);
+        SeenBox ask, error;
+        ModalDriver driver({Answer(&ask, QMessageBox::Yes), Answer(&error, QMessageBox::Ok)});
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        restore->trigger();
+        QCOMPARE(driver.Handled(), std::size_t{2});
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QCOMPARE(error.title, QStringLiteral("Kalvoro"));
+#endif
+    }
+
+    void about() {
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        QAction* about = FormAction("actAbout");
+        if (about == nullptr)
+            return;
+        about->trigger();
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(box.title, QStringLiteral("Kalvoro"));
+        QVERIFY(!QApplication::applicationVersion().isEmpty());
+        for (const QString& part :
+             {QStringLiteral("Kalvoro"), QApplication::applicationVersion(),
+              QStringLiteral("GPL-3.0-or-later"), Utf8("ИМЯ.orig"), QStringLiteral("kalvoro-cli")})
+            QVERIFY2(box.text.contains(part), qPrintable(part));
+    }
+
+    // A name of 251 to 255 bytes leaves no room for NAME.orig: the engine's refusal, with the
+    // window's word that the file was not changed.
+    void backupNameTooLong() {
+#ifdef _WIN32
+        QSKIP("Windows limits the whole path, not the name");
+#else
+        const fs::path path = dir_->Path() / (std::string(248, 'a') + ".bin");
+        testing::WriteWholeFile(path, testing::BuildFixtureImage(0));
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.startsWith(QStringLiteral("Cannot keep the original of \"")),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(Utf8("Копию исходного файла сделать нельзя, поэтому файл не "
+                                        "изменён.")),
+                 qPrintable(box.text));
+        QVERIFY(testing::ReadWholeFile(path) == before);
+#endif
+    }
+
   private:
     fs::path WriteFixture(int profile) {
         const fs::path path = dir_->Path() / "firmware.bin";
         testing::WriteWholeFile(path, testing::BuildFixtureImage(profile));
+        return path;
+    }
+    // Upper-memory patched, so that every slot holds a picture.
+    fs::path WritePatchedFixture() {
+        const fs::path path = dir_->Path() / "patched.bin";
+        TMemoryStream stream(testing::BuildFixtureImage(0));
+        ApplyPatch(stream, TPatchMethod::UpperMemory, DerivedFirmware(0), TIconParams{});
+        testing::WriteWholeFile(path, stream.Bytes());
         return path;
     }
     static void SetPath(const fs::path& path) {

@@ -508,8 +508,8 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(Rgb(QImage(Q(*dir_ / "two.png"))), Rgb(window_->Shown(2)));
     }
 
-    // Ctrl+P and the form's context menu open the window on the path box's file; the main
-    // window gains no control.
+    // Ctrl+P and the form's context menu, whose first entry it is, open the window on the path
+    // box's file.
     void openedFromTheMainWindow() {
         const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
         TForm1 form;
@@ -520,7 +520,7 @@ class PicturesWindowTest : public QObject {
         const QString typed = QStringLiteral(".\\f.bin");
         form.edtBinFileName->setText(typed);
         QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(form.actions().size(), 1);
+        QVERIFY(!form.actions().isEmpty());
         QCOMPARE(form.actions().front()->text(), QString::fromUtf8("Картинки абонентов…"));
         QCOMPARE(form.findChildren<QWidget*>().size(), widgetsBefore);
 
