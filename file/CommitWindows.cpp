@@ -57,9 +57,13 @@ class TWindowsEntry final : public TFolderEntry {
     std::string Shown() const override { return Utf8(std::filesystem::path(target_)); }
     // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
     void Flush() const override {}
-    void RemoveBackup() const override { DeleteFileW(Backup().c_str()); }
+    void RemoveBackup(const char* suffix) const override {
+        DeleteFileW(Backup(suffix).c_str());
+    }
     const std::wstring& Target() const { return target_; }
-    std::wstring Backup() const { return target_ + L".orig"; }
+    std::wstring Backup(const char* suffix) const {
+        return target_ + std::wstring(suffix, suffix + std::char_traits<char>::length(suffix));
+    }
 
   private:
     std::wstring target_;
@@ -69,16 +73,67 @@ const TWindowsEntry& EntryOf(const TFolderEntry& entry) {
     return static_cast<const TWindowsEntry&>(entry);
 }
 
+// An existing backup opened as the backup rule asks: not a link or other reparse point, not a
+// folder, no other name. Windows keeps no owner the rule could compare. The reason it cannot be
+// the original, or empty with `opened` set.
+std::string OpenCandidate(const std::wstring& name, HANDLE& opened) {
+    opened = INVALID_HANDLE_VALUE;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return UnreadableText(LastErrorText());
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return SymbolicLinkText();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FolderText();
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return UnreadableText(LastErrorText());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) {
+        const std::string why = UnreadableText(LastErrorText());
+        CloseHandle(h);
+        return why;
+    }
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return ChangedWhileLookedAtText();
+    }
+    if (info.nNumberOfLinks > 1) {
+        CloseHandle(h);
+        return OtherNamesText(info.nNumberOfLinks);
+    }
+    opened = h;
+    return "";
+}
+
+// An existing backup is kept when it passes the rule and the engine's look at its contents.
+TBackupState KeepExisting(const std::wstring& name, const std::string& file,
+                          const std::string& shown, const TKeep& keep) {
+    if (keep.RefuseExisting)
+        throw ERefusedError(KeptExistsText(file, shown));
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::string why = OpenCandidate(name, h);
+    if (why.empty()) {
+        TFileStream existing(reinterpret_cast<TNativeHandle>(h), shown);
+        if (keep.Check != nullptr)
+            why = (*keep.Check)(existing);
+    }
+    if (!why.empty())
+        throw ERefusedError(BackupNotOriginalText(file, shown, why));
+    return TBackupState::Kept;
+}
+
 // The original copied to its backup (which must not exist) and flushed. While the commit holds
 // the original without sharing, no one else may open it, this copy included: it is read through
 // the held handle instead.
 TBackupState CopyBackup(HANDLE held, const std::wstring& backup, const std::string& file,
-                        const std::string& shown) {
+                        const std::string& shown, const TKeep& keep) {
     HANDLE out = CreateFileW(backup.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_EXISTS)
-            return TBackupState::Kept;
+            return KeepExisting(backup, file, shown, keep);
         throw EBackupError(BackupFailureText(file, shown, LastErrorText()));
     }
     bool ok = true;
@@ -116,10 +171,14 @@ class TWindowsHeld final : public THeldFile {
   public:
     explicit TWindowsHeld(TFileStream& file) : file_(file) {}
     void CheckUnchanged(const TFolderEntry&, const TMemoryStream&) const override {}
-    void RefuseSplittingLinks(const TFolderEntry&) const override {}
+    void RefuseSplittingLinks(const TFolderEntry&, TCommitFor) const override {}
     int64_t Size() const override { return file_.Size(); }
-    TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup) override {
-        return CopyBackup(Handle(file_), EntryOf(entry).Backup(), entry.Shown(), backup);
+    TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup,
+                              const TKeep& keep) override {
+        const std::wstring name = EntryOf(entry).Backup(keep.Suffix);
+        if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return KeepExisting(name, entry.Shown(), backup, keep);
+        return CopyBackup(Handle(file_), name, entry.Shown(), backup, keep);
     }
     // Held without sharing, the original would refuse the replacement.
     void Release() override { file_.Close(); }
@@ -253,14 +312,14 @@ class TWindowsReadBack final : public TReadBack {
 
 }  // namespace
 
-std::unique_ptr<TFolderEntry> NamedEntry(const std::string& path) {
-    return std::make_unique<TWindowsEntry>(WidePath(AbsolutePath(path)));
+std::unique_ptr<TFolderEntry> NamedEntry(const TPath& path) {
+    return std::make_unique<TWindowsEntry>(WidePath(path.String()));
 }
 
-std::unique_ptr<TFolderEntry> HeldEntry(const std::string& path, const TFileStream& held) {
+std::unique_ptr<TFolderEntry> HeldEntry(const TPath& path, const TFileStream& held) {
     const std::wstring target = FinalPath(Handle(held));
     if (target.empty())
-        throw EFOpenError(AbsolutePath(path), LastErrorText());
+        throw EFOpenError(path.String(), LastErrorText());
     return std::make_unique<TWindowsEntry>(target);
 }
 
@@ -268,9 +327,21 @@ std::unique_ptr<THeldFile> Inspect(TFileStream& file, const TInspect&) {
     return std::make_unique<TWindowsHeld>(file);
 }
 
-std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const std::string& path,
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path,
                                          int64_t, TTemporaryFor use) {
-    return std::make_unique<TWindowsTemporary>(EntryOf(entry), path, use);
+    return std::make_unique<TWindowsTemporary>(EntryOf(entry), path.String(), use);
+}
+
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile*) {
+    const std::wstring name = EntryOf(entry).Backup(BackupSuffix);
+    const std::string shown = entry.Shown() + BackupSuffix;
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw EFOpenError(shown, LastErrorText());
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const std::string why = OpenCandidate(name, h);
+    if (!why.empty())
+        throw ERefusedError(BackupRefusedText(entry.Shown(), shown, why));
+    return std::make_unique<TFileStream>(reinterpret_cast<TNativeHandle>(h), shown);
 }
 
 std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown) {
@@ -281,19 +352,19 @@ std::jthread StartQuietThread(std::function<void()> work) {
     return std::jthread(std::move(work));
 }
 
-bool Exists(const std::string& path) {
-    return GetFileAttributesW(WidePath(NativePath(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+bool Exists(const TPath& path) {
+    return GetFileAttributesW(WidePath(path.String()).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string ResolvedPath(const std::string& path) {
-    HANDLE h = CreateFileW(WidePath(NativePath(path)).c_str(), 0,
+std::string ResolvedPath(const TPath& path) {
+    HANDLE h = CreateFileW(WidePath(path.String()).c_str(), 0,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return AbsolutePath(path);
+        return path.String();
     const std::wstring target = FinalPath(h);
     CloseHandle(h);
-    return target.empty() ? AbsolutePath(path) : Utf8(std::filesystem::path(target));
+    return target.empty() ? path.String() : Utf8(std::filesystem::path(target));
 }
 
 }  // namespace kalvoro::commit

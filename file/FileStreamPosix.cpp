@@ -123,6 +123,9 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     handle_ = fd;
 }
 
+TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
+    : path_(path), handle_(adopted) {}
+
 TFileStream::~TFileStream() {
     Close();
 }

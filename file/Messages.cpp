@@ -132,10 +132,66 @@ std::string RenameFailureText(const std::string& from, const std::string& to,
     return "Cannot rename file " + Quoted(from) + " to " + Quoted(to) + ". " + reason + NotChanged;
 }
 
-std::string SplitLinksText(const std::string& file, uint64_t links) {
+std::string SplitLinksText(const std::string& file, uint64_t links, bool restoring) {
+    if (restoring) {
+        return "Cannot restore file " + Quoted(file) + ": it has " + std::to_string(links) +
+               " hard links, and restoring it would split them (the other names would keep the "
+               "patched contents). Remove its other names and restore again" +
+               NotChanged;
+    }
     return "Cannot patch file " + Quoted(file) + ": it has " + std::to_string(links) +
            " hard links, and a patch would split them (the other names would keep the old "
            "contents). Copy the file and patch the copy" +
+           NotChanged;
+}
+
+std::string SymbolicLinkText() {
+    return "is a symbolic link";
+}
+
+std::string FolderText() {
+    return "is a folder";
+}
+
+std::string NotRegularText() {
+    return "is not a regular file";
+}
+
+std::string OtherNamesText(uint64_t names) {
+    return "has " + std::to_string(names) + " names (another name could change it)";
+}
+
+std::string OtherOwnerText(uint64_t uid) {
+    return "belongs to user " + std::to_string(uid);
+}
+
+std::string UnreadableText(const std::string& reason) {
+    return "cannot be read (" + reason + ")";
+}
+
+std::string ChangedWhileLookedAtText() {
+    return "was replaced while it was looked at";
+}
+
+std::string BackupNotOriginalText(const std::string& file, const std::string& backup,
+                                  const std::string& what) {
+    return "Cannot patch file " + Quoted(file) + ": its backup " + Quoted(backup) +
+           " exists already and " + what +
+           ", so it cannot be kept as the original. Move it away, or patch without a backup "
+           "(--no-backup)" +
+           NotChanged;
+}
+
+std::string BackupRefusedText(const std::string& file, const std::string& backup,
+                              const std::string& what) {
+    return "Cannot restore file " + Quoted(file) + " from " + Quoted(backup) + ": the backup " +
+           what + ", so it cannot be the original" + NotChanged;
+}
+
+std::string KeptExistsText(const std::string& file, const std::string& kept) {
+    return "Cannot restore file " + Quoted(file) + ": " + Quoted(kept) +
+           " exists already, and a restore keeps the file it replaces under that name. Move it "
+           "away, or restore without keeping the file (--no-backup)" +
            NotChanged;
 }
 

@@ -35,7 +35,27 @@ std::string ReplaceFailureText(const std::string& file, const std::string& reaso
                                bool unchanged);
 std::string RenameFailureText(const std::string& from, const std::string& to,
                               const std::string& reason);
-std::string SplitLinksText(const std::string& file, uint64_t links);
+// restoring: the file was to be restored, not patched.
+std::string SplitLinksText(const std::string& file, uint64_t links, bool restoring);
+
+// What an existing backup is that keeps it from being the original: the fragments complete
+// "the backup ...".
+std::string SymbolicLinkText();
+std::string FolderText();
+std::string NotRegularText();
+std::string OtherNamesText(uint64_t names);
+std::string OtherOwnerText(uint64_t uid);
+std::string UnreadableText(const std::string& reason);
+std::string ChangedWhileLookedAtText();
+// A patch that finds an existing backup that cannot be the original (what: a fragment above,
+// or the engine's "is an X600XEDC2").
+std::string BackupNotOriginalText(const std::string& file, const std::string& backup,
+                                  const std::string& what);
+// A restore whose backup is refused.
+std::string BackupRefusedText(const std::string& file, const std::string& backup,
+                              const std::string& what);
+// A restore that would keep the file as `kept`, which exists already.
+std::string KeptExistsText(const std::string& file, const std::string& kept);
 std::string OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
                              const std::string& reason);
 std::string ModeRefusedText(const std::string& file, unsigned mode, const std::string& got);

@@ -473,7 +473,7 @@ void TForm1::OpenPictures() {
 void TForm1::RestoreOriginalFile() {
     const TPath path = FileName();
     const QString file = QDir::toNativeSeparators(U(path.String()));
-    const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path.String())));
+    const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path)));
     if (!AskYesNo(this,
                   U("Вернуть исходный файл?\n\nФайл ") + file + U(" будет заменён копией ") +
                       backup +

@@ -1111,7 +1111,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(ask.icon, QMessageBox::Question);
         QCOMPARE(ask.buttons, QMessageBox::Yes | QMessageBox::No);
         const QString backup =
-            QDir::toNativeSeparators(QString::fromStdString(BackupPathOf(path.string())));
+            QDir::toNativeSeparators(QString::fromStdString(BackupPathOf(TPath(path.string()))));
         QVERIFY2(ask.text.contains(backup), qPrintable(ask.text));
         if (!confirm) {
             QCOMPARE(driver.Handled(), std::size_t{1});
