@@ -18,11 +18,11 @@
 
 #include "file/Errors.h"
 #include "file/FileIdentityPosix.h"
-#include "file/Folders.h"
+#include "file/LongPathsPosix.h"
 #include "file/FolderPosix.h"
 #include "file/Messages.h"
 #include "file/Path.h"
-#include "file/SignalGuard.h"
+#include "file/SignalGuardPosix.h"
 #include "file/TestPause.h"
 
 namespace kalvoro::commit {

@@ -18,10 +18,10 @@
 #include <unistd.h>
 
 #include "file/Errors.h"
-#include "file/Folders.h"
+#include "file/LongPathsPosix.h"
 #include "file/Messages.h"
 #include "file/Path.h"
-#include "file/SignalGuard.h"
+#include "file/SignalGuardPosix.h"
 #include "file/TestPause.h"
 
 namespace kalvoro::commit {

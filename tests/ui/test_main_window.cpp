@@ -1124,6 +1124,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(result.icon, QMessageBox::NoIcon);
         QVERIFY2(result.text.contains(backup) && result.text.contains(QStringLiteral("X10XEWK2")),
                  qPrintable(result.text));
+        // The file it replaced is kept, and the message names it.
+        const fs::path kept = path.string() + ".patched";
+        QVERIFY(testing::ReadWholeFile(kept) == patched);
+        QVERIFY2(result.text.contains(QDir::toNativeSeparators(QString::fromStdString(kept.string()))),
+                 qPrintable(result.text));
     }
 
     // Without a backup nothing changes, and the message says so.
