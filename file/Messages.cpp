@@ -80,6 +80,12 @@ std::string SetSizeFailureText(const std::string& file, const std::string& reaso
     return "Cannot set the size of file " + Quoted(file) + ". " + reason;
 }
 
+std::string ReadOnlyReasonText(const std::string& file, const std::string& reason) {
+    return reason + ": the file is read-only. Clear its read-only attribute (in its Properties, "
+                    "or with attrib -r " +
+           Quoted(file) + ") and try again";
+}
+
 std::string ChangedMeanwhileText(const std::string& file) {
     return "The file " + Quoted(file) +
            " was changed by another program after it was identified; nothing was written";
@@ -219,6 +225,50 @@ std::string AttributeRefusedText(const std::string& file, const std::string& nam
            Quoted(name) + ": it cannot be given to the patched copy (" + reason +
            "). Patch it as root, or copy the file without that attribute and patch the copy" +
            NotChanged;
+}
+
+std::string IdentityRefusedText(const std::string& file, const std::string& what,
+                                const std::string& reason) {
+    return "Cannot change file " + Quoted(file) + " without losing its " + what +
+           ": it cannot be given to the new copy (" + reason +
+           "). Try again as an administrator, or copy the file without it and change the copy" +
+           NotChanged;
+}
+
+std::string AccessListName() {
+    return "access list (its permissions)";
+}
+
+std::string AttributeName(const std::string& attribute) {
+    return Quoted(attribute) + " attribute";
+}
+
+std::string AttributesName() {
+    return "attributes";
+}
+
+std::string CreationTimeName() {
+    return "creation time";
+}
+
+std::string StreamName(const std::string& stream) {
+    return "alternate data stream " + Quoted(stream);
+}
+
+std::string StreamsName() {
+    return "alternate data streams";
+}
+
+std::string CompressionName() {
+    return "compression";
+}
+
+std::string EncryptionName() {
+    return "encryption";
+}
+
+std::string CameOutWithoutText() {
+    return "the new copy came out without it";
 }
 
 std::string NewContentsFailureText(const std::string& file, const std::string& folder, int error,

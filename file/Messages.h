@@ -18,6 +18,8 @@ std::string InvalidPositionText();
 std::string NotRegularFileText();
 std::string InUseText();
 std::string SetSizeFailureText(const std::string& file, const std::string& reason);
+// The system's reason for refusing to write a read-only file, and how to clear it (Windows).
+std::string ReadOnlyReasonText(const std::string& file, const std::string& reason);
 
 // ---- The commit --------------------------------------------------------------------------
 std::string ChangedMeanwhileText(const std::string& file);
@@ -62,6 +64,19 @@ std::string ModeRefusedText(const std::string& file, unsigned mode, const std::s
 std::string ModeCameOutText(unsigned mode);
 std::string AttributeRefusedText(const std::string& file, const std::string& name,
                                  const std::string& reason);
+// A replace that could not give the result something of the original's (Windows): `what` is
+// one of the names below, `reason` the system's text.
+std::string IdentityRefusedText(const std::string& file, const std::string& what,
+                                const std::string& reason);
+std::string AccessListName();
+std::string AttributeName(const std::string& attribute);
+std::string AttributesName();
+std::string CreationTimeName();
+std::string StreamName(const std::string& stream);
+std::string StreamsName();
+std::string CompressionName();
+std::string EncryptionName();
+std::string CameOutWithoutText();
 
 // The sentence for the system's `error` (errno) met while the new contents of `file` (`size`
 // bytes) were written beside it in `folder`: a full disk says how much room a patch needs, a
