@@ -108,6 +108,7 @@ class TPicturesWindow : public QWidget {
     TFit fit_ = TFit::Crop;
     bool settingControls_ = false;
     QString status_;
+    QString photoWarning_;  // what of the last photos loaded was ignored
 
     QLabel* lblFile_;
     QLabel* lblVersion_;
