@@ -363,10 +363,11 @@ bool AboutTheProfile(const TDecodeWarning& w) {
 
 // The file's bytes for the checks before decoding: mapped where the system can, else read.
 struct TFileBytes {
-    explicit TFileBytes(QFile& file) {
+    explicit TFileBytes(QFile& file) : file_(file) {
         const qint64 size = file.size();
         if (size > 0) {
             if (uchar* mapped = file.map(0, size)) {
+                mapped_ = mapped;
                 Bytes = {mapped, std::size_t(size)};
                 return;
             }
@@ -375,9 +376,19 @@ struct TFileBytes {
             Bytes = {reinterpret_cast<const uint8_t*>(copy_.constData()), std::size_t(copy_.size())};
         }
     }
+    // Unmapped once checked, so that the pages walked do not count while the decoder runs.
+    void Release() {
+        if (mapped_ != nullptr)
+            file_.unmap(mapped_);
+        mapped_ = nullptr;
+        copy_.clear();
+        Bytes = {};
+    }
     std::span<const uint8_t> Bytes;
 
   private:
+    QFile& file_;
+    uchar* mapped_ = nullptr;
     QByteArray copy_;
 };
 
@@ -403,7 +414,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
     const TDecodeGuard guard;  // from the first header read on
-    const TFileBytes all(*file);
+    TFileBytes all(*file);
     const std::span<const uint8_t> bytes = all.Bytes;
     const TSniffed sniffed = Sniff(bytes.first(std::min<std::size_t>(bytes.size(), 4096)));
     if (sniffed.Heif) {
@@ -504,6 +515,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     if (shrink > 1)
         reader.setScaledSize(decoded);
 
+    all.Release();
     gBudget.Take(need);
     QImage image = reader.read();
     gBudget.Give(need);
