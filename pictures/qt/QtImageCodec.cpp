@@ -42,6 +42,10 @@
 #include "pictures/Colour.h"
 #include "pictures/Geometry.h"
 #include "qtimage/QtPicture.h"
+#include "pictures/qt/DecodeGuard.h"
+#include "pictures/qt/JpegMarkers.h"
+#include "pictures/qt/Sniff.h"
+#include "pictures/qt/TgaImage.h"
 #ifdef KALVORO_WITH_HEIF
 #include "pictures/qt/HeifImage.h"
 #endif
@@ -102,138 +106,29 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
 
 #endif
 
-// ---- Formats ----
-
-// The formats read here when the system's image plug-ins have them: the name shown, Qt's
-// name for it, the extensions. Files are read by content; this list is what users are told.
-struct TKnownFormat {
-    const char* Name;
-    const char* QtName;
-    std::vector<std::string> Extensions;
-};
-
-const std::vector<TKnownFormat>& KnownFormats() {
-    static const std::vector<TKnownFormat> formats{
-        {"PNG", "png", {"png"}},
-        {"JPEG", "jpeg", {"jpg", "jpeg", "jpe"}},
-        {"BMP", "bmp", {"bmp", "dib"}},
-        {"GIF", "gif", {"gif"}},
-        {"WebP", "webp", {"webp"}},
-        {"TIFF", "tiff", {"tif", "tiff"}},
-    };
-    return formats;
-}
-
-// Qt's formats that its plug-ins read here, then those libheif reads.
+// What this build reads of the one list: Qt's formats its plug-ins have here (TGA is read by
+// our own decoder), and those of libheif where it is built in.
 std::vector<TImageFormat> ReadableFormats() {
     const QList<QByteArray> supported = QImageReader::supportedImageFormats();
     std::vector<TImageFormat> formats;
-    for (const TKnownFormat& known : KnownFormats()) {
-        if (supported.contains(QByteArray(known.QtName)))
-            formats.push_back({known.Name, known.Extensions});
-    }
-#ifdef KALVORO_WITH_HEIF
-    formats.push_back({"HEIC", {"heic", "heif"}});
-    formats.push_back({"AVIF", {"avif"}});
+    for (const TReadFormat& f : ReadFormatList()) {
+#ifndef KALVORO_WITH_HEIF
+        if (f.Heif)
+            continue;
 #endif
+        const QByteArray qt = QByteArray::fromStdString(f.Format.Name).toLower();
+        if (f.Heif || f.Format.Name == "TGA" || supported.contains(qt))
+            formats.push_back(f.Format);
+    }
     return formats;
-}
-
-// "PNG, JPEG, BMP, GIF, WebP and TIFF".
-std::string ReadableNames() {
-    const std::vector<TImageFormat> formats = ReadableFormats();
-    std::string names;
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == formats.size() ? " and " : ", ") + formats[i].Name;
-    }
-    return names;
-}
-
-// The name of the format the first bytes show, for formats worth naming when the system
-// cannot read them; empty when not recognised.
-std::string FormatByContent(const QByteArray& head) {
-    const auto at = [&head](int offset, const char* text) {
-        return head.mid(offset, qsizetype(std::strlen(text))) == QByteArray(text);
-    };
-    if (at(0, "\xFF\xD8\xFF"))
-        return "JPEG";
-    if (at(0, "\x89PNG"))
-        return "PNG";
-    if (at(0, "GIF8"))
-        return "GIF";
-    if (at(0, "BM"))
-        return "BMP";
-    if (at(0, "RIFF") && at(8, "WEBP"))
-        return "WebP";
-    if (at(0, "II*") || at(0, "MM"))
-        return "TIFF";
-    if (at(4, "ftyp")) {
-        for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
-            if (at(8, brand))
-                return "HEIC";
-        if (at(8, "avif") || at(8, "avis"))
-            return "AVIF";
-    }
-    if (at(0, "\xFF\x0A") || at(4, "JXL "))
-        return "JPEG XL";
-    if (at(0, "8BPS"))
-        return "Photoshop";
-    return {};
-}
-
-// ---- JPEG header: what libjpeg holds in memory besides the picture ----
-
-// The bytes of DCT coefficients a progressive JPEG keeps for the whole image, 0 for a
-// sequential one (which decodes a row of blocks at a time).
-std::size_t ProgressiveCoefficientBytes(QIODevice& device) {
-    const QByteArray head = device.peek(1 << 20);
-    const auto byte = [&head](qsizetype i) { return static_cast<uint8_t>(head[i]); };
-    for (qsizetype i = 2; i + 9 < head.size();) {
-        if (byte(i) != 0xFF) {
-            ++i;
-            continue;
-        }
-        const uint8_t marker = byte(i + 1);
-        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            i += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        const std::size_t length = std::size_t(byte(i + 2)) << 8 | byte(i + 3);
-        const bool sof =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (!sof) {
-            i += 2 + qsizetype(length);
-            continue;
-        }
-        const bool progressive =
-            marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        const std::size_t h = std::size_t(byte(i + 5)) << 8 | byte(i + 6);
-        const std::size_t w = std::size_t(byte(i + 7)) << 8 | byte(i + 8);
-        const int components = byte(i + 9);
-        if (!progressive || i + 10 + 3 * components > head.size())
-            return 0;
-        int hMax = 1, vMax = 1;
-        for (int c = 0; c < components; ++c) {
-            hMax = std::max(hMax, byte(i + 11 + 3 * c) >> 4);
-            vMax = std::max(vMax, byte(i + 11 + 3 * c) & 15);
-        }
-        std::size_t bytes = 0;
-        for (int c = 0; c < components; ++c) {
-            const int hs = byte(i + 11 + 3 * c) >> 4, vs = byte(i + 11 + 3 * c) & 15;
-            const std::size_t bw = (w * std::size_t(hs) / std::size_t(hMax) + 7) / 8;
-            const std::size_t bh = (h * std::size_t(vs) / std::size_t(vMax) + 7) / 8;
-            bytes += (bw + 1) * (bh + 1) * 64 * 2;
-        }
-        return bytes;
-    }
-    return 0;
 }
 
 // ---- Formats whose decoders take a short file without a word ----
 
-// False when the file ends before its own header says it does: a GIF without its trailer, a
-// BMP shorter than its pixel rows or its compressed data. Qt shows what arrived and says nothing.
-bool Whole(const std::string& format, QFile& file) {
+// False when the file ends before its own header says it does: a GIF whose blocks or pixels
+// stop short, a BMP shorter than its pixel rows or its compressed data. Qt shows what arrived
+// and says nothing.
+bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> bytes) {
     const qint64 size = file.size();
     const auto bytesAt = [&file](qint64 at, int n) {
         file.seek(at);
@@ -242,7 +137,7 @@ bool Whole(const std::string& format, QFile& file) {
         return bytes;
     };
     if (format == "GIF")
-        return bytesAt(size - 1, 1) == QByteArray(1, ';');
+        return GifWhole(bytes);
     if (format != "BMP")
         return true;
     const QByteArray head = bytesAt(0, 54);
@@ -265,39 +160,6 @@ bool Whole(const std::string& format, QFile& file) {
     if (compression == 0 || compression == 3 || compression == 6)
         return offset + (std::abs(width) * bits + 31) / 32 * 4 * std::abs(height) <= size;
     return true;
-}
-
-// ---- Warnings of the decoders (libjpeg's among them) on the decoding thread ----
-
-thread_local std::string* tWarnings = nullptr;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (tWarnings != nullptr && type == QtWarningMsg) {
-        *tWarnings += (tWarnings->empty() ? "" : "; ") + text.toStdString();
-        return;
-    }
-    if (gPreviousHandler != nullptr)
-        gPreviousHandler(type, context, text);
-    else
-        qt_message_output(type, context, text);
-}
-
-// Whether libjpeg's warnings mean that pixels are missing or wrong (it fills what a short file
-// lacks with grey and only warns). Bytes between two markers are left over by many cameras and
-// harm nothing.
-bool Damaging(const std::string& warnings) {
-    std::size_t begin = 0;
-    while (begin < warnings.size()) {
-        std::size_t end = warnings.find("; ", begin);
-        if (end == std::string::npos)
-            end = warnings.size();
-        const std::string one = warnings.substr(begin, end - begin);
-        if (one.find("extraneous bytes before marker") == std::string::npos)
-            return true;
-        begin = end + 2;
-    }
-    return false;
 }
 
 // ---- The decode budget, shared by the images decoded at the same time ----
@@ -501,30 +363,125 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const s
 
 #endif
 
-TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
+// Whether a decoder's warning says nothing about the pixels: bytes left between two markers by
+// many cameras (libjpeg), libtiff's warnings (unknown tags and the like).
+bool Harmless(const TDecodeWarning& w) {
+    return w.Text.find("extraneous bytes before marker") != std::string::npos ||
+           (w.Category == "tiff" && !w.Error);
+}
+
+// Whether it is about the colour profile, which is then ignored while the pixels are used.
+bool AboutTheProfile(const TDecodeWarning& w) {
+    if (w.Category.rfind("qt.gui.icc", 0) == 0)
+        return true;
+    for (const char* chunk : {"iCCP", "cHRM", "gAMA", "sRGB", "ICC"})
+        if (w.Text.find(chunk) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The file's bytes for the checks before decoding: mapped where the system can, else read.
+struct TFileBytes {
+    explicit TFileBytes(QFile& file) : file_(file) {
+        const qint64 size = file.size();
+        if (size > 0) {
+            if (uchar* mapped = file.map(0, size)) {
+                mapped_ = mapped;
+                Bytes = {mapped, std::size_t(size)};
+                return;
+            }
+            copy_ = file.readAll();
+            file.seek(0);
+            Bytes = {reinterpret_cast<const uint8_t*>(copy_.constData()), std::size_t(copy_.size())};
+        }
+    }
+    // Unmapped once checked, so that the pages walked do not count while the decoder runs.
+    void Release() {
+        if (mapped_ != nullptr)
+            file_.unmap(mapped_);
+        mapped_ = nullptr;
+        copy_.clear();
+        Bytes = {};
+    }
+    std::span<const uint8_t> Bytes;
+
+  private:
+    QFile& file_;
+    uchar* mapped_ = nullptr;
+    QByteArray copy_;
+};
+
+// TGA, decoded here; its whole picture at once, without an orientation of its own beyond
+// the row and column order TgaImage applies.
+TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8_t> bytes) {
+    const QSize size = TgaSize(bytes);
+    const std::size_t need = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    if (need > kMaxDecodeBytes)
+        RefuseSize(request.Path, size.width(), size.height(), need);
+    const TTaken taken(need);
+    std::string why;
+    const QImage image = DecodeTga(bytes, &why);
+    if (image.isNull())
+        Refuse(request.Path, "the TGA image is truncated or corrupt (" + why + ")");
+    const TPlacement place =
+        Place(image.width(), image.height(), request.Width, request.Height, fit, request.View);
+    return Fitted(image, place.X, place.Y, place.W, place.H, place, request.Width,
+                  request.Height);
+}
+
+TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::string& warning) {
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
-    const QByteArray head = file->peek(64);
+    const TDecodeGuard guard;  // from the first header read on
+    TFileBytes all(*file);
+    const std::span<const uint8_t> bytes = all.Bytes;
+    const TSniffed sniffed = Sniff(bytes.first(std::min<std::size_t>(bytes.size(), 4096)));
+    if (sniffed.Heif) {
 #ifdef KALVORO_WITH_HEIF
-    if (const std::string heif = HeifFormat(head); !heif.empty())
-        return LoadHeif(request, fit, *file, heif, threads);
+        const QByteArray head = file->peek(64);
+        return LoadHeif(request, fit, *file, HeifFormat(head), threads);
 #else
-    (void)threads;
+        Refuse(path, sniffed.Name == "HEIC"
+                         ? "HEIC images are not supported on this system (no HEIC plug-in for Qt)"
+                         : sniffed.Name + " images cannot be read on this system");
 #endif
-    const std::string named = FormatByContent(head);
-    QImageReader reader(file.get());
-    reader.setAutoTransform(false);
-    const QByteArray format = reader.format();
-    if (format.isEmpty()) {
-        if (named == "HEIC")
-            Refuse(path, "HEIC images are not supported on this system (no HEIC plug-in for Qt)");
-        if (!named.empty())
-            Refuse(path, named + " images cannot be read on this system");
-        Refuse(path, "the format is unknown; " + ReadableNames() + " can be read");
     }
-    const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file))
+    (void)threads;
+    if (sniffed.Name.empty())
+        Refuse(path, std::string("the format is unknown; ") + ReadFormats());
+    if (*sniffed.Qt == '\0')
+        Refuse(path, "the " + sniffed.Name + " format is not read; " + ReadFormats());
+    const std::string& formatName = sniffed.Name;
+
+    if (formatName == "TGA")
+        return LoadTga(request, fit, bytes);
+
+    // Only the plug-in of the format found: no other one may claim the file.
+    QImageReader reader(file.get(), sniffed.Qt);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) {
+        if (reader.error() == QImageReader::UnsupportedFormatError)
+            Refuse(path, formatName + " images cannot be read on this system");
+        Refuse(path, "the " + formatName + " image is truncated or corrupt");
+    }
+    if (formatName == "TIFF")
+        TDecodeGuard::HookTiff();
+    const bool jpeg = formatName == "JPEG";
+    TJpegLayout layout;
+    if (jpeg) {
+        layout = ReadJpegLayout(bytes);
+        if (!layout.Broken.empty())
+            Refuse(path, "the JPEG image is truncated or corrupt (" + layout.Broken + ")");
+    }
+    QSize stored = reader.size();
+    // Qt gives a top-down BMP's height as it is stored, negative; and a GIF's first frame,
+    // while its reader makes every frame as large as the screen the file declares.
+    if (formatName == "BMP")
+        stored.setHeight(std::abs(stored.height()));
+    if (formatName == "GIF" && stored.isValid())
+        stored = stored.expandedTo(QSize(GifScreen(bytes).first, GifScreen(bytes).second));
+    if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file, bytes))
         Refuse(path, "the " + formatName + " image is truncated or corrupt");
     const TOrientation turn = Orientation(reader.transformation());
     const bool quarter = turn.Turn;
@@ -540,7 +497,6 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
     QRect clip(x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
                static_cast<int>(std::ceil(place.Y + place.H)) - y0);
     clip &= QRect(QPoint(0, 0), stored);
-    const bool jpeg = format == "jpeg" || format == "jpg";
     int shrink = 1;
     if (jpeg) {
         for (int d = 8; d > 1 && shrink == 1; d /= 2) {
@@ -559,35 +515,51 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
     const QSize decoded = clip.size() / shrink;
     std::size_t need = std::size_t(decoded.width()) * std::size_t(decoded.height()) * 4;
     if (jpeg) {
-        need += ProgressiveCoefficientBytes(*file);
+        need += layout.CoefficientBytes;
     } else {
-        // Most plug-ins decode the whole image before the part is cut out.
+        // Most plug-ins decode the whole image before the part is cut out, some keep two.
         const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
         need = std::size_t(stored.width()) * std::size_t(stored.height()) *
-               std::size_t(std::max(depth, 32) / 8);
+               std::size_t(std::max(depth, 32) / 8) * std::size_t(FramesHeld(formatName, bytes));
     }
     if (need > kMaxDecodeBytes)
         RefuseSize(path, stored.width(), stored.height(), need);
+    if (layout.BlockPasses > kMaxJpegBlockPasses)
+        Refuse(path, "the JPEG image's " + std::to_string(layout.Scans) +
+                         " scans would take too long to decode (" +
+                         std::to_string(layout.BlockPasses) + " blocks to decode, at most " +
+                         std::to_string(kMaxJpegBlockPasses) + ")");
     if (clip != QRect(QPoint(0, 0), stored))
         reader.setClipRect(clip);
     if (shrink > 1)
         reader.setScaledSize(decoded);
 
+    all.Release();
     gBudget.Take(need);
-    QImage image;
-    std::string warnings;
-    tWarnings = &warnings;
-    image = reader.read();
-    tWarnings = nullptr;
+    QImage image = reader.read();
     gBudget.Give(need);
+    // Damage is judged alike in every format: what the decoder said about the pixels refuses
+    // the image; about the colour profile, the profile is ignored and the pixels used.
+    std::string damage, profile;
+    for (const TDecodeWarning& w : guard.Warnings()) {
+        if (Harmless(w))
+            continue;
+        std::string& into = AboutTheProfile(w) ? profile : damage;
+        into += (into.empty() ? "" : "; ") + w.Text;
+    }
     if (image.isNull()) {
         Refuse(path, "the " + formatName +
                          " image cannot be decoded: " + reader.errorString().toStdString() +
-                         (warnings.empty() ? "" : " (" + warnings + ")"));
+                         (guard.Warnings().empty() ? "" : " (" + guard.Text() + ")"));
     }
-    if ((jpeg && Damaging(warnings)) || image.size() != decoded)
+    if (!damage.empty() || image.size() != decoded)
         Refuse(path, "the " + formatName + " image is truncated or corrupt" +
-                         (warnings.empty() ? "" : " (" + warnings + ")"));
+                         (damage.empty() ? "" : " (" + damage + ")"));
+    if (!profile.empty()) {
+        image.setColorSpace(QColorSpace());
+        warning = "Image \"" + path + "\": its colour profile is broken and was ignored (" +
+                  profile + ")";
+    }
 
     // The fit's rectangle in the decoded pixels; JPEG's shrinking may have dropped a few
     // pixels at the right and bottom edges.
@@ -612,7 +584,6 @@ unsigned Cores() {
 std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests, TFit fit) {
     static std::once_flag setUp;
     std::call_once(setUp, [] {
-        gPreviousHandler = qInstallMessageHandler(CollectWarnings);
         // The budget above is the limit; Qt's own is set above it so that it never refuses first.
         QImageReader::setAllocationLimit(int(kMaxDecodeBytes >> 20) + 64);
         (void)LinearOf16Bit();
@@ -630,7 +601,7 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
     const auto work = [&] {
         for (std::size_t i; (i = next++) < requests.size();) {
             try {
-                results[i].Picture = LoadOne(requests[i], fit, share);
+                results[i].Picture = LoadOne(requests[i], fit, share, results[i].Warning);
             } catch (const TRefusal& refusal) {
                 results[i].Error = refusal.Message;
             } catch (const std::bad_alloc&) {
