@@ -15,15 +15,20 @@ namespace kalvoro {
 
 namespace {
 
+struct TWrapped {
+    QStringList Lines;
+    qreal Ascent = 0, Descent = 0;  // the tallest line's, fallback fonts included
+};
+
 // The text's lines at width, or none when a word is wider than width.
-QStringList Wrap(const QString& text, const QFont& font, qreal width) {
+TWrapped Wrap(const QString& text, const QFont& font, qreal width) {
     QString flow = text;
     flow.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flow, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
-    QStringList lines;
+    TWrapped wrapped;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
@@ -34,10 +39,12 @@ QStringList Wrap(const QString& text, const QFont& font, qreal width) {
         QString part = flow.mid(line.textStart(), line.textLength());
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
-        lines << part;
+        wrapped.Lines << part;
+        wrapped.Ascent = std::max(wrapped.Ascent, line.ascent());
+        wrapped.Descent = std::max(wrapped.Descent, line.descent());
     }
     layout.endLayout();
-    return lines;
+    return wrapped;
 }
 
 struct TInk {
@@ -53,19 +60,22 @@ qreal InkHeight(const std::vector<TInk>& ink, qreal pitch) {
 bool FitAt(const QString& text, const QFont& font, const QSize& area, Qt::Alignment vertical,
            TFittedCaption* fit) {
     const QFontMetricsF metrics(font);
-    const QStringList lines = Wrap(text, font, area.width());
+    const TWrapped wrapped = Wrap(text, font, area.width());
+    const QStringList& lines = wrapped.Lines;
     if (lines.isEmpty()) {
         return false;
     }
     fit->Font = font;
     fit->Lines = lines;
-    const qreal natural = metrics.lineSpacing();
-    const qreal block = natural * qreal(lines.size() - 1) + metrics.height();
+    // As QPainter::drawText sets them: the font's leading above each line.
+    const qreal leading = std::max<qreal>(metrics.leading(), 0);
+    const qreal natural = leading + wrapped.Ascent + wrapped.Descent;
+    const qreal block = natural * qreal(lines.size());
     if (block <= area.height()) {
         // As the font sets them: a caption that always fitted looks as it did.
         fit->Pitch = natural;
         const qreal top = (vertical & Qt::AlignVCenter) ? (area.height() - block) / 2 : 0;
-        fit->Baseline = top + metrics.ascent();
+        fit->Baseline = top + leading + wrapped.Ascent;
         return true;
     }
     std::vector<TInk> ink;
@@ -78,11 +88,12 @@ bool FitAt(const QString& text, const QFont& font, const QSize& area, Qt::Alignm
     for (std::size_t i = 1; i < ink.size(); ++i)
         tightest = std::max(tightest, ink[i - 1].Bottom - ink[i].Top + 1);
     tightest = std::ceil(tightest);
-    qreal pitch = std::floor(natural);
+    qreal pitch = std::ceil(natural) - 1;
     while (pitch > tightest && InkHeight(ink, pitch) > area.height())
         --pitch;
     pitch = std::max(pitch, tightest);
     fit->Pitch = pitch;
+    fit->Tightened = true;
     fit->Baseline = (area.height() - InkHeight(ink, pitch)) / 2 - ink.front().Top;
     return InkHeight(ink, pitch) <= area.height();
 }

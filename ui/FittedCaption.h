@@ -13,10 +13,11 @@ class QPushButton;
 namespace kalvoro {
 
 struct TFittedCaption {
-    QFont Font;          // the font given, or a smaller one where the lines did not fit
-    QStringList Lines;   // as wrapped at the area's width ('\n' breaks a line too)
-    qreal Pitch = 0;     // from one baseline to the next
-    qreal Baseline = 0;  // of the first line, from the area's top
+    QFont Font;              // the font given, or a smaller one where the lines did not fit
+    QStringList Lines;       // as wrapped at the area's width ('\n' breaks a line too)
+    qreal Pitch = 0;         // from one baseline to the next
+    qreal Baseline = 0;      // of the first line, from the area's top
+    bool Tightened = false;  // closer than the font's own line spacing
 };
 
 // Lays out text in area.size() with font: vertical is Qt::AlignTop or Qt::AlignVCenter, for

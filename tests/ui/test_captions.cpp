@@ -71,17 +71,11 @@ void AddFontRows() {
     QTest::newRow("Arial") << TFontCase::Arial;
 }
 
-// The height the caption needs in area with the font drawn: the font's own wrapped text when its
-// line spacing is kept, else the ink from the first line's top to the last line's bottom at the
-// pitch drawn, the lines' ink kept apart.
+// The height the caption needs in area with the font drawn: the ink from the first line's top
+// to the last line's bottom at the pitch drawn, the lines' ink kept apart; and where the lines
+// keep the font's own spacing, the font's own wrapped text.
 int NeededHeight(const QString& caption, const TFittedCaption& fit, const QRect& area) {
     const QFontMetricsF metrics(fit.Font);
-    if (fit.Pitch >= metrics.lineSpacing()) {
-        return QFontMetrics(fit.Font)
-            .boundingRect(QRect(0, 0, area.width(), 100000), Qt::AlignHCenter | Qt::TextWordWrap,
-                          caption)
-            .height();
-    }
     qreal top = 0, bottom = 0, lastBottom = 0;
     for (int i = 0; i < fit.Lines.size(); ++i) {
         const QRectF ink = metrics.tightBoundingRect(fit.Lines[i]);
@@ -95,7 +89,12 @@ int NeededHeight(const QString& caption, const TFittedCaption& fit, const QRect&
     }
     if (top < 0)
         return 100000;  // above the area
-    return int(std::ceil(bottom));
+    int needed = int(std::ceil(bottom));
+    const QRect wrapped = QFontMetrics(fit.Font).boundingRect(
+        QRect(0, 0, area.width(), 100000), Qt::AlignHCenter | Qt::TextWordWrap, caption);
+    if (!fit.Tightened)
+        needed = std::max(needed, wrapped.height());
+    return needed;
 }
 
 // The caption's dark pixels outside area, drawn black on white in a canvas three times its size.
@@ -168,8 +167,8 @@ class CaptionsTest : public QObject {
         const QSize area(200, 4 * metrics.lineSpacing());
         const TFittedCaption fit = FitCaption(text, font, area, Qt::AlignTop);
         QCOMPARE(fit.Font, font);
-        QCOMPARE(fit.Pitch, QFontMetricsF(font).lineSpacing());
-        QCOMPARE(fit.Baseline, QFontMetricsF(font).ascent());
+        QVERIFY(!fit.Tightened);
+        QVERIFY(fit.Pitch >= QFontMetricsF(font).lineSpacing());
         CheckFits(text, fit, QRect(QPoint(), area));
     }
 
