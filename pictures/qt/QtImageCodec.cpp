@@ -302,7 +302,7 @@ std::vector<float> AreaAverage(const QImage& image, double x, double y, double w
     const int left = averager.FirstColumn(), right = std::min(averager.EndColumn(), image.width());
     const int top = averager.FirstRow(), bottom = std::min(averager.EndRow(), image.height());
     constexpr int kStripe = 4096;
-    const bool whole = image.depth() >= 8;
+    const bool whole = image.depth() >= 8 && image.colorCount() == 0;  // no palette to carry
     for (int r = top; r < bottom; ++r) {
         for (int c0 = left; c0 < right; c0 += kStripe) {
             const int n = std::min(kStripe, right - c0);
