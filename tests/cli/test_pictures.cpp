@@ -996,6 +996,60 @@ TEST(CliPictures, HostilePhotos) {
     }
 }
 
+// The layouts PNG, TIFF and WebP store pixels in, each to the colour worked out here: 16 bits,
+// grey, a palette, alpha laid on black, a Display P3 profile, and a large WebP shrunk while
+// it decodes. Whichever reader takes a file, the slot shows the same colour.
+TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
+    struct TCase {
+        const char* name;
+        const char* file;
+        QImage image;
+        const char* format;
+        std::array<int, 3> expected;
+        int tolerance;
+    };
+    const QRgb rose = qRgb(200, 40, 90);
+    QImage p3 = Solid(64, 48, qRgb(180, 120, 90));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QImage grey(50, 40, QImage::Format_Grayscale8);
+    grey.fill(uint(120));
+    QImage palette = Solid(40, 40, rose).convertToFormat(QImage::Format_Indexed8);
+    // 180, 120, 90 in Display P3 is 190, 117, 84 in sRGB.
+    const TCase cases[] = {
+        {"16-bit PNG", "deep.png", Solid(40, 30, rose, QImage::Format_RGBA64), "png",
+         {200, 40, 90}, 4},
+        {"grey PNG", "grey.png", grey, "png", {120, 120, 120}, 4},
+        {"palette PNG", "palette.png", palette, "png", {200, 40, 90}, 4},
+        {"half transparent PNG, laid on black", "alpha.png",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "png", {100, 20, 45}, 5},
+        {"Display P3 PNG", "p3.png", p3, "png", {190, 117, 84}, 5},
+        {"TIFF", "rose.tif", Solid(40, 30, rose), "tiff", {200, 40, 90}, 4},
+        {"Display P3 TIFF", "p3.tif", p3, "tiff", {190, 117, 84}, 5},
+        {"half transparent TIFF, laid on black", "alpha.tif",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "tiff", {100, 20, 45}, 5},
+        {"large WebP, shrunk while decoded", "large.webp", Solid(2000, 1500, rose), "webp",
+         {200, 40, 90}, 6},
+        {"Display P3 WebP", "p3.webp", p3, "webp", {190, 117, 84}, 6},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        SaveQImage(c.image, image, c.format);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
+            return !Near(p, c.expected, c.tolerance);
+        });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
+                          << slot[0][2];
+    }
+}
+
 // The bytes written are the same whether the images are read on one core or on all.
 TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
 #ifdef _WIN32
