@@ -6,6 +6,7 @@
 #include "cli/Command.h"
 #include "cli/WriteOptions.h"
 #include "file/Path.h"
+#include "file/ShownName.h"
 #include "patch/Actions.h"
 
 namespace kalvoro::cli {
@@ -28,18 +29,18 @@ class TRestoreCommand final : public TFileCommand {
         const TRestoreResult result = RestoreOriginal(Path(), force_, options);
         switch (result.Outcome) {
             case TRestoreOutcome::NoBackup:
-                err << "There is no backup of " << file_ << ": " << result.BackupFile
+                err << "There is no backup of " << ShownName(file_) << ": " << ShownName(result.BackupFile)
                     << " does not exist. Nothing was changed.\n";
                 return ExitRefused;
             case TRestoreOutcome::NotOriginal:
-                err << result.BackupFile
+                err << ShownName(result.BackupFile)
                     << " is not an unpatched known version (it carries no version's "
                        "signature); add --force to restore it anyway. Nothing was changed.\n";
                 return ExitRefused;
             case TRestoreOutcome::Restored:
                 break;
         }
-        out << file_ << " restored from " << result.BackupFile << " ("
+        out << ShownName(file_) << " restored from " << ShownName(result.BackupFile) << " ("
             << IdentifiedAs(result.Version) << ")\n";
         ReportCommit(result.Commit, out, err);
         return ExitOk;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "file/Errors.h"
+#include "file/ShownName.h"
 #include "file/Stream.h"
 #include "texts/Messages.h"
 
@@ -41,7 +42,7 @@ std::vector<std::filesystem::path> CreateFolder(const TPath& dir) {
     }
     std::filesystem::create_directories(std::filesystem::path(u8), error);
     if (error)
-        throw EFileError("Cannot create folder \"" + dir.Shown() + "\". " +
+        throw EFileError("Cannot create folder \"" + ShownName(dir.Shown()) + "\". " +
                          TrimSystemText(error.message()));
     return created;
 }
