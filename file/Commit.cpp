@@ -176,7 +176,8 @@ TCommitResult EditFileAtomically(const std::string& path,
     const bool elsewhere = !options.Output.empty();
     if (elsewhere && Exists(options.Output))
         RefuseExistingOutput(options.Output, path);
-    TFileStream original(path, elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
+    // Only read when the result goes elsewhere: other readers may read it meanwhile.
+    TFileStream original(path, elsewhere ? TOpenMode::ReadShared : TOpenMode::ReadWrite);
     const std::unique_ptr<THeldFile> before = Inspect(original, {AbsolutePath(path)});
     TMemoryStream image(original);
     TestPause(TPhase::AfterRead);

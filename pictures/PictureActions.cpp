@@ -16,14 +16,15 @@ namespace kalvoro {
 
 namespace {
 
-// The version settled and, when it is known, the file opened into stream and its table read.
+// The file opened into stream, shared with other readers (only a writer is kept out), its
+// version settled from that open and, when it is known, its table read.
 TPictureTable ReadPictureTable(const TPath& path, int named, std::optional<TFileStream>& stream) {
     TPictureTable result;
-    result.Firmware = ResolvePictureFirmware(path, named);
+    stream.emplace(path.String(), TOpenMode::ReadShared);
+    result.Firmware = ResolvePictureFirmware(*stream, named);
     if (result.Firmware.Index < 0)
         return result;
     result.S = DerivedFirmware(result.Firmware.Index);
-    stream.emplace(path.String(), TOpenMode::ReadOnly);
     result.Table = ReadIconTable(*stream, result.S.IconTable);
     result.FileSize = stream->Size();
     return result;

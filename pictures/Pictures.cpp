@@ -8,7 +8,9 @@
 
 #include "file/Commit.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
 #include "patch/Actions.h"
+#include "patch/Patched.h"
 
 namespace kalvoro {
 
@@ -34,6 +36,16 @@ TPictureFirmware ResolvePictureFirmware(const TPath& path, int named) {
         return {found.Index, TVersionSource::Signature};
     if (found.PatchedAs >= 0)
         return {found.PatchedAs, TVersionSource::IconTable};
+    return {};
+}
+
+TPictureFirmware ResolvePictureFirmware(TStream& stream, int named) {
+    if (named >= 0)
+        return {named, TVersionSource::Named};
+    if (const int found = AnalyzeStream(stream); found >= 0)
+        return {found, TVersionSource::Signature};
+    if (const int recognized = RecognizeByIconTable(stream); recognized >= 0)
+        return {recognized, TVersionSource::IconTable};
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Path.h"
+#include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/Patched.h"
 #include "patch/uImage.h"
@@ -40,6 +41,9 @@ struct TPictureFirmware {
 // The version the user named (named >= 0, the file is not opened), else the one identification
 // finds, else the one the icon table shows. An open failure raises EFOpenError.
 TPictureFirmware ResolvePictureFirmware(const TPath& path, int named);
+// The same for a file already open, from its contents: what a shared read of the file decides
+// without opening it again.
+TPictureFirmware ResolvePictureFirmware(TStream& stream, int named);
 
 // 8-bit RGB, 3 bytes a pixel, rows from the top.
 struct TPicture {
