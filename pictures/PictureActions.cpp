@@ -119,6 +119,8 @@ TPictureFile ReadPictureFile(const TPath& path) {
     }
     if (PictureSlots(t.Table, t.FileSize).empty())
         throw EPicturesRefused(msg::NoPictureSlots(path.Shown(), t.S.Name));
+    // From the same open as the pictures: what a save later checks the file against.
+    file.Digest = ContentsDigest(TMemoryStream(*stream));
     return file;
 }
 
@@ -212,7 +214,8 @@ TImportResult ImportImages(const TImportRequest& request) {
     }
     if (!request.DryRun) {
         result.Commit = ImportPicturesIntoFile(request.File, result.S.IconTable, slots,
-                                               result.Pictures, request.Dither, request.Commit);
+                                               result.Pictures, request.Dither, request.Commit,
+                                               request.Unchanged);
     }
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "file/Commit.h"
 #include "file/Stream.h"
+#include "file/ShownName.h"
 #include "firmware/Identify.h"
 #include "patch/Actions.h"
 #include "patch/Patched.h"
@@ -282,6 +283,14 @@ std::string SlotLabel(int slot) {
     return buffer;
 }
 
+TSha256Digest ContentsDigest(const TMemoryStream& copy) {
+    return Sha256(std::span(copy.Data(), static_cast<std::size_t>(copy.Size())));
+}
+
+EFileChangedSinceRead::EFileChangedSinceRead(const std::string& file)
+    : EStreamError("The file \"" + ShownName(file) +
+                   "\" was changed by another program since it was read; nothing was written") {}
+
 EPictureTableChanged::EPictureTableChanged()
     : EStreamError("The icon table is not the one the pictures were prepared for") {}
 
@@ -351,10 +360,18 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> sl
 TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
                                      std::span<const int> slots,
                                      std::span<const TPicture> pictures, TDither dither,
-                                     const TCommitOptions& options) {
+                                     const TCommitOptions& options,
+                                     const std::optional<TSha256Digest>& unchanged) {
     return EditFileAtomically(
         path.String(),
-        [&](TMemoryStream& copy) { ImportPictures(copy, tableAddr, slots, pictures, dither); },
+        [&](TMemoryStream& copy) {
+            // Under the commit's exclusive open: no other writer can come between this check and
+            // the replacement. A table that no longer takes the pictures says so first.
+            const bool changed = unchanged && ContentsDigest(copy) != *unchanged;
+            ImportPictures(copy, tableAddr, slots, pictures, dither);
+            if (changed)
+                throw EFileChangedSinceRead(path.String());
+        },
         options);
 }
 

@@ -139,6 +139,15 @@ class EPictureTableChanged : public EStreamError {
     EPictureTableChanged();
 };
 
+// The SHA-256 of a copy's whole contents: what a file held when it was read.
+TSha256Digest ContentsDigest(const TMemoryStream& copy);
+
+// The file is not what it was when it was read for editing; nothing was written.
+class EFileChangedSinceRead : public EStreamError {
+  public:
+    explicit EFileChangedSinceRead(const std::string& file);
+};
+
 // Writes pictures[i] into slots[i], any slots in any order, each at most once
 // (std::invalid_argument otherwise). Raises EPictureTableChanged, writing nothing, when a slot
 // is outside 1..81 or not a picture slot of this stream's table, or a picture is not its
@@ -149,9 +158,13 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> sl
 // The same on a file, all or nothing: the file is either fully written or left as it was,
 // committed with options (EditFileAtomically: by default the original is kept as NAME.orig).
 // File errors propagate.
+// unchanged: the SHA-256 the file's contents must still have, checked on the copy taken under
+// the commit's exclusive open; EFileChangedSinceRead, writing nothing, when they differ (after
+// EPictureTableChanged, which a table that no longer takes the pictures raises first).
 TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
                                      std::span<const int> slots,
                                      std::span<const TPicture> pictures, TDither dither,
-                                     const TCommitOptions& options = {});
+                                     const TCommitOptions& options = {},
+                                     const std::optional<TSha256Digest>& unchanged = {});
 
 }  // namespace kalvoro
