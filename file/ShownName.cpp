@@ -1,6 +1,7 @@
 #include "file/ShownName.h"
 
 #include <cstdint>
+#include <filesystem>
 
 namespace kalvoro {
 
@@ -100,11 +101,20 @@ std::string ShownName(std::string_view name) {
 }
 
 std::string Sha256Line(std::string_view name, std::string_view hexDigest) {
+    // Where the backslash separates folders (Windows) no name holds one: it stays as it is.
+    constexpr bool separator = std::filesystem::path::preferred_separator == '\\';
     std::string shown;
     bool escaped = false;
     for (const char c : name) {
         switch (c) {
-            case '\\': shown += "\\\\"; escaped = true; break;
+            case '\\':
+                if (separator) {
+                    shown += c;
+                    break;
+                }
+                shown += "\\\\";
+                escaped = true;
+                break;
             case '\n': shown += "\\n"; escaped = true; break;
             case '\r': shown += "\\r"; escaped = true; break;
             default: shown += c;

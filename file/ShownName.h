@@ -17,6 +17,7 @@ std::string ShownName(std::string_view name);
 // The line GNU `sha256sum --tag` prints for name, byte for byte: "SHA256 (NAME) = HEX"; a name
 // holding a backslash, LF or CR gets a leading \ and just those three escaped (\\ \n \r). Other
 // control characters stay raw there, as GNU leaves them, so that `sha256sum -c` takes the line.
+// On Windows the backslash is the folder separator, in no name, and stays as it is.
 std::string Sha256Line(std::string_view name, std::string_view hexDigest);
 
 }  // namespace kalvoro
