@@ -9,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "file/Errors.h"
+#include "file/ShownName.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 
@@ -90,8 +91,9 @@ void HintDoubleDash(const CLI::App& app, int argc, const char* const* argv, std:
         // Long options that are not known are mistyped options rather than names.
         if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-' &&
             std::find(known.begin(), known.end(), name) == known.end()) {
-            err << "\"" << arg << "\" is not an option; to name a file that starts with \"-\", "
-                << "put -- before it: " << before << " -- " << arg << "\n";
+            err << "\"" << ShownName(arg) << "\" is not an option; to name a file that starts with "
+                << "\"-\", put -- before it: " << ShownName(before) << " -- " << ShownName(arg)
+                << "\n";
             return;
         }
         before += " " + arg;

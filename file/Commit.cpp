@@ -182,7 +182,8 @@ TCommitResult EditFileAtomically(const TPath& path,
     plan.Output = TPath(options.Output);
     if (elsewhere && Exists(plan.Output))
         RefuseExistingOutput(plan.Output, path);
-    TFileStream original(path.String(), elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
+    // Only read when the result goes elsewhere: other readers may read it meanwhile.
+    TFileStream original(path.String(), elsewhere ? TOpenMode::ReadShared : TOpenMode::ReadWrite);
     const std::unique_ptr<THeldFile> before = Inspect(original, {path.String()});
     TMemoryStream image(original);
     TestPause(TPhase::AfterRead);

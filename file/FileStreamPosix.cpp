@@ -55,10 +55,10 @@ bool LockUnsupported(int error) {
 }
 
 // 0, or the error of the whole-file lock that keeps out other instances of this tool.
-int TakeFlock(int fd) {
+int TakeFlock(int fd, bool shared) {
     if (const int simulated = TestFault(TFaultCall::Flock))
         return simulated;
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0 ? 0 : errno;
 }
 
 // 0, or the error of the record lock over the whole file that programs using lockf or fcntl
@@ -83,13 +83,14 @@ int TakeRecordLock(int fd, bool write) {
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
     const std::string native = NativePath(path);
     const int access = mode == TOpenMode::ReadWrite ? O_RDWR : O_RDONLY;
+    const bool reading = mode != TOpenMode::ReadWrite;
     // Non-blocking, so that a FIFO or a device cannot hang the open; regular files are checked
     // right after.
     const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = -1;
 #ifdef O_NOATIME
     // Reading leaves even the access time as it was, where the process owns the file.
-    if (mode == TOpenMode::ReadOnly)
+    if (reading)
         fd = OpenLongPath(native, flags | O_NOATIME);
     if (fd < 0)
 #endif
@@ -113,9 +114,10 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
         fail(SystemErrorText(errno));
     // Exclusive for the whole time the stream lives: a second open by this tool fails, and so
     // does a record lock of another program (and this open while another program holds one).
-    int error = TakeFlock(fd);
+    // A shared open takes the shared flock: only the exclusive ones are kept out.
+    int error = TakeFlock(fd, mode == TOpenMode::ReadShared);
     if (error == 0 || LockUnsupported(error))
-        error = TakeRecordLock(fd, mode == TOpenMode::ReadWrite);
+        error = TakeRecordLock(fd, !reading);
     if (error == EWOULDBLOCK || error == EAGAIN || error == EACCES)
         fail(InUseText());
     if (error != 0 && !LockUnsupported(error))

@@ -63,8 +63,10 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
         throw EFOpenError(AbsolutePath(path),
                           ReadOnlyReasonText(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED)));
     }
-    // Share mode 0: no other open of the file succeeds while this one holds it.
-    HANDLE h = CreateFileW(WidePath(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+    // Share mode 0: no other open of the file succeeds while this one holds it. A shared read
+    // lets other reading opens through and keeps out every writer.
+    const DWORD share = mode == TOpenMode::ReadShared ? FILE_SHARE_READ : 0;
+    HANDLE h = CreateFileW(WidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "file/Errors.h"
+#include "file/ShownName.h"
 
 namespace kalvoro {
 
@@ -12,8 +13,9 @@ namespace {
 
 const char* const NotChanged = "; the file was not changed";
 
+// Every name a message holds passes here: a terminal must not act on it.
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    return "\"" + ShownName(text) + "\"";
 }
 
 std::string Octal(unsigned mode) {

@@ -1,6 +1,7 @@
 #include "patch/Patched.h"
 
 #include "file/Errors.h"
+#include "file/ShownName.h"
 #include "file/Stream.h"
 #include "firmware/Identify.h"
 #include "patch/Edits.h"
@@ -146,7 +147,7 @@ void Refuse(TStream& stream, const TPath& path, const TOffsetsStruct* patchedAs)
     const TRemovedLanguages found = FindRemovedLanguages(stream, patchedAs);
     if (found.Evidence.empty())
         return;
-    throw ERefusedError("The languages of file \"" + path.String() +
+    throw ERefusedError("The languages of file \"" + ShownName(path.String()) +
                         "\" have already been removed: " + found.Evidence +
                         ". Removing them again would corrupt the file, so the language patch is "
                         "not applied; the upper-memory patch can still be applied to it");

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "file/ShownName.h"
+
 namespace kalvoro::msg {
 
 const char* const ApplicationTitle = "Kalvoro";
@@ -29,7 +31,7 @@ std::string LanguagePatchDone(int32_t count) {
 }
 
 std::string PictureVersionUnknown(const std::string& file) {
-    return file +
+    return ShownName(file) +
            ": the version is not known: the file carries no version's signature, and no "
            "version's icon table points at 16-bit pictures in its freed region or upper memory.";
 }
@@ -37,7 +39,7 @@ std::string PictureVersionUnknown(const std::string& file) {
 const char* const MayNotBePatched = "The file may not be patched yet";
 
 std::string NoPictureSlots(const std::string& file, const std::string& version) {
-    return "Slots 1-81 of " + file + " (as " + version +
+    return "Slots 1-81 of " + ShownName(file) + " (as " + version +
            ") hold no 16-bit picture this tool can read. " + MayNotBePatched + ": patch it first.";
 }
 

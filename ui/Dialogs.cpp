@@ -64,6 +64,16 @@ TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {
     return TSaveAnswer::Cancel;
 }
 
+bool AskYesCancel(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Yes | QMessageBox::Cancel,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void ShowErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);

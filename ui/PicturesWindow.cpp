@@ -260,6 +260,13 @@ bool TPicturesWindow::Save() {
     TPicturesModel::TSaved saved;
     try {
         saved = model_.Save(Runner());
+    } catch (const EFileChangedSinceRead& e) {
+        if (AskYesCancel(this, QString::fromUtf8(e.what()) +
+                                   U(".\n\nПеречитать файл и снова внести в него изменения "
+                                     "этого окна? Они будут показаны, но не записаны."))) {
+            Reload();
+        }
+        return false;
     } catch (const std::exception& e) {
         ShowErrorBox(this, QString::fromUtf8(e.what()));
         return false;
@@ -273,6 +280,25 @@ bool TPicturesWindow::Save() {
     ShowSelection();
     UpdateState();
     return true;
+}
+
+void TPicturesWindow::Reload() {
+    TPictureFile file;
+    try {
+        const TPath path(path_.toStdString());
+        Runner()([&] { file = ReadPictureFile(path); });
+    } catch (const std::exception& e) {
+        ShowErrorBox(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    jobs_.DropRefits();
+    const int dropped = model_.Reload(std::move(file));
+    status_ = U("Файл перечитан, изменения окна внесены снова (не записаны)") +
+              (dropped > 0 ? U("; не подошли к новой таблице иконок: ") + QString::number(dropped)
+                           : QString()) +
+              U(".");
+    ShowSelection();
+    UpdateState();
 }
 
 void TPicturesWindow::ExportSlot(int slot, const QString& path) {

@@ -39,6 +39,7 @@
 #endif
 #endif
 
+#include "file/ShownName.h"
 #include "pictures/Colour.h"
 #include "pictures/Geometry.h"
 #include "pictures/qt/RowDecode.h"
@@ -61,7 +62,7 @@ struct TRefusal {
 };
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-    throw TRefusal{"Cannot read image \"" + path + "\": " + why};
+    throw TRefusal{"Cannot read image \"" + ShownName(path) + "\": " + why};
 }
 
 // ---- Opening: a regular file only, whatever bytes its name holds ----
@@ -646,7 +647,8 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
             } catch (const TRefusal& refusal) {
                 results[i].Error = refusal.Message;
             } catch (const std::bad_alloc&) {
-                results[i].Error = "Cannot read image \"" + requests[i].Path + "\": out of memory";
+                results[i].Error =
+                    "Cannot read image \"" + ShownName(requests[i].Path) + "\": out of memory";
             }
         }
     };

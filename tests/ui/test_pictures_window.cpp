@@ -31,6 +31,7 @@
 #include <optional>
 #include <vector>
 
+#include "file/Commit.h"
 #include "file/Stream.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
@@ -266,6 +267,84 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(testing::ReadWholeFile(file) != original, written);
         if (written)
             QCOMPARE(FileSlot(file, 1, 7), shown);
+    }
+
+    void saveOverAnOutsideChange_data() {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("import, reload") << "import" << true;
+        QTest::newRow("import, cancel") << "import" << false;
+        QTest::newRow("upper patch, reload") << "upper" << true;
+        QTest::newRow("upper patch, cancel") << "upper" << false;
+    }
+
+    // Another program changes the file after the window opened it: Save writes nothing and asks.
+    // Reload shows the file as it is now with the window's change put on it again, unsaved; the
+    // next Save writes both. Cancel leaves the window as it was.
+    void saveOverAnOutsideChange() {
+        QFETCH(QString, outside);
+        QFETCH(bool, reload);
+        const int profile = 1;
+        const fs::path file = WriteFixture(*dir_ / "f.bin", profile, TPatchMethod::UpperMemory);
+        Open(file);
+        const QImage before2 = Rgb(window_->Shown(2));
+        const auto photos = WritePhotos(dir_->Path(), 3);
+        QVERIFY(Drop(window_->Slot(1), {photos[0]}));
+        QTRY_COMPARE_WITH_TIMEOUT(ChangedSlots(*window_), 1, kWait);
+        const QImage mine1 = Rgb(window_->Shown(1));
+
+        if (outside == "import") {
+            // The command line's engine call: slots 1 and 2 get photos of their own.
+            TImportRequest request;
+            request.File = TPath(file.string());
+            request.Images = {TPath(photos[1].string()), TPath(photos[2].string())};
+            QCOMPARE(int(ImportImages(request).Outcome), int(TImportOutcome::Done));
+        } else {
+            // The upper-memory patch again, at another position: the table's entries change.
+            EditFileAtomically(TPath(file.string()), [&](TMemoryStream& copy) {
+                ApplyPatch(copy, TPatchMethod::UpperMemory, DerivedFirmware(profile),
+                           MakeIconParams(60, 60, 5, 7));
+            });
+        }
+        const auto changed = testing::ReadWholeFile(file);
+        const QImage outside2 = FileSlot(file, profile, 2);
+        const TIconTable outsideTable = ListPictures(TPath(file.string()), -1).Table;
+        if (outside == "import")
+            QVERIFY(outside2 != before2);
+
+        SeenBox box;
+        {
+            ModalDriver driver({Answer(&box, reload ? QMessageBox::Yes : QMessageBox::Cancel)});
+            QVERIFY(!window_->Save());
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+        QVERIFY2(box.text.contains("was changed by another program since it was read; nothing "
+                                   "was written"),
+                 qPrintable(box.text));
+        QVERIFY(testing::ReadWholeFile(file) == changed);
+        QVERIFY(window_->HasChanges());
+        QCOMPARE(Rgb(window_->Shown(1)), mine1);
+        if (!reload) {
+            QCOMPARE(Rgb(window_->Shown(2)), before2);
+            return;
+        }
+        QCOMPARE(Rgb(window_->Shown(2)), outside2);
+        QCOMPARE(ChangedSlots(*window_), 1);
+
+        {
+            ModalDriver driver;
+            QVERIFY(window_->Save());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QVERIFY(!window_->HasChanges());
+        QCOMPARE(FileSlot(file, profile, 1), mine1);
+        QCOMPARE(FileSlot(file, profile, 2), outside2);
+        const TIconTable written = ListPictures(TPath(file.string()), -1).Table;
+        QCOMPARE(written[1].X, outsideTable[1].X);
+        QCOMPARE(written[1].Y, outsideTable[1].Y);
     }
 
     // Delete puts the built-in picture in; Ctrl+Z takes back one change at a time; the arrows
