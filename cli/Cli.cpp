@@ -202,6 +202,11 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         out.flush();
         err << e.what() << "\n";
         return ExitRefused;
+    } catch (const EBackupError& e) {
+        // Every command that keeps an original takes --no-backup.
+        out.flush();
+        err << e.what() << ". To go on without keeping the original, add --no-backup\n";
+        return ExitFileError;
     } catch (const std::exception& e) {
         out.flush();
         err << e.what() << "\n";

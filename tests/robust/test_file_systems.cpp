@@ -107,6 +107,8 @@ TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
                                      0),
                       0u)
                 << kept.err;
+            // The way out is named.
+            EXPECT_NE(kept.err.find("add --no-backup"), std::string::npos) << kept.err;
             EXPECT_TRUE(ReadWholeFile(path) == Original());
             const TExit run = RunToEnd(Cli(), {"patch", "languages", "--no-backup", path.string()});
             EXPECT_EQ(run.code, 0) << run.err;
