@@ -5,49 +5,51 @@
 #include <cstdint>
 #include <string>
 
+#include "file/Message.h"
+
 namespace kalvoro {
 
 // ---- The system's own texts --------------------------------------------------------------
-std::string ReadErrorText();   // "Stream read error"
-std::string WriteErrorText();  // "Stream write error"
-std::string OpenFailureText(const std::string& file, const std::string& reason);
-std::string CreateFailureText(const std::string& file, const std::string& reason);
+TMessage ReadErrorText();   // "Stream read error"
+TMessage WriteErrorText();  // "Stream write error"
+TMessage OpenFailureText(const std::string& file, const TMessage& reason);
+TMessage CreateFailureText(const std::string& file, const TMessage& reason);
 
 // ---- Streams -----------------------------------------------------------------------------
-std::string InvalidPositionText();
-std::string NotRegularFileText();
-std::string InUseText();
-std::string SetSizeFailureText(const std::string& file, const std::string& reason);
+TMessage InvalidPositionText();
+TMessage NotRegularFileText();
+TMessage InUseText();
+TMessage SetSizeFailureText(const std::string& file, const TMessage& reason);
 
 // ---- The commit --------------------------------------------------------------------------
-std::string ChangedMeanwhileText(const std::string& file);
-std::string ReplacedWhileOpeningText();
-std::string ReplacedWhilePatchingText();
+TMessage ChangedMeanwhileText(const std::string& file);
+TMessage ReplacedWhileOpeningText();
+TMessage ReplacedWhilePatchingText();
 // A careful tool does not silently overwrite a file it was not asked to change.
-std::string ExistingOutputText(const std::string& output, const std::string& file);
-std::string BackupFailureText(const std::string& file, const std::string& backup,
-                              const std::string& reason);
+TMessage ExistingOutputText(const std::string& output, const std::string& file);
+TMessage BackupFailureText(const std::string& file, const std::string& backup,
+                              const TMessage& reason);
 // backup is empty when no backup was kept.
-std::string VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup);
-std::string ReadBackFailureText(const std::string& file, const std::string& reason);
+TMessage VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup);
+TMessage ReadBackFailureText(const std::string& file, const TMessage& reason);
 // "Cannot replace file ...": unchanged adds that the file was not changed.
-std::string ReplaceFailureText(const std::string& file, const std::string& reason,
+TMessage ReplaceFailureText(const std::string& file, const TMessage& reason,
                                bool unchanged);
-std::string RenameFailureText(const std::string& from, const std::string& to,
-                              const std::string& reason);
-std::string SplitLinksText(const std::string& file, uint64_t links);
-std::string OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
-                             const std::string& reason);
-std::string ModeRefusedText(const std::string& file, unsigned mode, const std::string& got);
-std::string ModeCameOutText(unsigned mode);
-std::string AttributeRefusedText(const std::string& file, const std::string& name,
-                                 const std::string& reason);
+TMessage RenameFailureText(const std::string& from, const std::string& to,
+                              const TMessage& reason);
+TMessage SplitLinksText(const std::string& file, uint64_t links);
+TMessage OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
+                             const TMessage& reason);
+TMessage ModeRefusedText(const std::string& file, unsigned mode, const TMessage& got);
+TMessage ModeCameOutText(unsigned mode);
+TMessage AttributeRefusedText(const std::string& file, const std::string& name,
+                                 const TMessage& reason);
 
 // The sentence for the system's `error` (errno) met while the new contents of `file` (`size`
 // bytes) were written beside it in `folder`: a full disk says how much room a patch needs, a
 // folder that cannot be written says so and what to do. creating: the error came from making
 // the new file.
-std::string NewContentsFailureText(const std::string& file, const std::string& folder, int error,
+TMessage NewContentsFailureText(const std::string& file, const std::string& folder, int error,
                                    int64_t size, bool creating);
 
 }  // namespace kalvoro
