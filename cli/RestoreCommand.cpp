@@ -17,7 +17,11 @@ class TRestoreCommand final : public TFileCommand {
     void Define(CLI::App& command) override {
         DefineFile(command, "The firmware image whose backup is put back");
         command.add_flag("--force", force_,
-                         "Restore the backup although it carries no known version's signature");
+                         "Restore the backup although it carries no known version's signature "
+                         "(never one of another version or a patched one)");
+        command.add_flag("--no-backup", noBackup_,
+                         "Do not keep the file that the backup replaces as FILE.patched (by "
+                         "default it is kept, and an existing FILE.patched refuses the restore)");
         command.add_flag("--verify", verify_,
                          "Read the result back from the disk and compare it with the backup");
     }
@@ -25,6 +29,7 @@ class TRestoreCommand final : public TFileCommand {
     int Run(std::ostream& out, std::ostream& err) override {
         TCommitOptions options;
         options.Verify = verify_;
+        options.Backup = !noBackup_;
         const TRestoreResult result = RestoreOriginal(Path(), force_, options);
         switch (result.Outcome) {
             case TRestoreOutcome::NoBackup:
@@ -32,22 +37,29 @@ class TRestoreCommand final : public TFileCommand {
                     << " does not exist. Nothing was changed.\n";
                 return ExitRefused;
             case TRestoreOutcome::NotOriginal:
-                err << result.BackupFile
-                    << " is not an unpatched known version (it carries no version's "
-                       "signature); add --force to restore it anyway. Nothing was changed.\n";
+                err << result.BackupFile << " is " << KindText(result.Backup);
+                if (result.Backup.Version >= 0 && result.File.Version >= 0 &&
+                    result.Backup.Version != result.File.Version)
+                    err << " while " << file_ << " is " << KindText(result.File);
+                err << ", so it cannot be the original";
+                if (result.Forceable)
+                    err << " (it carries no version's signature); add --force to restore it "
+                           "anyway";
+                err << ". Nothing was changed.\n";
                 return ExitRefused;
             case TRestoreOutcome::Restored:
                 break;
         }
         out << file_ << " restored from " << result.BackupFile << " ("
             << IdentifiedAs(result.Version) << ")\n";
-        ReportCommit(result.Commit, out, err);
+        ReportCommit(result.Commit, out, err, "Patched file kept as ");
         return ExitOk;
     }
 
   private:
     bool force_ = false;
     bool verify_ = false;
+    bool noBackup_ = false;
 };
 
 }  // namespace

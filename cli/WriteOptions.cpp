@@ -23,10 +23,11 @@ void AddWriteOptions(CLI::App& command, TWriteOptions& options) {
                      "Read the result back from the disk and compare it with what was meant");
 }
 
-void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& err) {
+void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& err,
+                  const char* keptAs) {
     switch (result.Backup) {
         case TBackupState::Made:
-            out << "Original kept as " << result.BackupFile << "\n";
+            out << keptAs << result.BackupFile << "\n";
             break;
         case TBackupState::Kept:
             out.flush();

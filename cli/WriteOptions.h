@@ -22,6 +22,8 @@ void AddWriteOptions(CLI::App& command, TWriteOptions& options);
 
 // The backup (made, or an existing one kept) and the SHA-256 of the result, in the form
 // `sha256sum -c` reads.
-void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& err);
+// keptAs: the words before a backup the commit made.
+void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& err,
+                  const char* keptAs = "Original kept as ");
 
 }  // namespace kalvoro::cli

@@ -38,8 +38,8 @@ class THasher {
     std::jthread thread_;
 };
 
-[[noreturn]] void RefuseExistingOutput(const std::string& output, const std::string& path) {
-    throw EFileError(ExistingOutputText(AbsolutePath(output), AbsolutePath(path)));
+[[noreturn]] void RefuseExistingOutput(const TPath& output, const TPath& path) {
+    throw EFileError(ExistingOutputText(output.String(), path.String()));
 }
 
 // The first offset at which `got` differs from `want`, both `size` bytes, or -1.
@@ -84,6 +84,9 @@ struct TPlan {
     bool Verify = false;
     // What the original was when it was read; it must still be that before it is replaced.
     const THeldFile* Before = nullptr;
+    TKeep Keep;
+    // Another destination (Replace false): what its refusal names.
+    TPath Output;
 };
 
 // Writes the result beside the destination, flushes it, keeps the original as NAME.orig when
@@ -91,13 +94,13 @@ struct TPlan {
 // replaces (or whose mode it takes); `source` the file whose unchanged start it shares.
 TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileStream& source,
                      int64_t sourceSize, const TMemoryStream& image, const TPlan& plan,
-                     const std::string& path) {
+                     const TPath& path) {
     THasher hasher(image);
     TCommitResult result;
     result.File = entry.Shown();
     const std::unique_ptr<THeldFile> original = Inspect(held, {});
     if (plan.Replace)
-        original->RefuseSplittingLinks(entry);
+        original->RefuseSplittingLinks(entry, plan.Keep.For);
     const auto unchanged = [&] {
         if (plan.Before != nullptr)
             plan.Before->CheckUnchanged(entry, image);
@@ -134,8 +137,8 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     unchanged();
 
     if (plan.Backup) {
-        result.BackupFile = result.File + BackupSuffix;
-        result.Backup = original->KeepOriginal(entry, result.BackupFile);
+        result.BackupFile = result.File + plan.Keep.Suffix;
+        result.Backup = original->KeepOriginal(entry, result.BackupFile, plan.Keep);
         // The backup must be on the disk before the original's name goes to the new contents.
         if (result.Backup == TBackupState::Made)
             entry.Flush();
@@ -144,18 +147,19 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     struct TUndoBackup {
         const TFolderEntry& entry;
         const TCommitResult& result;
+        const char* suffix;
         bool done = false;
         ~TUndoBackup() {
             if (!done && result.Backup == TBackupState::Made)
-                entry.RemoveBackup();
+                entry.RemoveBackup(suffix);
         }
-    } undo{entry, result};
+    } undo{entry, result, plan.Keep.Suffix};
     if (plan.Replace) {
         // Only now, when the complete new contents are safely on disk.
         original->Release();
         temporary->Replace();
     } else if (!temporary->PublishAsNew()) {
-        RefuseExistingOutput(result.File, path);
+        RefuseExistingOutput(plan.Output, path);
     }
     undo.done = true;
     TestPause(TPhase::AfterRename);
@@ -169,63 +173,74 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
 
 }  // namespace
 
-TCommitResult EditFileAtomically(const std::string& path,
+TCommitResult EditFileAtomically(const TPath& path,
                                  const std::function<void(TMemoryStream&)>& edit,
                                  const TCommitOptions& options) {
     TestPause(TPhase::BeforeOpen);
     const bool elsewhere = !options.Output.empty();
-    if (elsewhere && Exists(options.Output))
-        RefuseExistingOutput(options.Output, path);
-    TFileStream original(path, elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
-    const std::unique_ptr<THeldFile> before = Inspect(original, {AbsolutePath(path)});
+    TPlan plan;
+    plan.Output = TPath(options.Output);
+    if (elsewhere && Exists(plan.Output))
+        RefuseExistingOutput(plan.Output, path);
+    TFileStream original(path.String(), elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
+    const std::unique_ptr<THeldFile> before = Inspect(original, {path.String()});
     TMemoryStream image(original);
     TestPause(TPhase::AfterRead);
     edit(image);
-    TPlan plan;
     plan.Verify = options.Verify;
     if (elsewhere) {
-        const std::unique_ptr<TFolderEntry> entry = NamedEntry(options.Output);
+        const std::unique_ptr<TFolderEntry> entry = NamedEntry(plan.Output);
         return Commit(*entry, original, original, before->Size(), image, plan, path);
     }
     plan.Replace = true;
     plan.Backup = options.Backup;
     plan.Before = before.get();
+    if (options.SameFirmware)
+        plan.Keep.Check = &options.SameFirmware;
     const std::unique_ptr<TFolderEntry> entry = HeldEntry(path, original);
     // The original is released when this returns, after the new contents have replaced it.
     return Commit(*entry, original, original, before->Size(), image, plan, path);
 }
 
-std::string BackupPathOf(const std::string& path) {
+std::string BackupPathOf(const TPath& path) {
     return ResolvedPath(path) + BackupSuffix;
 }
 
-TCommitResult RestoreBackup(const std::string& path,
-                            const std::function<void(TMemoryStream&)>& check,
+TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
                             const TCommitOptions& options) {
     const bool present = Exists(path);
     // The file is held as a patch holds it, so that no other instance of this tool works on it
     // meanwhile; a missing file is made anew.
     std::optional<TFileStream> current;
-    if (present)
-        current.emplace(path, TOpenMode::ReadWrite);
+    std::unique_ptr<THeldFile> before;
+    if (present) {
+        current.emplace(path.String(), TOpenMode::ReadWrite);
+        before = Inspect(*current, {path.String()});
+    }
     const std::unique_ptr<TFolderEntry> entry =
         present ? HeldEntry(path, *current) : NamedEntry(path);
-    TFileStream backup(entry->Shown() + BackupSuffix, TOpenMode::ReadOnly);
-    TMemoryStream image(backup);
-    check(image);
+    const std::unique_ptr<TFileStream> backup = OpenBackup(*entry, before.get());
+    TMemoryStream image(*backup);
+    check(image, present ? &*current : nullptr);
+    TestPause(TPhase::AfterRead);
     TPlan plan;
     plan.Replace = present;
     plan.Verify = options.Verify;
-    return Commit(*entry, present ? *current : backup, backup, image.Size(), image, plan, path);
+    plan.Before = before.get();
+    // The file it replaces, perhaps with the pictures put into it, is kept too.
+    plan.Backup = present && options.Backup;
+    plan.Keep.Suffix = PatchedSuffix;
+    plan.Keep.RefuseExisting = true;
+    plan.Keep.For = TCommitFor::Restore;
+    return Commit(*entry, present ? *current : *backup, *backup, image.Size(), image, plan, path);
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-    const std::string native = NativePath(path);
-    const std::string file = AbsolutePath(native);
-    const std::unique_ptr<TFolderEntry> entry = NamedEntry(native);
+void WriteFileAtomically(const TPath& path, std::span<const uint8_t> bytes) {
+    const std::string& file = path.String();
+    const std::unique_ptr<TFolderEntry> entry = NamedEntry(path);
     const auto size = static_cast<int64_t>(bytes.size());
     const std::unique_ptr<TTemporary> temporary =
-        NewTemporary(*entry, native, size, TTemporaryFor::NewFile);
+        NewTemporary(*entry, path, size, TTemporaryFor::NewFile);
     try {
         temporary->WriteBytes(bytes);
         temporary->GiveNewFileMode();

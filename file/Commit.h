@@ -9,15 +9,27 @@
 #include <span>
 #include <string>
 
+#include "file/Path.h"
 #include "file/Sha256.h"
 
 namespace kalvoro {
 
 class TMemoryStream;
+class TStream;
+
+// Looks at an existing backup's contents: empty when it holds the firmware the file holds, else
+// what it is instead, as the refusal says it ("is an X600XEDC2"). The file layer knows no
+// firmware; the engine gives this.
+using TBackupCheck = std::function<std::string(TStream& backup)>;
 
 struct TCommitOptions {
     // Keep the original as NAME.orig beside it when the result replaces it. An existing NAME.orig
-    // is never overwritten: the oldest original is the one worth keeping.
+    // is never overwritten: the oldest original is the one worth keeping. It is kept only when
+    // it is a regular file with no other name (or with the file itself as its second name, as a
+    // patch killed between the backup and the replacement leaves it), of the file's owner or of
+    // the user running this, and SameFirmware finds nothing wrong with it; otherwise the commit
+    // is refused (ERefusedError) before anything is written.
+    // RestoreBackup: keep the file it replaces as NAME.patched, which must not exist yet.
     bool Backup = true;
     // Where the result goes; empty: it replaces the file. A given file must not exist yet: it is
     // created whole in one rename, and the original is only read (no backup is needed).
@@ -25,19 +37,21 @@ struct TCommitOptions {
     // After the commit, read the result back from the disk (not from the system's cache) and
     // compare it with what was meant; EVerifyError when they differ.
     bool Verify = false;
+    // The check of an existing NAME.orig's contents (see Backup); unset: not checked.
+    TBackupCheck SameFirmware;
 };
 
 enum class TBackupState {
     None,  // not asked for, or the result went elsewhere
     Made,  // NAME.orig now holds the original
-    Kept,  // NAME.orig existed already and was left as it was
+    Kept,  // NAME.orig existed already, was found to be the original and left as it was
 };
 
 struct TCommitResult {
     std::string File;  // the file that holds the result, absolute, links resolved
     TSha256Digest Sha256{};
     TBackupState Backup = TBackupState::None;
-    std::string BackupFile;  // NAME.orig, absolute, when Made or Kept
+    std::string BackupFile;  // NAME.orig (NAME.patched by a restore), when Made or Kept
 };
 
 // Opens path exclusively (flock and a record lock where the file system has them; read-write, or
@@ -59,26 +73,32 @@ struct TCommitResult {
 // On any failure, the edit's own included, the temporary is removed, a backup made by this call
 // is removed again, the file is left byte-for-byte as it was and the error propagates unchanged;
 // only a failed verification, after the replacement, keeps the backup.
-TCommitResult EditFileAtomically(const std::string& path,
+TCommitResult EditFileAtomically(const TPath& path,
                                  const std::function<void(TMemoryStream&)>& edit,
                                  const TCommitOptions& options = {});
 
-// The backup of path: the file its links lead to, with ".orig" appended. Whether it exists is
-// not checked.
-std::string BackupPathOf(const std::string& path);
+// The backup of path: the file its links lead to, as the system names it, with ".orig"
+// appended. Whether it exists is not checked.
+std::string BackupPathOf(const TPath& path);
+
+// Looks at the backup to be restored: its contents, and the file it is to replace (nullptr when
+// that does not exist). What it raises propagates with nothing changed.
+using TRestoreCheck = std::function<void(TMemoryStream& backup, TStream* file)>;
 
 // Puts the backup (BackupPathOf(path)) back in path's place in one rename, the same way a commit
-// replaces a file; the backup itself stays. check runs first on the backup's contents; what it
-// raises propagates with nothing changed. options.Backup and options.Output are not used.
-// EFOpenError when the backup cannot be opened.
-TCommitResult RestoreBackup(const std::string& path,
-                            const std::function<void(TMemoryStream&)>& check,
+// replaces a file; the backup itself stays. The backup is opened through the file's folder
+// without following a link, and refused (ERefusedError) unless it is a regular file with no
+// other name than its own (or the file), of the file's owner or of the user running this. check
+// runs next; then, as in a patch, the file must be unchanged since it was opened
+// (EFileChangedError), and options.Backup keeps it as NAME.patched, refused when that exists.
+// options.Output is not used. EFOpenError when the backup cannot be opened.
+TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
                             const TCommitOptions& options = {});
 
 // Writes bytes as the file path, completely or not at all: into a new temporary in the same
 // folder, flushed, then renamed to path. Whatever path named before (a file, a symbolic link)
 // is replaced; a link is not followed. The file gets the permissions a new file gets. On any
 // failure the temporary is removed, path is as it was, and the error propagates.
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+void WriteFileAtomically(const TPath& path, std::span<const uint8_t> bytes);
 
 }  // namespace kalvoro

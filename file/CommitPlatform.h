@@ -3,7 +3,9 @@
 // is written once, in Commit.cpp. A commit calls, in this order:
 //
 //   entry = HeldEntry(path, original)    the destination: the held file's folder and name,
-//         | NamedEntry(path)             or a name that must not exist yet
+//         | NamedEntry(path)             or a name that must not exist yet (path: a TPath's,
+//                                        resolved by the system from here on)
+//   backup = OpenBackup(*entry, held)    a restore: NAME.orig through the folder, unfollowed
 //   before = Inspect(original, opened)   what the original was when it was read
 //   held  = Inspect(original, {})        what it is now;
 //   held->RefuseSplittingLinks(*entry)   a replace refuses a file with other names
@@ -13,15 +15,13 @@
 //     | tmp->GiveModeOf(*held) | tmp->GiveNewFileMode()
 //   tmp->Flush()                         the contents on the disk
 //   before->CheckUnchanged(*entry, image) the original is still what was read
-//   held->KeepOriginal(*entry)           NAME.orig; entry->RemoveBackup() undoes it
+//   held->KeepOriginal(*entry, ..., keep) NAME.orig (NAME.patched); entry->RemoveBackup() undoes it
 //   held->Release()                      the original let go where it would refuse the replace
 //   tmp->Replace() | tmp->PublishAsNew() the one rename (PublishAsNew: false when taken)
 //   entry->Flush()                       the rename made durable
-//   OpenReadBack(*entry, shown)          the result read back from the disk
+//   OpenReadBack(*entry, shown)          the result read back from the disk, through the folder
 //
-// Later the backup and the read-back are opened through the folder the entry holds and the name
-// it resolved; an existing NAME.orig checked before it is kept (KeepOriginal); on Windows the
-// replace may become ReplaceFileW (Replace).
+// On Windows the replace may become ReplaceFileW (Replace).
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +35,19 @@
 
 namespace kalvoro::commit {
 
+// What the commit does, for the words of its refusals.
+enum class TCommitFor { Patch, Restore };
+
+// How the original is kept beside the file.
+struct TKeep {
+    const char* Suffix = ".orig";
+    // An existing file of that name refuses the commit (a restore's NAME.patched); otherwise it
+    // is kept when it passes the backup rule (Commit.h, TCommitOptions::Backup).
+    bool RefuseExisting = false;
+    const TBackupCheck* Check = nullptr;  // its contents, where the engine gave a check
+    TCommitFor For = TCommitFor::Patch;
+};
+
 // The destination: its folder, held where the system allows, and its name there.
 class TFolderEntry {
   public:
@@ -43,14 +56,14 @@ class TFolderEntry {
     virtual std::string Shown() const = 0;
     // Makes a rename in the folder durable, where the system needs that.
     virtual void Flush() const = 0;
-    // Removes the NAME.orig this commit made, when the replacement failed after it.
-    virtual void RemoveBackup() const = 0;
+    // Removes the backup (NAME + suffix) this commit made, when the replacement failed after it.
+    virtual void RemoveBackup(const char* suffix) const = 0;
 };
 
 // The name path gives, in its folder: a link of that name is replaced, not followed.
-std::unique_ptr<TFolderEntry> NamedEntry(const std::string& path);
+std::unique_ptr<TFolderEntry> NamedEntry(const TPath& path);
 // The file held open as `held`, which path names: links are followed to it.
-std::unique_ptr<TFolderEntry> HeldEntry(const std::string& path, const TFileStream& held);
+std::unique_ptr<TFolderEntry> HeldEntry(const TPath& path, const TFileStream& held);
 
 // The open file the result replaces, or whose mode a result elsewhere takes.
 class THeldFile {
@@ -61,11 +74,13 @@ class THeldFile {
     virtual void CheckUnchanged(const TFolderEntry& entry, const TMemoryStream& image) const = 0;
     // EFileError for a file with other hard links than its own backup: a replace would split
     // them.
-    virtual void RefuseSplittingLinks(const TFolderEntry& entry) const = 0;
+    virtual void RefuseSplittingLinks(const TFolderEntry& entry, TCommitFor use) const = 0;
     // Its size when inspected.
     virtual int64_t Size() const = 0;
-    // Keeps the original as NAME.orig unless something of that name exists (Kept).
-    virtual TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup) = 0;
+    // Keeps the original as NAME + keep.Suffix (shown as `backup`); an existing file of that
+    // name is Kept when it passes the backup rule, else refused (ERefusedError).
+    virtual TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup,
+                                      const TKeep& keep) = 0;
     // Lets go of the file where holding it would refuse the replacement.
     virtual void Release() = 0;
 };
@@ -100,8 +115,14 @@ class TTemporary {
     virtual bool PublishAsNew() = 0;
 };
 
-std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const std::string& path,
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path,
                                          int64_t size, TTemporaryFor use);
+
+// The backup NAME.orig of a restore, opened through the entry's folder without following a link
+// and read-only. Refused (ERefusedError) unless it is a regular file with no other name than
+// its own (or the file), belonging to the owner of `file` (when there is one) or to the user
+// running this; EFOpenError when it cannot be opened.
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file);
 
 // The result as it lies on the disk, read past the system's cache.
 class TReadBack {
@@ -119,11 +140,13 @@ std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::st
 std::jthread StartQuietThread(std::function<void()> work);
 
 // Whether anything (a file, a link, a folder) has that name.
-bool Exists(const std::string& path);
-// The file path leads to, links resolved; AbsolutePath where it cannot be resolved.
-std::string ResolvedPath(const std::string& path);
+bool Exists(const TPath& path);
+// The file path leads to, as the system names it; the path itself where it cannot be resolved.
+std::string ResolvedPath(const TPath& path);
 
 constexpr const char* BackupSuffix = ".orig";
+// What a restore keeps the file it replaces as.
+constexpr const char* PatchedSuffix = ".patched";
 // Block size of the read-back and of copies.
 constexpr std::size_t VerifyChunk = 1u << 20;
 

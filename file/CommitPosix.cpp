@@ -18,11 +18,11 @@
 
 #include "file/Errors.h"
 #include "file/FileIdentityPosix.h"
-#include "file/Folders.h"
+#include "file/LongPathsPosix.h"
 #include "file/FolderPosix.h"
 #include "file/Messages.h"
 #include "file/Path.h"
-#include "file/SignalGuard.h"
+#include "file/SignalGuardPosix.h"
 #include "file/TestPause.h"
 
 namespace kalvoro::commit {
@@ -135,10 +135,86 @@ bool NoHardLinks(int error) {
            error == ENOSYS || error == ENOTSUP;
 }
 
+// An existing file `name` in the place, looked at as the backup rule asks, and opened without
+// following a link when it passes.
+struct TCandidate {
+    std::string Why;    // empty when it may be the original
+    bool Self = false;  // it is the file itself under a second name
+    int Fd = -1;
+};
+
+// The file (status `file`, nullptr when there is none) may keep `name` as its original when it
+// is a regular file with no other name, or the file's own second name, belonging to the file's
+// owner or to the user running this.
+TCandidate OpenCandidate(const TPlace& place, const std::string& name, const struct stat* file) {
+    TCandidate c;
+    struct stat b {};
+    if (::fstatat(place.Folder(), name.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0) {
+        c.Why = UnreadableText(SystemErrorText(errno));
+        return c;
+    }
+    if (S_ISLNK(b.st_mode)) {
+        c.Why = SymbolicLinkText();
+        return c;
+    }
+    if (S_ISDIR(b.st_mode)) {
+        c.Why = FolderText();
+        return c;
+    }
+    if (!S_ISREG(b.st_mode)) {
+        c.Why = NotRegularText();
+        return c;
+    }
+    c.Self = file != nullptr && b.st_dev == file->st_dev && b.st_ino == file->st_ino;
+    // The file's own second name, left by a patch killed before its rename, is the original.
+    if (b.st_nlink > 1 && !(c.Self && b.st_nlink == 2)) {
+        c.Why = OtherNamesText(static_cast<uint64_t>(b.st_nlink));
+        return c;
+    }
+    if (b.st_uid != ::geteuid() && (file == nullptr || b.st_uid != file->st_uid)) {
+        c.Why = OtherOwnerText(static_cast<uint64_t>(b.st_uid));
+        return c;
+    }
+    c.Fd = ::openat(place.Folder(), name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (c.Fd < 0) {
+        c.Why = errno == ELOOP ? SymbolicLinkText() : UnreadableText(SystemErrorText(errno));
+        return c;
+    }
+    struct stat opened {};
+    const int status = ::fcntl(c.Fd, F_GETFL);
+    if (::fstat(c.Fd, &opened) != 0 || opened.st_dev != b.st_dev || opened.st_ino != b.st_ino ||
+        status < 0 || ::fcntl(c.Fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(c.Fd);
+        c.Fd = -1;
+        c.Why = ChangedWhileLookedAtText();
+    }
+    return c;
+}
+
+// An existing backup is kept when it passes the rule and the engine's look at its contents;
+// otherwise the commit is refused before anything is written.
+TBackupState KeepExisting(const struct stat& st, const TPlace& place, const std::string& file,
+                          const std::string& backup, const TKeep& keep) {
+    if (keep.RefuseExisting)
+        throw ERefusedError(KeptExistsText(file, backup));
+    TCandidate c = OpenCandidate(place, place.Name() + keep.Suffix, &st);
+    if (c.Why.empty() && !c.Self && keep.Check != nullptr) {
+        TFileStream existing(c.Fd, backup);
+        c.Fd = -1;
+        c.Why = (*keep.Check)(existing);
+    }
+    if (c.Fd >= 0)
+        ::close(c.Fd);
+    if (!c.Why.empty())
+        throw ERefusedError(BackupNotOriginalText(file, backup, c.Why));
+    return TBackupState::Kept;
+}
+
 // The original, still held, copied into a new file that becomes the backup unless one appeared
 // meanwhile; flushed before it gets its name.
 TBackupState CopyBackup(int originalFd, const struct stat& st, const TPlace& place,
-                        const std::string& file, const std::string& backup) {
+                        const std::string& file, const std::string& backup, const TKeep& keep) {
     TPosixTemporary copy(place, backup, st.st_size);
     try {
         if (!CopyInKernel(originalFd, copy.Fd(), st.st_size)) {
@@ -163,17 +239,24 @@ TBackupState CopyBackup(int originalFd, const struct stat& st, const TPlace& pla
     } catch (const std::system_error& e) {
         FailBackup(file, backup, SystemErrorText(e.code().value()));
     }
-    return copy.PlaceAsNew(place.Name() + BackupSuffix) ? TBackupState::Made : TBackupState::Kept;
+    if (copy.PlaceAsNew(place.Name() + keep.Suffix))
+        return TBackupState::Made;
+    return KeepExisting(st, place, file, backup, keep);
 }
 
-// Keeps the original as NAME.orig unless something of that name exists: a second name for the
-// original's own contents where the file system allows, else a copy.
+bool SameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Keeps the original as NAME + suffix: a second name for the original's own contents where the
+// file system allows, else a copy. An existing file of that name is kept only as the rule
+// allows (KeepExisting).
 TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& place,
-                          const std::string& file, const std::string& backup) {
-    const std::string backupName = place.Name() + BackupSuffix;
+                          const std::string& file, const std::string& backup, const TKeep& keep) {
+    const std::string backupName = place.Name() + keep.Suffix;
     struct stat existing {};
     if (::fstatat(place.Folder(), backupName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-        return TBackupState::Kept;
+        return KeepExisting(st, place, file, backup, keep);
     if (errno != ENOENT)
         FailBackup(file, backup, SystemErrorText(errno));
     const int fault = TestFault(TFaultCall::Link);
@@ -182,24 +265,34 @@ TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& p
                                          backupName.c_str(), 0);
     if (rc == 0) {
         struct stat linked {};
-        if (::fstatat(place.Folder(), backupName.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
-            linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
+        struct stat named {};
+        const bool looked =
+            ::fstatat(place.Folder(), backupName.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0;
+        if (looked && SameInode(linked, st) && TestFault(TFaultCall::LinkedInode) == 0)
             return TBackupState::Made;
-        }
         ::unlinkat(place.Folder(), backupName.c_str(), 0);
+        // The name still leads to the held file, and only the new name reports another inode:
+        // the file system's inode numbers cannot be trusted (FUSE without stable ones), so a
+        // copy, which needs no inode to be the original's, serves.
+        if (looked &&
+            ::fstatat(place.Folder(), place.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameInode(named, st)) {
+            return CopyBackup(originalFd, st, place, file, backup, keep);
+        }
         FailBackup(file, backup, ReplacedWhilePatchingText());
     }
     if (errno == EEXIST)
-        return TBackupState::Kept;
+        return KeepExisting(st, place, file, backup, keep);
     if (!NoHardLinks(errno))
         FailBackup(file, backup, SystemErrorText(errno));
-    return CopyBackup(originalFd, st, place, file, backup);
+    return CopyBackup(originalFd, st, place, file, backup, keep);
 }
 
 // A file with several names would leave the others with the old contents when it is replaced;
 // a second name that is the file's own backup (left by a patch killed between the backup and
 // the replacement) is what a backup is for.
-void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std::string& file) {
+void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std::string& file,
+                          TCommitFor use) {
     if (st.st_nlink <= 1)
         return;
     struct stat backup {};
@@ -209,20 +302,21 @@ void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std:
         backup.st_dev == st.st_dev && backup.st_ino == st.st_ino) {
         return;
     }
-    throw EFileError(SplitLinksText(file, static_cast<uint64_t>(st.st_nlink)));
+    throw EFileError(
+        SplitLinksText(file, static_cast<uint64_t>(st.st_nlink), use == TCommitFor::Restore));
 }
 
 
 class TPosixEntry final : public TFolderEntry {
   public:
-    explicit TPosixEntry(const std::string& path) : place_(path) {}
-    TPosixEntry(const std::string& path, int held) : place_(path, held) {}
+    explicit TPosixEntry(const TPath& path) : place_(path.String()) {}
+    TPosixEntry(const TPath& path, int held) : place_(path.String(), held) {}
     std::string Shown() const override {
         return (std::filesystem::path(place_.ShownFolder()) / place_.Name()).string();
     }
     void Flush() const override { place_.Flush(); }
-    void RemoveBackup() const override {
-        const std::string name = place_.Name() + BackupSuffix;
+    void RemoveBackup(const char* suffix) const override {
+        const std::string name = place_.Name() + suffix;
         ::unlinkat(place_.Folder(), name.c_str(), 0);
     }
     const TPlace& Place() const { return place_; }
@@ -241,12 +335,14 @@ class TPosixHeld final : public THeldFile {
     void CheckUnchanged(const TFolderEntry& entry, const TMemoryStream& image) const override {
         kalvoro::commit::CheckUnchanged(fd_, st_, PlaceOf(entry), image, entry.Shown());
     }
-    void RefuseSplittingLinks(const TFolderEntry& entry) const override {
-        kalvoro::commit::RefuseSplittingLinks(PlaceOf(entry), st_, entry.Shown());
+    void RefuseSplittingLinks(const TFolderEntry& entry, TCommitFor use) const override {
+        kalvoro::commit::RefuseSplittingLinks(PlaceOf(entry), st_, entry.Shown(), use);
     }
     int64_t Size() const override { return static_cast<int64_t>(st_.st_size); }
-    TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup) override {
-        return kalvoro::commit::KeepOriginal(fd_, st_, PlaceOf(entry), entry.Shown(), backup);
+    TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup,
+                              const TKeep& keep) override {
+        return kalvoro::commit::KeepOriginal(fd_, st_, PlaceOf(entry), entry.Shown(), backup,
+                                             keep);
     }
     // The original is held until the commit returns: a rename over it is allowed.
     void Release() override {}
@@ -299,8 +395,10 @@ class TTemporaryFile final : public TTemporary {
 
 class TPosixReadBack final : public TReadBack {
   public:
-    TPosixReadBack(const std::string& file) : file_(file), block_(VerifyChunk) {
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // The result as the folder names it now: what the commit wrote, not a namesake elsewhere.
+    TPosixReadBack(const TPlace& place, const std::string& file)
+        : file_(file), block_(VerifyChunk) {
+        fd_ = ::openat(place.Folder(), place.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd_ < 0)
             throw EFOpenError(file, SystemErrorText(errno));
         if (::fdatasync(fd_) != 0)
@@ -338,11 +436,11 @@ class TPosixReadBack final : public TReadBack {
 
 }  // namespace
 
-std::unique_ptr<TFolderEntry> NamedEntry(const std::string& path) {
+std::unique_ptr<TFolderEntry> NamedEntry(const TPath& path) {
     return std::make_unique<TPosixEntry>(path);
 }
 
-std::unique_ptr<TFolderEntry> HeldEntry(const std::string& path, const TFileStream& held) {
+std::unique_ptr<TFolderEntry> HeldEntry(const TPath& path, const TFileStream& held) {
     return std::make_unique<TPosixEntry>(path, Fd(held));
 }
 
@@ -356,30 +454,43 @@ std::unique_ptr<THeldFile> Inspect(TFileStream& file, const TInspect& how) {
     return std::make_unique<TPosixHeld>(Fd(file), st);
 }
 
-std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const std::string& path,
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path,
                                          int64_t size, TTemporaryFor use) {
-    const std::string shown = use == TTemporaryFor::Commit ? entry.Shown() : AbsolutePath(path);
+    const std::string shown = use == TTemporaryFor::Commit ? entry.Shown() : path.String();
     return std::make_unique<TTemporaryFile>(PlaceOf(entry), shown, size);
 }
 
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file) {
+    const TPlace& place = PlaceOf(entry);
+    const std::string name = place.Name() + BackupSuffix;
+    const std::string shown = entry.Shown() + BackupSuffix;
+    struct stat st {};
+    if (::fstatat(place.Folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        throw EFOpenError(shown, SystemErrorText(errno));
+    const TCandidate c =
+        OpenCandidate(place, name, file != nullptr ? &HeldOf(*file).Status() : nullptr);
+    if (!c.Why.empty())
+        throw ERefusedError(BackupRefusedText(entry.Shown(), shown, c.Why));
+    return std::make_unique<TFileStream>(c.Fd, shown);
+}
+
 std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::string& shown) {
-    (void)entry;
-    return std::make_unique<TPosixReadBack>(shown);
+    return std::make_unique<TPosixReadBack>(PlaceOf(entry), shown);
 }
 
 std::jthread StartQuietThread(std::function<void()> work) {
     return StartSignalFreeThread(std::move(work));
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const TPath& path) {
     struct stat st {};
-    return ::lstat(NativePath(path).c_str(), &st) == 0;
+    return ::lstat(path.String().c_str(), &st) == 0;
 }
 
-std::string ResolvedPath(const std::string& path) {
-    char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+std::string ResolvedPath(const TPath& path) {
+    char* resolved = ::realpath(path.String().c_str(), nullptr);
     if (resolved == nullptr)
-        return AbsolutePath(path);
+        return path.String();
     std::string target(resolved);
     ::free(resolved);
     return target;

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "file/Errors.h"
-#include "file/Folders.h"
+#include "file/LongPathsPosix.h"
 #include "file/Messages.h"
 #include "file/Path.h"
-#include "file/SignalGuard.h"
+#include "file/SignalGuardPosix.h"
 #include "file/StreamPlatform.h"
 #include "file/TestPause.h"
 
@@ -122,6 +122,9 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
         fail(SystemErrorText(error));
     handle_ = fd;
 }
+
+TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
+    : path_(path), handle_(adopted) {}
 
 TFileStream::~TFileStream() {
     Close();

@@ -40,9 +40,19 @@ OVERLAPPED At(int64_t position) {
     return o;
 }
 
+bool IsDevicePath(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    return slash(path[0]) && slash(path[1]) && path[2] == '.' && slash(path[3]);
+}
+
 }  // namespace
 
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
+    // "\\.\" names devices (a drive, a disk, a port); a file through it would be read as one.
+    if (IsDevicePath(path))
+        throw EFOpenError(AbsolutePath(path), NotRegularFileText());
     const DWORD access = GENERIC_READ | (mode == TOpenMode::ReadWrite ? GENERIC_WRITE : 0);
     // Windows refuses to write a file with the read-only attribute; asked here as well, because
     // an administrator (or wine as root) would be let through, and the replacement with it.
@@ -50,7 +60,8 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     if (mode == TOpenMode::ReadWrite && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        throw EFOpenError(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED));
+        throw EFOpenError(AbsolutePath(path),
+                          ReadOnlyReasonText(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED)));
     }
     // Share mode 0: no other open of the file succeeds while this one holds it.
     HANDLE h = CreateFileW(WidePath(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
@@ -64,6 +75,9 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     }
     handle_ = reinterpret_cast<TNativeHandle>(h);
 }
+
+TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
+    : path_(path), handle_(adopted) {}
 
 TFileStream::~TFileStream() {
     Close();

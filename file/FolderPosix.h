@@ -10,15 +10,18 @@
 #include <string>
 #include <system_error>
 
+#include <climits>
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "file/Errors.h"
-#include "file/Folders.h"
+#include "file/LongPathsPosix.h"
 #include "file/Messages.h"
 #include "file/Path.h"
-#include "file/SignalGuard.h"
+#include "file/SignalGuardPosix.h"
 #include "file/TestPause.h"
 
 namespace kalvoro::commit {
@@ -29,17 +32,55 @@ namespace kalvoro::commit {
     throw std::system_error(error, std::generic_category());
 }
 
+// The folder as the system names it now: where the descriptor leads (links and ".." resolved
+// by the system, not by the letters of the path); `written`, the path it was opened by,
+// resolved where the system cannot tell.
+inline std::string FolderName(int folder, const std::string& written) {
+#ifdef __linux__
+    const std::string self = "/proc/self/fd/" + std::to_string(folder);
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(self.c_str(), target.data(), target.size());
+        if (n < 0)
+            break;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            if (!target.empty() && target[0] == '/')
+                return target;
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+#endif
+#ifdef F_GETPATH
+    char buffer[PATH_MAX];
+    if (::fcntl(folder, F_GETPATH, buffer) == 0)
+        return buffer;
+#endif
+    if (char* resolved = ::realpath(written.c_str(), nullptr)) {
+        std::string result(resolved);
+        ::free(resolved);
+        return result;
+    }
+    return written;
+}
+
 // The folder of the file (links followed), held as a descriptor, and the file's name in it:
 // every later step works relative to it, so that no path has to be whole and short.
 class TPlace {
   public:
-    // The name path gives, in its folder: a link of that name is replaced, not followed.
-    explicit TPlace(const std::string& path) { OpenFolderOf(path); }
+    // The name `path` (absolute, as TPath made it) gives, in its folder: a link of that name is
+    // replaced, not followed.
+    explicit TPlace(const std::string& path) : path_(path) {
+        OpenFolderOf(path);
+        Resolved();
+    }
 
-    // The file held open as heldFd, which path names: links are followed to it.
-    TPlace(const std::string& path, int heldFd) {
+    // The file held open as heldFd, which path names: links are followed to it, each relative
+    // to the folder the system reached, never by the letters of a path.
+    TPlace(const std::string& path, int heldFd) : path_(path) {
         const auto fail = [&](int error) {
-            throw EFOpenError(AbsolutePath(path), SystemErrorText(error));
+            throw EFOpenError(path, SystemErrorText(error));
         };
         OpenFolderOf(path);
         struct stat named {};
@@ -59,14 +100,14 @@ class TPlace {
                 fail(errno);
             ::close(folder_);
             folder_ = next;
-            shownFolder_ = absolute ? std::filesystem::path(targetFolder)
-                                    : (shownFolder_ / targetFolder).lexically_normal();
+            written_ = absolute ? targetFolder : written_ + "/" + targetFolder;
         }
         struct stat held {};
         if (::fstat(heldFd, &held) != 0 || held.st_dev != named.st_dev ||
             held.st_ino != named.st_ino) {
-            throw EFOpenError(AbsolutePath(path), ReplacedWhileOpeningText());
+            throw EFOpenError(path, ReplacedWhileOpeningText());
         }
+        Resolved();
     }
     ~TPlace() {
         if (folder_ >= 0)
@@ -91,20 +132,20 @@ class TPlace {
 
   private:
     void OpenFolderOf(const std::string& path) {
-        std::string folder;
-        SplitPath(NativePath(path), folder, name_);
-        shownFolder_ = std::filesystem::path(AbsolutePath(path)).parent_path();
-        folder_ = OpenFolder(AT_FDCWD, folder);
+        SplitPath(path, written_, name_);
+        folder_ = OpenFolder(AT_FDCWD, written_);
         if (folder_ < 0)
-            throw EFOpenError(AbsolutePath(path), SystemErrorText(errno));
+            throw EFOpenError(path, SystemErrorText(errno));
     }
+
+    void Resolved() { shownFolder_ = FolderName(folder_, written_); }
 
     std::string ReadLink() const {
         std::string target(256, '\0');
         for (;;) {
             const ssize_t n = ::readlinkat(folder_, name_.c_str(), target.data(), target.size());
             if (n < 0)
-                throw EFOpenError(shownFolder_ / name_, SystemErrorText(errno));
+                throw EFOpenError(path_, SystemErrorText(errno));
             if (static_cast<std::size_t>(n) < target.size()) {
                 target.resize(static_cast<std::size_t>(n));
                 return target;
@@ -113,8 +154,10 @@ class TPlace {
         }
     }
 
+    std::string path_;
     int folder_ = -1;
     std::string name_;
+    std::string written_;  // the folder's path as the links wrote it
     std::filesystem::path shownFolder_;
 };
 

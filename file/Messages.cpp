@@ -76,6 +76,14 @@ TMessage SetSizeFailureText(const std::string& file, const TMessage& reason) {
                reason);
 }
 
+TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "%1: the file is read-only. Clear its read-only "
+                                         "attribute (in its Properties, or with attrib -r \"%2\") "
+                                         "and try again"),
+               reason, file);
+}
+
 TMessage ChangedMeanwhileText(const std::string& file) {
     return Msg("File",
                QT_TRANSLATE_NOOP("File", "The file \"%1\" was changed by another program after it "
@@ -146,13 +154,77 @@ TMessage RenameFailureText(const std::string& from, const std::string& to,
                from, to, reason);
 }
 
-TMessage SplitLinksText(const std::string& file, uint64_t links) {
+TMessage SplitLinksText(const std::string& file, uint64_t links, bool restoring) {
+    if (restoring) {
+        return MsgN("File",
+                    QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\": it has %n hard links, "
+                                              "and restoring it would split them (the other names "
+                                              "would keep the patched contents). Remove its other "
+                                              "names and restore again; the file was not changed"),
+                    static_cast<int>(links), file);
+    }
     return MsgN("File",
                 QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\": it has %n hard links, and a "
                                           "patch would split them (the other names would keep the "
                                           "old contents). Copy the file and patch the copy; the "
                                           "file was not changed"),
                 static_cast<int>(links), file);
+}
+
+TMessage SymbolicLinkText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "is a symbolic link"));
+}
+
+TMessage FolderText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "is a folder"));
+}
+
+TMessage NotRegularText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "is not a regular file"));
+}
+
+TMessage OtherNamesText(uint64_t names) {
+    return MsgN("File", QT_TRANSLATE_NOOP("File", "has %n names (another name could change it)"),
+                static_cast<int>(names));
+}
+
+TMessage OtherOwnerText(uint64_t uid) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "belongs to user %1"), std::to_string(uid));
+}
+
+TMessage UnreadableText(const TMessage& reason) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "cannot be read (%1)"), reason);
+}
+
+TMessage ChangedWhileLookedAtText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "was replaced while it was looked at"));
+}
+
+TMessage BackupNotOriginalText(const std::string& file, const std::string& backup,
+                               const TMessage& what) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\": its backup \"%2\" exists "
+                                         "already and %3, so it cannot be kept as the original. "
+                                         "Move it away, or patch without a backup (--no-backup); "
+                                         "the file was not changed"),
+               file, backup, what);
+}
+
+TMessage BackupRefusedText(const std::string& file, const std::string& backup,
+                           const TMessage& what) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\" from \"%2\": the backup %3, "
+                                         "so it cannot be the original; the file was not changed"),
+               file, backup, what);
+}
+
+TMessage KeptExistsText(const std::string& file, const std::string& kept) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\": \"%2\" exists already, and "
+                                         "a restore keeps the file it replaces under that name. "
+                                         "Move it away, or restore without keeping the file "
+                                         "(--no-backup); the file was not changed"),
+               file, kept);
 }
 
 TMessage OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
@@ -186,6 +258,52 @@ TMessage AttributeRefusedText(const std::string& file, const std::string& name,
                                          "(%3). Patch it as root, or copy the file without that "
                                          "attribute and patch the copy; the file was not changed"),
                file, name, reason);
+}
+
+TMessage IdentityRefusedText(const std::string& file, const TMessage& what,
+                             const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot change file \"%1\" without losing its %2: it "
+                                         "cannot be given to the new copy (%3). Try again as an "
+                                         "administrator, or copy the file without it and change "
+                                         "the copy; the file was not changed"),
+               file, what, reason);
+}
+
+TMessage AccessListName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "access list (its permissions)"));
+}
+
+TMessage AttributeName(const std::string& attribute) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "\"%1\" attribute"), attribute);
+}
+
+TMessage AttributesName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "attributes"));
+}
+
+TMessage CreationTimeName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "creation time"));
+}
+
+TMessage StreamName(const std::string& stream) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "alternate data stream \"%1\""), stream);
+}
+
+TMessage StreamsName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "alternate data streams"));
+}
+
+TMessage CompressionName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "compression"));
+}
+
+TMessage EncryptionName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "encryption"));
+}
+
+TMessage CameOutWithoutText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "the new copy came out without it"));
 }
 
 TMessage NewContentsFailureText(const std::string& file, const std::string& folder, int error,

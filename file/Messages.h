@@ -20,6 +20,8 @@ TMessage InvalidPositionText();
 TMessage NotRegularFileText();
 TMessage InUseText();
 TMessage SetSizeFailureText(const std::string& file, const TMessage& reason);
+// The system's reason for refusing to write a read-only file, and how to clear it (Windows).
+TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason);
 
 // ---- The commit --------------------------------------------------------------------------
 TMessage ChangedMeanwhileText(const std::string& file);
@@ -37,13 +39,46 @@ TMessage ReplaceFailureText(const std::string& file, const TMessage& reason,
                                bool unchanged);
 TMessage RenameFailureText(const std::string& from, const std::string& to,
                               const TMessage& reason);
-TMessage SplitLinksText(const std::string& file, uint64_t links);
+// restoring: the file was to be restored, not patched.
+TMessage SplitLinksText(const std::string& file, uint64_t links, bool restoring);
+
+// What an existing backup is that keeps it from being the original: the fragments complete
+// "the backup ...".
+TMessage SymbolicLinkText();
+TMessage FolderText();
+TMessage NotRegularText();
+TMessage OtherNamesText(uint64_t names);
+TMessage OtherOwnerText(uint64_t uid);
+TMessage UnreadableText(const TMessage& reason);
+TMessage ChangedWhileLookedAtText();
+// A patch that finds an existing backup that cannot be the original (what: a fragment above,
+// or the engine's "is an X600XEDC2").
+TMessage BackupNotOriginalText(const std::string& file, const std::string& backup,
+                                  const TMessage& what);
+// A restore whose backup is refused.
+TMessage BackupRefusedText(const std::string& file, const std::string& backup,
+                              const TMessage& what);
+// A restore that would keep the file as `kept`, which exists already.
+TMessage KeptExistsText(const std::string& file, const std::string& kept);
 TMessage OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
                              const TMessage& reason);
 TMessage ModeRefusedText(const std::string& file, unsigned mode, const TMessage& got);
 TMessage ModeCameOutText(unsigned mode);
 TMessage AttributeRefusedText(const std::string& file, const std::string& name,
                                  const TMessage& reason);
+// A replace that could not give the result something of the original's (Windows): `what` is
+// one of the names below, `reason` the system's text.
+TMessage IdentityRefusedText(const std::string& file, const TMessage& what,
+                                const TMessage& reason);
+TMessage AccessListName();
+TMessage AttributeName(const std::string& attribute);
+TMessage AttributesName();
+TMessage CreationTimeName();
+TMessage StreamName(const std::string& stream);
+TMessage StreamsName();
+TMessage CompressionName();
+TMessage EncryptionName();
+TMessage CameOutWithoutText();
 
 // The sentence for the system's `error` (errno) met while the new contents of `file` (`size`
 // bytes) were written beside it in `folder`: a full disk says how much room a patch needs, a

@@ -24,7 +24,7 @@ std::string AbsolutePath(const std::string& path) {
     const std::string native = NativePath(path);
     const std::u8string u8(native.begin(), native.end());
     std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(u8), ec);
+    const std::filesystem::path p = Absolute(std::filesystem::path(u8), ec);
     if (ec)
         return native;
     const std::u8string result = Normalised(p).u8string();

@@ -22,6 +22,10 @@ std::string NativePath(const std::string& path) {
     return result;
 }
 
+std::filesystem::path Absolute(const std::filesystem::path& path, std::error_code& ec) {
+    return std::filesystem::absolute(path, ec);
+}
+
 // ".." is taken back lexically except after a symbolic link: the system resolves "link/.." from
 // where the link leads, so from there on the path stays as written.
 std::filesystem::path Normalised(const std::filesystem::path& absolute) {

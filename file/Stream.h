@@ -122,6 +122,9 @@ constexpr TNativeHandle NoHandle = -1;
 class TFileStream final : public TStream {
   public:
     TFileStream(const std::string& path, TOpenMode mode);
+    // Takes over a handle the file layer opened itself (a regular file, read-only, not locked);
+    // path is what messages name.
+    TFileStream(TNativeHandle adopted, const std::string& path);
     ~TFileStream() override;
 
     std::size_t Read(void* buffer, std::size_t count) override;

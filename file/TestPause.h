@@ -20,6 +20,8 @@ enum class TFaultCall {
     RecordLock,  // "record-lock"
     Tmpfile,     // "tmpfile": the unnamed temporary
     Link,        // "link": the backup's second name
+    LinkedInode, // "linked-inode": the second name reports another inode (FUSE without stable
+                 // inode numbers)
     Rename,      // "rename": the replacement
 };
 

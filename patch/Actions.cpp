@@ -21,6 +21,34 @@ TIdentification Identify(const TPath& path) {
     return result;
 }
 
+TFirmwareKind KindOf(TStream& image) {
+    TFirmwareKind kind;
+    const int signed_ = AnalyzeStream(image);
+    const int table = RecognizeByIconTable(image);
+    kind.Signed = signed_ >= 0;
+    kind.Patched = table >= 0;
+    kind.Version = kind.Signed ? signed_ : table;
+    return kind;
+}
+
+std::string KindText(const TFirmwareKind& kind) {
+    if (kind.Version < 0)
+        return "no known version";
+    const std::string name = KnownFirmwares[kind.Version].Name;
+    if (!kind.Patched)
+        return "an unpatched " + name;
+    return (kind.Signed ? "an upper-memory-patched " : "a language-patched ") + name;
+}
+
+TBackupCheck SameFirmwareAs(const TFirmwareKind* file) {
+    return [file](TStream& backup) -> std::string {
+        const TFirmwareKind kind = KindOf(backup);
+        if (kind.Version == file->Version)
+            return "";
+        return "is " + KindText(kind) + " while the file is " + KindText(*file);
+    };
+}
+
 TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choice) {
     TFirmwareDecision decision;
     if (choice.Chosen < 0 && !choice.FoundIfNone)
@@ -55,8 +83,10 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
                        const TIconParams& P, const TPatchOptions& options) {
     const TOffsetsStruct S = DerivedFirmware(decision.Version);
     TPatchResult result;
+    TFirmwareKind kind;
     const auto patch = [&](TMemoryStream& image) {
         CheckStillIdentified(image, path, decision.Found);
+        kind = KindOf(image);
         if (method == TPatchMethod::Languages)
             RefuseRemovedLanguages(image, path, S);
         result.Count = ApplyPatch(image, method, S, P, &result.Edits);
@@ -67,26 +97,36 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
         TMemoryStream image(file);
         patch(image);
     } else {
-        result.Commit = EditFileAtomically(path.String(), patch, options.Commit);
+        TCommitOptions commit = options.Commit;
+        commit.SameFirmware = SameFirmwareAs(&kind);
+        result.Commit = EditFileAtomically(path, patch, commit);
     }
     return result;
 }
 
 TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options) {
     TRestoreResult result;
-    result.BackupFile = BackupPathOf(path.String());
+    result.BackupFile = BackupPathOf(path);
     std::error_code error;
     const std::u8string backup(result.BackupFile.begin(), result.BackupFile.end());
-    if (!std::filesystem::exists(std::filesystem::path(backup), error))
+    // A link that leads nowhere is a backup too, and refused as one.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(backup, error)))
         return result;
     // Leaves the commit before anything is written.
     struct TNotOriginal {};
     try {
         result.Commit = RestoreBackup(
-            path.String(),
-            [&](TMemoryStream& copy) {
-                result.Version = AnalyzeStream(copy);
-                if (result.Version < 0 && !force)
+            path,
+            [&](TMemoryStream& copy, TStream* file) {
+                result.Backup = KindOf(copy);
+                result.Version = result.Backup.Signed ? result.Backup.Version : -1;
+                if (file != nullptr)
+                    result.File = KindOf(*file);
+                const bool otherVersion = result.Backup.Version >= 0 &&
+                                          result.File.Version >= 0 &&
+                                          result.Backup.Version != result.File.Version;
+                result.Forceable = result.Backup.Version < 0;
+                if (otherVersion || result.Backup.Patched || (result.Forceable && !force))
                     throw TNotOriginal{};
             },
             options);

@@ -26,6 +26,23 @@ struct TIdentification {
 // leaves. An open failure raises EFOpenError.
 TIdentification Identify(const TPath& path);
 
+// What an image is, as the backup rule compares it.
+struct TFirmwareKind {
+    int Version = -1;      // by its signature, or else by the icon table a patch leaves; -1
+    bool Signed = false;   // it carries its version's signature
+    bool Patched = false;  // its icon table is one a patch wrote
+};
+TFirmwareKind KindOf(TStream& image);
+
+// The words for a kind: "an unpatched X10XEWK2", "an upper-memory-patched X10XEWK2", "a
+// language-patched X600XEDC2", "no known version".
+std::string KindText(const TFirmwareKind& kind);
+
+// The commit's look at an existing NAME.orig of a file of kind *file (read when the check runs):
+// it must be the same version, each by its signature or, patched, by its icon table. A file of
+// no known version takes a backup of no known version.
+TBackupCheck SameFirmwareAs(const TFirmwareKind* file);
+
 // How the version to patch as was chosen.
 struct TFirmwareChoice {
     int Chosen = -1;           // the version chosen, -1 for none
@@ -88,20 +105,27 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
 enum class TRestoreOutcome {
     Restored,     // the backup is back in the file's place
     NoBackup,     // there is no backup: nothing was changed
-    NotOriginal,  // the backup is no unpatched known version, and force was not given
+    NotOriginal,  // the backup cannot be the original (Backup says what it is): nothing changed
 };
 
 struct TRestoreResult {
     TRestoreOutcome Outcome = TRestoreOutcome::NoBackup;
     std::string BackupFile;  // where the backup is (or was looked for)
     int Version = -1;        // what identification found in the backup
-    TCommitResult Commit;    // when Restored
+    TCommitResult Commit;    // when Restored; Commit.BackupFile is NAME.patched when kept
+    // NotOriginal: what the backup is ("an upper-memory-patched X10XEWK2"), what the file is,
+    // and whether force would let it through (only a backup of no known version).
+    TFirmwareKind Backup;
+    TFirmwareKind File;
+    bool Forceable = false;
 };
 
-// Puts the file's backup (NAME.orig) back in one step, all or nothing, after checking that it
-// carries the signature of a known version (unless force). The backup stays; a missing file is
-// made anew. options.Verify reads the result back; the rest of options is not used. File errors
-// propagate.
+// Puts the file's backup (NAME.orig) back in one step, all or nothing. The backup must be an
+// unpatched known version, the file's own when the file's version is known; force lets through
+// only a backup of no known version at all, never another version or a patched one. The file
+// layer's rule comes first (RestoreBackup: no link, one name, the owner's). The backup stays; a
+// missing file is made anew; the file it replaces is kept as NAME.patched unless
+// !options.Backup. options.Verify reads the result back. File errors propagate.
 TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options = {});
 
 }  // namespace kalvoro

@@ -114,7 +114,7 @@ std::vector<uint8_t> EncodePng(const TPicture& picture) {
 void SavePicturePng(const TPicture& picture, const std::string& path) {
     const std::vector<uint8_t> png = EncodePng(picture);
     try {
-        WriteFileAtomically(path, png);
+        WriteFileAtomically(TPath(path), png);
     } catch (const EStreamError& e) {
         throw EImageError("Cannot write image \"" + path + "\": " + e.what());
     }

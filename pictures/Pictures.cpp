@@ -364,10 +364,16 @@ TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
                                      std::span<const int> slots,
                                      std::span<const TPicture> pictures, TDither dither,
                                      const TCommitOptions& options) {
+    TFirmwareKind kind;
+    TCommitOptions commit = options;
+    commit.SameFirmware = SameFirmwareAs(&kind);
     return EditFileAtomically(
-        path.String(),
-        [&](TMemoryStream& copy) { ImportPictures(copy, tableAddr, slots, pictures, dither); },
-        options);
+        path,
+        [&](TMemoryStream& copy) {
+            kind = KindOf(copy);
+            ImportPictures(copy, tableAddr, slots, pictures, dither);
+        },
+        commit);
 }
 
 }  // namespace kalvoro

@@ -473,7 +473,7 @@ void TForm1::OpenPictures() {
 void TForm1::RestoreOriginalFile() {
     const TPath path = FileName();
     const QString file = QDir::toNativeSeparators(U(path.String()));
-    const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path.String())));
+    const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path)));
     if (!AskYesNo(this,
                   U("Вернуть исходный файл?\n\nФайл ") + file + U(" будет заменён копией ") +
                       backup +
@@ -489,12 +489,14 @@ void TForm1::RestoreOriginalFile() {
                                   U(" не изменён."));
             return;
         case TRestoreOutcome::NotOriginal:
-            ShowMessage(this, kept +
-                                  U(" — не исходная прошивка известной версии (в ней нет подписи "
-                                    "ни одной версии), файл ") +
-                                  file +
-                                  U(" не изменён. Вернуть её всё же можно командой kalvoro-cli "
-                                    "restore --force."));
+            // Force lets through only a backup of no known version, never another version or a
+            // patched one.
+            ShowMessage(this, kept + U(" — не исходная прошивка этого файла, файл ") + file +
+                                  U(" не изменён.") +
+                                  (result.Forceable
+                                       ? U(" Вернуть её всё же можно командой kalvoro-cli "
+                                           "restore --force.")
+                                       : QString()));
             return;
         case TRestoreOutcome::Restored:
             break;
@@ -504,7 +506,13 @@ void TForm1::RestoreOriginalFile() {
         IsKnownFirmware(result.Version)
             ? U(" (") + U(KnownFirmwares[static_cast<std::size_t>(result.Version)].Name) + U(")")
             : QString();
-    ShowMessage(this, U("Файл ") + file + U(" восстановлен из ") + kept + version + U("."));
+    const QString patched =
+        result.Commit.BackupFile.empty()
+            ? QString()
+            : U(" Изменённый файл сохранён как ") +
+                  QDir::toNativeSeparators(U(result.Commit.BackupFile)) + U(".");
+    ShowMessage(this,
+                U("Файл ") + file + U(" восстановлен из ") + kept + version + U(".") + patched);
 }
 
 void TForm1::ShowAbout() {

@@ -95,8 +95,8 @@ TEST(CliBackup, APatchKeepsTheOriginalAsItsOwnFile) {
     }
 }
 
-// The oldest original is the one worth keeping: a second patch, and a patch that finds an
-// unrelated file of the backup's name, leave it as it is and say so.
+// The oldest original is the one worth keeping: a second patch leaves it as it is and says so;
+// a patch that finds an unrelated file of the backup's name refuses, as it is no original.
 TEST(CliBackup, AnExistingBackupIsNeverOverwritten) {
     TempDir dir;
     const std::string file = Utf8(dir / "fw.bin");
@@ -120,9 +120,11 @@ TEST(CliBackup, AnExistingBackupIsNeverOverwritten) {
     WriteWholeFile(other, original);
     WriteWholeFile(other + ".orig", {1, 2, 3});
     const testing::TExit unrelated = RunCli({"patch", "languages", other});
-    ASSERT_EQ(unrelated.code, 0) << unrelated.err;
-    EXPECT_TRUE(Contains(unrelated.err, "exists already")) << unrelated.err;
+    ASSERT_EQ(unrelated.code, 3) << unrelated.err;
+    EXPECT_TRUE(Contains(unrelated.err, "exists already and is no known version")) << unrelated.err;
+    EXPECT_TRUE(Contains(unrelated.err, "--no-backup")) << unrelated.err;
     EXPECT_EQ(ReadWholeFile(other + ".orig"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(ReadWholeFile(other) == original);
 }
 
 // --no-backup keeps nothing; a refused or failed patch keeps nothing either.
@@ -188,8 +190,13 @@ TEST(CliRestore, RoundTrip) {
                              "restored from " + fs::canonical(file).string() + ".orig (X10XEWK2)"))
             << restore.out;
         EXPECT_TRUE(Contains(restore.out, ShaLine(file))) << restore.out;
+        // The patched file it replaced is kept.
+        EXPECT_TRUE(Contains(restore.out,
+                             "Patched file kept as " + fs::canonical(file).string() + ".patched"))
+            << restore.out;
+        EXPECT_TRUE(ReadWholeFile(file + ".patched") == PatchedInMemory(method));
         EXPECT_EQ(testing::FolderEntries(dir.Path()),
-                  (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
+                  (std::set<std::string>{"fw.bin", "fw.bin.orig", "fw.bin.patched"}));
 
         const testing::TExit again = RunCli({"patch", method, file});
         EXPECT_EQ(again.code, 0) << again.err;
@@ -223,7 +230,9 @@ TEST(CliRestore, RefusesWithoutABackupOrWithAPatchedOne) {
     EXPECT_EQ(forced.code, 0) << forced.err;
     EXPECT_TRUE(Contains(forced.out, "(no known version)")) << forced.out;
     EXPECT_TRUE(ReadWholeFile(file) == other);
-    EXPECT_EQ(testing::FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
+    EXPECT_TRUE(ReadWholeFile(file + ".patched") == patched);
+    EXPECT_EQ(testing::FolderEntries(dir.Path()),
+              (std::set<std::string>{"fw.bin", "fw.bin.orig", "fw.bin.patched"}));
 }
 
 TEST(CliRestore, RemakesADeletedFile) {

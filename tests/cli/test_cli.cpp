@@ -581,6 +581,8 @@ TEST(CliPatch, EitherTraceOfRemovedLanguagesIsRecognised) {
     // language patch.
     for (int profile = 0; profile < KnownFirmwareCount; ++profile) {
         SCOPED_TRACE(profile);
+        // The backup of the last profile is no original of this one.
+        fs::remove(path.string() + ".orig");
         WriteWholeFile(path, BuildFixtureImage(profile));
         EXPECT_EQ(RunCli({"patch", "upper", path.string()}).code, 0);
         const TRun again = RunCli({"patch", "languages", path.string()});

@@ -60,7 +60,7 @@ TEST(CommitOptions, WhatEachWayOfWritingReports) {
         options.Backup = c.backup;
         options.Output = c.output ? output : "";
         options.Verify = c.verify;
-        const TCommitResult result = EditFileAtomically(file, Edit, options);
+        const TCommitResult result = EditFileAtomically(TPath(file), Edit, options);
 
         const std::string written = c.output ? output : file;
         EXPECT_EQ(result.File, fs::canonical(written).string());
@@ -98,7 +98,7 @@ TEST(CommitOptions, AnExistingDestinationIsRefusedBeforeAnythingIsWritten) {
     TCommitOptions options;
     options.Output = (dir / "link.bin").string();
     EXPECT_THROW(EditFileAtomically(
-                     file, [&](TMemoryStream&) { ran = true; }, options),
+                     TPath(file), [&](TMemoryStream&) { ran = true; }, options),
                  EFileError);
     EXPECT_FALSE(ran);
 #ifdef _WIN32
@@ -115,12 +115,12 @@ TEST(CommitOptions, RestoreRunsTheCheckFirst) {
     TempDir dir;
     const std::string file = (dir / "fw.bin").string();
     WriteWholeFile(file, kOriginal);
-    EditFileAtomically(file, Edit);
+    EditFileAtomically(TPath(file), Edit);
     ASSERT_EQ(ReadWholeFile(file), kEdited);
 
     std::vector<uint8_t> seen;
-    EXPECT_THROW(RestoreBackup(file,
-                               [&](TMemoryStream& backup) {
+    EXPECT_THROW(RestoreBackup(TPath(file),
+                               [&](TMemoryStream& backup, TStream*) {
                                    seen = backup.Bytes();
                                    throw std::runtime_error("no");
                                }),
@@ -128,12 +128,16 @@ TEST(CommitOptions, RestoreRunsTheCheckFirst) {
     EXPECT_EQ(seen, kOriginal);
     EXPECT_EQ(ReadWholeFile(file), kEdited);
 
-    const TCommitResult result = RestoreBackup(file, [](TMemoryStream&) {});
+    const TCommitResult result = RestoreBackup(TPath(file), [](TMemoryStream&, TStream*) {});
     EXPECT_EQ(ReadWholeFile(file), kOriginal);
     EXPECT_EQ(ReadWholeFile(file + ".orig"), kOriginal);
-    EXPECT_EQ(result.Backup, TBackupState::None);
+    // The file the backup replaced is kept, not lost.
+    EXPECT_EQ(result.Backup, TBackupState::Made);
+    EXPECT_EQ(result.BackupFile, fs::canonical(file).string() + ".patched");
+    EXPECT_EQ(ReadWholeFile(file + ".patched"), kEdited);
     EXPECT_EQ(HexDigest(result.Sha256), testing::Sha256Sum(file));
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::set<std::string>{"fw.bin", "fw.bin.orig", "fw.bin.patched"}));
 }
 
 }  // namespace

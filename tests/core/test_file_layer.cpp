@@ -256,7 +256,7 @@ TEST(AtomicEdit, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
 #ifndef _WIN32
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 #endif
-    EditFileAtomically(path.string(), [](TMemoryStream& m) {
+    EditFileAtomically(TPath(path.string()), [](TMemoryStream& m) {
         const uint8_t x = 0x55;
         m.Seek(6);
         m.Write(&x, 1);
@@ -312,7 +312,7 @@ TEST(AtomicEdit, TheResultIsWhatTheEditMadeOfTheCopy) {
         WriteWholeFile(path, original);
         TMemoryStream expected(original);
         edit(expected);
-        EditFileAtomically(path.string(), edit);
+        EditFileAtomically(TPath(path.string()), edit);
         EXPECT_EQ(ReadWholeFile(path), expected.Bytes());
     }
 }
@@ -322,7 +322,7 @@ TEST(AtomicEdit, AFailingEditLeavesTheFileAsItWas) {
     const fs::path path = dir / "fw.bin";
     const std::vector<uint8_t> original{1, 2, 3, 4, 5};
     WriteWholeFile(path, original);
-    EXPECT_THROW(EditFileAtomically(path.string(),
+    EXPECT_THROW(EditFileAtomically(TPath(path.string()),
                                     [](TMemoryStream& m) {
                                         m.SetSize(1);
                                         uint8_t buf[4];
@@ -344,7 +344,7 @@ TEST(AtomicEdit, AFailedWriteOfTheTemporaryLeavesTheFileAndRemovesTheTemporary) 
     const int code = InChild(
         [&] {
             try {
-                EditFileAtomically(path.string(), [](TMemoryStream& m) { m.SetSize(16384); });
+                EditFileAtomically(TPath(path.string()), [](TMemoryStream& m) { m.SetSize(16384); });
             } catch (const EWriteError&) {
                 return 0;
             } catch (...) {
@@ -364,7 +364,7 @@ TEST(AtomicEdit, ALockedFileIsRefusedBeforeAnythingIsRead) {
     WriteWholeFile(path, {1, 2});
     TFileStream held(path.string(), TOpenMode::ReadOnly);
     bool ran = false;
-    EXPECT_THROW(EditFileAtomically(path.string(), [&](TMemoryStream&) { ran = true; }),
+    EXPECT_THROW(EditFileAtomically(TPath(path.string()), [&](TMemoryStream&) { ran = true; }),
                  EFOpenError);
     EXPECT_FALSE(ran);
 }
@@ -379,7 +379,7 @@ TEST(AtomicEdit, ASymbolicLinkStaysALinkAndItsTargetIsEdited) {
     const fs::path link = dir / "link.bin";
     WriteWholeFile(target, {1, 2, 3});
     fs::create_symlink(target, link);
-    EditFileAtomically(link.string(), [](TMemoryStream& m) { m.SetSize(1); });
+    EditFileAtomically(TPath(link.string()), [](TMemoryStream& m) { m.SetSize(1); });
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadWholeFile(target), (std::vector<uint8_t>{1}));
     // The backup lies beside the file that was replaced, not beside the link.

@@ -34,6 +34,7 @@ const char* CallName(TFaultCall call) {
     case TFaultCall::RecordLock: return "record-lock";
     case TFaultCall::Tmpfile: return "tmpfile";
     case TFaultCall::Link: return "link";
+    case TFaultCall::LinkedInode: return "linked-inode";
     case TFaultCall::Rename: return "rename";
     }
     return "";

@@ -1111,7 +1111,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(ask.icon, QMessageBox::Question);
         QCOMPARE(ask.buttons, QMessageBox::Yes | QMessageBox::No);
         const QString backup =
-            QDir::toNativeSeparators(QString::fromStdString(BackupPathOf(path.string())));
+            QDir::toNativeSeparators(QString::fromStdString(BackupPathOf(TPath(path.string()))));
         QVERIFY2(ask.text.contains(backup), qPrintable(ask.text));
         if (!confirm) {
             QCOMPARE(driver.Handled(), std::size_t{1});
@@ -1123,6 +1123,11 @@ class MainWindowTest : public QObject {
         QVERIFY(fs::exists(path.string() + ".orig"));
         QCOMPARE(result.icon, QMessageBox::NoIcon);
         QVERIFY2(result.text.contains(backup) && result.text.contains(QStringLiteral("X10XEWK2")),
+                 qPrintable(result.text));
+        // The file it replaced is kept, and the message names it.
+        const fs::path kept = path.string() + ".patched";
+        QVERIFY(testing::ReadWholeFile(kept) == patched);
+        QVERIFY2(result.text.contains(QDir::toNativeSeparators(QString::fromStdString(kept.string()))),
                  qPrintable(result.text));
     }
 

@@ -1,6 +1,4 @@
-#include "file/SignalGuard.h"
-
-#ifndef _WIN32
+#include "file/SignalGuardPosix.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -180,5 +178,3 @@ TSignalBlock::~TSignalBlock() {
 }
 
 }  // namespace kalvoro
-
-#endif

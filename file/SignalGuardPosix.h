@@ -6,8 +6,6 @@
 // refuse the changed file instead of the process dying (WatchMapping). TTemporaryGuard removes a
 // named temporary file when a signal ends the process while it exists.
 
-#ifndef _WIN32
-
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -51,5 +49,3 @@ class TSignalBlock {
 };
 
 }  // namespace kalvoro
-
-#endif

@@ -1,6 +1,4 @@
-#include "file/Folders.h"
-
-#ifndef _WIN32
+#include "file/LongPathsPosix.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -67,5 +65,3 @@ int OpenLongPath(const std::string& path, int flags) {
 }
 
 }  // namespace kalvoro
-
-#endif

@@ -2,8 +2,6 @@
 // Reaching a file through descriptors of its folders (POSIX only), so that no call needs a path
 // longer than the system takes at once.
 
-#ifndef _WIN32
-
 #include <string>
 
 namespace kalvoro {
@@ -19,5 +17,3 @@ int OpenFolder(int at, const std::string& folder);
 int OpenLongPath(const std::string& path, int flags);
 
 }  // namespace kalvoro
-
-#endif

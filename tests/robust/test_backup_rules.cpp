@@ -1,0 +1,332 @@
+// Which existing NAME.orig is the original, restore's care, links whose targets hold "..", and
+// a file system whose hard links report another inode: through the real command line, as root
+// and as an unprivileged user.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/robust/RobustSupport.h"
+#include "tests/support/FixtureImage.h"
+
+namespace kalvoro::robust {
+namespace {
+
+namespace fs = std::filesystem;
+using kalvoro::testing::BuildFixtureImage;
+using kalvoro::testing::ReadWholeFile;
+using kalvoro::testing::WriteWholeFile;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// `image` patched by the command line with `method`, as bytes.
+std::vector<uint8_t> Patched(const std::vector<uint8_t>& image, const char* method,
+                             const fs::path& scratch) {
+    const fs::path in = scratch / "in.bin", out = scratch / "out.bin";
+    WriteWholeFile(in, image);
+    const TExit run =
+        RunToEnd(Cli(), {"patch", method, in.string(), "--output", out.string(), "--no-backup"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::vector<uint8_t> bytes = ReadWholeFile(out);
+    fs::remove(in);
+    fs::remove(out);
+    return bytes;
+}
+
+// The SHA line as `sha256sum -c` takes it: exit 0 when it matches the file it names.
+int CheckedBySha256sum(const std::string& out, const fs::path& scratch) {
+    const auto from = out.find("SHA256 (");
+    if (from == std::string::npos)
+        return -1;
+    const std::string line = out.substr(from, out.find('\n', from) + 1 - from);
+    const fs::path sums = scratch / "sums";
+    WriteWholeFile(sums, std::vector<uint8_t>(line.begin(), line.end()));
+    const TExit run = RunToEnd("/usr/bin/sha256sum", {"-c", sums.string()});
+    fs::remove(sums);
+    return run.code;
+}
+
+// A link "sub/../fw.bin" is resolved from where sub leads (E), not by its letters (A): the file
+// patched, its backup, the SHA line, the read-back and the restore all follow the system, and a
+// namesake where the letters lead stays as it was.
+TEST(BackupRules, LinksWithDotDotLeadWhereTheSystemResolvesThem) {
+    struct TCase {
+        const char* name;
+        const char* typed;  // relative to the test folder
+        std::vector<std::pair<const char*, std::string>> links;  // name, target ("@" the folder)
+    };
+    const TCase cases[] = {
+        {"typed .. after a linked folder", "A/sub/../fw.bin", {}},
+        {".. in a link's target", "A/link", {{"A/link", "sub/../fw.bin"}}},
+        {"an absolute target with ..", "A/abs", {{"A/abs", "@/A/sub/../fw.bin"}}},
+        {"a link to such a link", "A/hop", {{"A/link", "sub/../fw.bin"}, {"A/hop", "link"}}},
+        {"typed .. to a link with ..", "A/sub/../../A/link", {{"A/link", "sub/../fw.bin"}}},
+    };
+    const std::vector<uint8_t> other = BuildFixtureImage(2);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir / "A");
+        fs::create_directories(dir / "E" / "deep");
+        fs::create_symlink("../E/deep", dir / "A" / "sub");
+        for (const auto& [name, target] : c.links) {
+            const std::string t = target[0] == '@' ? dir.Path().string() + target.substr(1) : target;
+            fs::create_symlink(t, dir / name);
+        }
+        WriteWholeFile(dir / "E" / "fw.bin", Original());
+        WriteWholeFile(dir / "A" / "fw.bin", other);
+        const std::string typed = (dir.Path() / c.typed).string();
+        const std::string real = (fs::canonical(dir.Path()) / "E" / "fw.bin").string();
+
+        const TExit patch = RunToEnd(Cli(), {"patch", "languages", typed, "--verify"});
+        ASSERT_EQ(patch.code, 0) << patch.err;
+        EXPECT_TRUE(Has(patch.out, "Original kept as " + real + ".orig\n")) << patch.out;
+        EXPECT_TRUE(Has(patch.out, "SHA256 (" + real + ") = ")) << patch.out;
+        EXPECT_EQ(CheckedBySha256sum(patch.out, dir.Path()), 0) << patch.out;
+        EXPECT_TRUE(ReadWholeFile(real + ".orig") == Original());
+        EXPECT_TRUE(ReadWholeFile(real) != Original());
+        EXPECT_TRUE(ReadWholeFile(dir / "A" / "fw.bin") == other);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "A" / "fw.bin.orig")));
+
+        const TExit restore = RunToEnd(Cli(), {"restore", typed, "--verify"});
+        ASSERT_EQ(restore.code, 0) << restore.err;
+        EXPECT_TRUE(Has(restore.out, "restored from " + real + ".orig (X10XEWK2)")) << restore.out;
+        EXPECT_EQ(CheckedBySha256sum(restore.out, dir.Path()), 0) << restore.out;
+        EXPECT_TRUE(ReadWholeFile(real) == Original());
+        EXPECT_TRUE(ReadWholeFile(dir / "A" / "fw.bin") == other);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real + ".patched")));
+    }
+}
+
+// What a planted or broken NAME.orig is, and what a patch and a restore say of it.
+struct TBad {
+    const char* name;
+    // Makes `backup` beside `file`, both in `folder`; `other` is another firmware there.
+    std::function<void(const fs::path& backup, const fs::path& file, const fs::path& other)> plant;
+    const char* patchSays;    // a patch refuses, saying this; nullptr: the patch keeps it
+    const char* restoreSays;  // a restore refuses, saying this
+    bool forceable;           // restore --force lets it through
+};
+
+constexpr unsigned kOtherOwner = 1001;
+
+const std::vector<TBad>& BadBackups() {
+    static const std::vector<TBad> cases = {
+        {"a folder", [](const fs::path& b, auto&, auto&) { fs::create_directory(b); },
+         "is a folder", "is a folder", false},
+        {"a dangling link",
+         [](const fs::path& b, auto&, auto&) { fs::create_symlink("nowhere", b); },
+         "is a symbolic link", "is a symbolic link", false},
+        {"a FIFO", [](const fs::path& b, auto&, auto&) { ASSERT_EQ(::mkfifo(b.c_str(), 0644), 0); },
+         "is not a regular file", "is not a regular file", false},
+        {"an empty file", [](const fs::path& b, auto&, auto&) { WriteWholeFile(b, {}); },
+         "is no known version", "is no known version", true},
+        {"a link to the file",
+         [](const fs::path& b, const fs::path& f, auto&) { fs::create_symlink(f.filename(), b); },
+         "is a symbolic link", "is a symbolic link", false},
+        {"a link to another firmware",
+         [](const fs::path& b, auto&, const fs::path& o) { fs::create_symlink(o.filename(), b); },
+         "is a symbolic link", "is a symbolic link", false},
+        {"a second name of another file",
+         [](const fs::path& b, auto&, const fs::path& o) { fs::create_hard_link(o, b); },
+         "has 2 names", "has 2 names", false},
+        {"another owner's file",
+         [](const fs::path& b, auto&, auto&) {
+             WriteWholeFile(b, Original());
+             ASSERT_EQ(::chown(b.c_str(), kOtherOwner, kOtherOwner), 0);
+         },
+         "belongs to user 1001", "belongs to user 1001", false},
+        {"another version",
+         [](const fs::path& b, auto&, auto&) { WriteWholeFile(b, BuildFixtureImage(2)); },
+         "is an unpatched X600XEDC2 while the file is", "is an unpatched X600XEDC2", false},
+        {"a patched copy of the same version",
+         [](const fs::path& b, auto&, auto&) {
+             WriteWholeFile(b, Patched(Original(), "upper", b.parent_path().parent_path()));
+         },
+         nullptr, "is an upper-memory-patched X10XEWK2", false},
+    };
+    return cases;
+}
+
+// The users the cases run as: root, and an unprivileged one that owns the folder and the file.
+std::vector<std::optional<unsigned>> Users() {
+    std::vector<std::optional<unsigned>> users = {std::nullopt};
+    if (::geteuid() == 0 && CanDropPrivileges())
+        users.push_back(kUnprivilegedId);
+    return users;
+}
+
+struct TScene {
+    TempDir dir;
+    fs::path folder, file, backup, other;
+};
+
+// A folder of `user` holding the file (`contents`), another firmware and the bad backup.
+void Set(TScene& s, const TBad& bad, std::optional<unsigned> user,
+         const std::vector<uint8_t>& contents) {
+    s.folder = s.dir / "shared";
+    fs::create_directory(s.folder);
+    s.file = s.folder / "fw.bin";
+    s.backup = s.folder / "fw.bin.orig";
+    s.other = s.folder / "other.bin";
+    WriteWholeFile(s.file, contents);
+    WriteWholeFile(s.other, BuildFixtureImage(2));
+    if (user) {
+        for (const fs::path& p : {s.folder, s.file, s.other})
+            ASSERT_EQ(::chown(p.c_str(), *user, *user), 0);
+    }
+    bad.plant(s.backup, s.file, s.other);
+    if (user && bad.name != std::string("another owner's file"))
+        (void)::lchown(s.backup.c_str(), *user, *user);
+}
+
+TRunOptions As(std::optional<unsigned> user) {
+    TRunOptions options;
+    if (user)
+        options.user = std::make_pair(*user, *user);
+    return options;
+}
+
+TEST(BackupRules, APatchKeepsOnlyABackupThatCanBeTheOriginal) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another owner's backup needs root to make";
+    for (const TBad& bad : BadBackups()) {
+        for (const std::optional<unsigned> user : Users()) {
+            SCOPED_TRACE(std::string(bad.name) + (user ? " as a user" : " as root"));
+            TScene s;
+            Set(s, bad, user, Original());
+            const TExit run = RunToEnd(Cli(), {"patch", "upper", s.file.string()}, As(user));
+            if (bad.patchSays == nullptr) {
+                EXPECT_EQ(run.code, 0) << run.err;
+                EXPECT_TRUE(Has(run.err, "exists already and was left as it was")) << run.err;
+                continue;
+            }
+            EXPECT_EQ(run.code, 3) << run.err;
+            EXPECT_TRUE(Has(run.err, bad.patchSays)) << run.err;
+            EXPECT_TRUE(Has(run.err, "--no-backup")) << run.err;
+            EXPECT_TRUE(ReadWholeFile(s.file) == Original());
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+TEST(BackupRules, ARestoreTakesOnlyABackupThatCanBeTheOriginal) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another owner's backup needs root to make";
+    TempDir scratch;
+    const std::vector<uint8_t> patched = Patched(Original(), "upper", scratch.Path());
+    for (const TBad& bad : BadBackups()) {
+        for (const std::optional<unsigned> user : Users()) {
+            for (const bool force : {false, true}) {
+                SCOPED_TRACE(std::string(bad.name) + (user ? " as a user" : " as root") +
+                             (force ? " --force" : ""));
+                TScene s;
+                Set(s, bad, user, patched);
+                std::vector<std::string> args = {"restore", s.file.string()};
+                if (force)
+                    args.push_back("--force");
+                const TExit run = RunToEnd(Cli(), args, As(user));
+                if (force && bad.forceable) {
+                    EXPECT_EQ(run.code, 0) << run.err;
+                    EXPECT_TRUE(ReadWholeFile(s.file.string() + ".patched") == patched);
+                    continue;
+                }
+                EXPECT_EQ(run.code, 3) << run.err;
+                EXPECT_TRUE(Has(run.err, bad.restoreSays)) << run.err;
+                EXPECT_EQ(Has(run.err, "--force"), bad.forceable) << run.err;
+                EXPECT_TRUE(ReadWholeFile(s.file) == patched);
+                EXPECT_FALSE(fs::exists(fs::symlink_status(s.file.string() + ".patched")));
+            }
+        }
+    }
+}
+
+// A patch killed between the backup and the rename leaves the original with two names, the
+// file and its backup: the next patch takes that backup as the original.
+TEST(BackupRules, TheSecondNameACrashLeavesIsTheOriginal) {
+    TempDir dir;
+    const fs::path file = dir / "fw.bin";
+    WriteWholeFile(file, Original());
+    fs::create_hard_link(file, dir / "fw.bin.orig");
+    const TExit run = RunToEnd(Cli(), {"patch", "upper", file.string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(ReadWholeFile(dir / "fw.bin.orig") == Original());
+    EXPECT_TRUE(ReadWholeFile(file) != Original());
+    const TExit restore = RunToEnd(Cli(), {"restore", file.string()});
+    EXPECT_EQ(restore.code, 0) << restore.err;
+    EXPECT_TRUE(ReadWholeFile(file) == Original());
+}
+
+// A restore never overwrites a kept NAME.patched: it refuses, unless told to keep nothing.
+TEST(BackupRules, ARestoreKeepsThePatchedFileWithoutOverwritingOne) {
+    TempDir dir;
+    const fs::path file = dir / "fw.bin";
+    WriteWholeFile(file, Original());
+    ASSERT_EQ(RunToEnd(Cli(), {"patch", "upper", file.string()}).code, 0);
+    const std::vector<uint8_t> patched = ReadWholeFile(file);
+    WriteWholeFile(dir / "fw.bin.patched", {9, 9});
+    const TExit refused = RunToEnd(Cli(), {"restore", file.string()});
+    EXPECT_EQ(refused.code, 3) << refused.err;
+    EXPECT_TRUE(Has(refused.err, "fw.bin.patched\" exists already")) << refused.err;
+    EXPECT_TRUE(ReadWholeFile(file) == patched);
+    EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), (std::vector<uint8_t>{9, 9}));
+    const TExit restored = RunToEnd(Cli(), {"restore", file.string(), "--no-backup"});
+    EXPECT_EQ(restored.code, 0) << restored.err;
+    EXPECT_TRUE(ReadWholeFile(file) == Original());
+    EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), (std::vector<uint8_t>{9, 9}));
+}
+
+// Another program writes the file while a restore runs: the restore refuses as a patch does,
+// and the other program's write stays.
+TEST(BackupRules, AWriteDuringARestoreIsRefusedAndKept) {
+    for (const char* phase : {"after-read", "temp-written", "before-rename"}) {
+        SCOPED_TRACE(phase);
+        TempDir dir;
+        const fs::path file = dir / "fw.bin";
+        WriteWholeFile(file, Original());
+        ASSERT_EQ(RunToEnd(Cli(), {"patch", "upper", file.string()}).code, 0);
+        TChild restore(HookedCli(), {"restore", file.string()},
+                       {.env = {std::string("KALVORO_TEST_PAUSE=") + phase}});
+        ASSERT_TRUE(restore.WaitStopped(std::chrono::seconds(60)));
+        std::vector<uint8_t> changed = ReadWholeFile(file);
+        changed[100] ^= 0xFF;
+        WriteWholeFile(file, changed);  // in place, as another program writes
+        restore.Continue();
+        const std::optional<TExit> end = restore.Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(end.has_value());
+        EXPECT_NE(end->code, 0);
+        EXPECT_TRUE(Has(end->err, "changed by another program")) << end->err;
+        EXPECT_TRUE(ReadWholeFile(file) == changed);
+        EXPECT_FALSE(fs::exists(dir / "fw.bin.patched"));
+    }
+}
+
+// Where a hard link reports another inode than the file (FUSE without stable inode numbers),
+// the backup is a copy instead of a refusal.
+TEST(BackupRules, AHardLinkOfAnotherInodeFallsBackToACopy) {
+    TempDir dir;
+    const fs::path file = dir / "fw.bin";
+    WriteWholeFile(file, Original());
+    const TExit run = RunToEnd(HookedCli(), {"patch", "upper", file.string()},
+                               {.env = {"KALVORO_TEST_FAULT=linked-inode=EIO"}});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(ReadWholeFile(dir / "fw.bin.orig") == Original());
+    struct stat kept {}, now {};
+    ASSERT_EQ(::stat((dir / "fw.bin.orig").c_str(), &kept), 0);
+    ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    EXPECT_EQ(kept.st_nlink, 1u);  // a copy, not the link
+    EXPECT_EQ(now.st_nlink, 1u);
+    EXPECT_EQ(RemoveTemporaries(dir.Path()), 0);
+}
+
+}  // namespace
+}  // namespace kalvoro::robust
