@@ -1,5 +1,7 @@
 #include "ui/PicturesJobs.h"
 
+#include "ui/Language.h"
+
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
@@ -49,7 +51,7 @@ void TPicturesJobs::Open(const QString& path) {
         try {
             file = std::make_shared<TPictureFile>(ReadPictureFile(TPath(path.toStdString())));
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
         Deliver(generation, [this, path, file, error] {
             opening_ = false;
@@ -83,7 +85,7 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
         try {
             batch.Result = ImportImages(request);
         } catch (const std::exception& e) {
-            batch.Error = QString::fromUtf8(e.what());
+            batch.Error = ErrorText(e);
         }
         Deliver(generation, [this, batch = std::move(batch)] {
             loading_ = false;
@@ -109,7 +111,7 @@ void TPicturesJobs::Refit(TRefit refit) {
             refit.Change.Picture = LoadPicture(c.Source.toStdString(), refit.Entry.Width,
                                                refit.Entry.Height, c.Fit, c.View);
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
         const int generation = refit.Generation;
         Deliver(generation, [this, refit = std::move(refit), error] {
