@@ -209,6 +209,8 @@ class TPicturesImportCommand final : public TPicturesCommand {
             case TImportOutcome::Done:
                 break;
         }
+        for (const std::string& warning : result.ImageWarnings)
+            err << "Warning: " << warning << ".\n";
         if (dryRun_) {
             out << "Dry run, nothing is changed: " << n << " image" << Plural(n)
                 << " would go into " << file_ << " (" << result.S.Name << ", "

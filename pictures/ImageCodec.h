@@ -50,19 +50,23 @@ struct TPictureRequest {
     TCropView View;
 };
 
-// What became of one request: the picture, or why not (naming the file) in Error.
+// What became of one request: the picture, or why not (naming the file) in Error. Warning,
+// naming the file too, says what of it was ignored (a broken colour profile).
 struct TLoadedPicture {
     TPicture Picture;
     std::string Error;
+    std::string Warning;
 };
 
-// Reads image files (PNG, JPEG, BMP, GIF, WebP, TIFF, as far as the system's image plug-ins
-// go), turns each as its EXIF orientation says, converts it from its embedded colour profile to
+// Reads image files (PNG, JPEG, BMP, GIF, WebP, TIFF, TGA, HEIC, HEIF and AVIF, known by their
+// bytes; any other format is refused by its name), turns each as its EXIF orientation says, converts it from its embedded colour profile to
 // sRGB, lays transparent parts on black and scales it to its request's size in linear light,
 // decoding only the part the fit needs and at the smallest size the format offers. The images
 // are read on all cores; the results, in request order, do not depend on the number of threads.
 // Refused: anything but a regular file, a format that cannot be read here (named), a
-// truncated or corrupt image, an image that needs more than kMaxDecodeBytes.
+// truncated or corrupt image (whatever its decoder reports about the pixels), an image that
+// needs more than kMaxDecodeBytes (a decoder's own copies counted), a JPEG whose scans would
+// take too long to decode. A colour profile that cannot be used is ignored, with a Warning.
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit);
 
 // An image format LoadPictures reads: its name and its files' usual extensions (lower case,
@@ -102,6 +106,6 @@ struct TImageCodec {
 
 // The module's one entry point. Its name carries the version of TImageCodec, raised with every
 // change to it, so that a module left from another build is refused instead of called.
-#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec4
-#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec4"
+#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec5
+#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec5"
 extern "C" const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY();

@@ -201,6 +201,8 @@ TImportResult ImportImages(const TImportRequest& request) {
         for (TLoadedPicture& loaded : LoadForSlots(loads, request.Fit, request.Loaded)) {
             if (!loaded.Error.empty())
                 result.ImageErrors.push_back(std::move(loaded.Error));
+            if (!loaded.Warning.empty())
+                result.ImageWarnings.push_back(std::move(loaded.Warning));
             result.Pictures.push_back(std::move(loaded.Picture));
         }
         if (!result.ImageErrors.empty()) {

@@ -1,8 +1,8 @@
 #include "ui/PicturesJobs.h"
 
-#include "ui/Language.h"
-
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <algorithm>
 #include <exception>
@@ -10,24 +10,49 @@
 
 #include "file/Path.h"
 #include "ui/Dialogs.h"
+#include "ui/Language.h"
 
 namespace kalvoro {
 
-TPicturesJobs::TPicturesJobs(QObject* parent) : QObject(parent) {
-    // Several photos decode at once, but not so many that large ones exhaust memory.
-    pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+TPicturesJobs::TPicturesJobs(QObject* parent)
+    : QObject(parent), link_(std::make_shared<TLink>()) {
+    link_->Jobs = this;
 }
 
 TPicturesJobs::~TPicturesJobs() {
-    pool_.clear();
-    pool_.waitForDone();
+    // Tasks still running finish without anyone to tell; those waiting do not start.
+    const std::lock_guard lock(link_->Mutex);
+    link_->Jobs = nullptr;
 }
 
-void TPicturesJobs::Deliver(int generation, std::function<void()> deliver) {
+QThreadPool& TPicturesJobs::Pool() {
+    // Owned by the application, which waits for it as it ends; not by a window.
+    static QPointer<QThreadPool> pool;
+    if (pool.isNull()) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        // Several photos decode at once, but not so many that large ones exhaust memory.
+        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+    }
+    return *pool;
+}
+
+bool TPicturesJobs::Gone(const std::shared_ptr<TLink>& link) {
+    const std::lock_guard lock(link->Mutex);
+    return link->Jobs == nullptr;
+}
+
+void TPicturesJobs::Deliver(const std::shared_ptr<TLink>& link, int generation,
+                            std::function<void()> deliver) {
+    const std::lock_guard lock(link->Mutex);
+    TPicturesJobs* jobs = link->Jobs;
+    if (jobs == nullptr) {
+        return;
+    }
+    // Queued to the jobs' object: dropped by Qt if it is destroyed before it runs.
     QMetaObject::invokeMethod(
-        this,
-        [this, generation, deliver = std::move(deliver)] {
-            if (generation == generation_) {
+        jobs,
+        [jobs, generation, deliver = std::move(deliver)] {
+            if (generation == jobs->generation_) {
                 Guarded(deliver);
             }
         },
@@ -45,7 +70,10 @@ void TPicturesJobs::Forget() {
 void TPicturesJobs::Open(const QString& path) {
     Forget();
     opening_ = true;
-    pool_.start([this, generation = generation_, path] {
+    Pool().start([this, link = link_, generation = generation_, path] {
+        if (Gone(link)) {
+            return;
+        }
         std::shared_ptr<TPictureFile> file;
         QString error;
         try {
@@ -53,7 +81,7 @@ void TPicturesJobs::Open(const QString& path) {
         } catch (const std::exception& e) {
             error = ErrorText(e);
         }
-        Deliver(generation, [this, path, file, error] {
+        Deliver(link, generation, [this, path, file, error] {
             opening_ = false;
             emit Opened(path, file, error);
         });
@@ -77,17 +105,22 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
     request.DryRun = true;
     const int generation = generation_;
     const int total = static_cast<int>(paths.size());
-    request.Loaded = [this, generation, total](std::size_t done) {
-        Deliver(generation, [this, done, total] { emit Progress(static_cast<int>(done), total); });
+    request.Loaded = [this, link = link_, generation, total](std::size_t done) {
+        Deliver(link, generation,
+                [this, done, total] { emit Progress(static_cast<int>(done), total); });
     };
-    pool_.start([this, generation, request = std::move(request), first, paths, fit] {
+    Pool().start([this, link = link_, generation, request = std::move(request), first, paths,
+                  fit] {
+        if (Gone(link)) {
+            return;
+        }
         TPhotoBatch batch{first, paths, fit, std::nullopt, {}};
         try {
             batch.Result = ImportImages(request);
         } catch (const std::exception& e) {
             batch.Error = ErrorText(e);
         }
-        Deliver(generation, [this, batch = std::move(batch)] {
+        Deliver(link, generation, [this, batch = std::move(batch)] {
             loading_ = false;
             emit PhotosLoaded(batch);
         });
@@ -102,7 +135,10 @@ void TPicturesJobs::Refit(TRefit refit) {
     }
     refitRunning_ = true;
     refit.Generation = generation_;
-    pool_.start([this, refit = std::move(refit)]() mutable {
+    Pool().start([this, link = link_, refit = std::move(refit)]() mutable {
+        if (Gone(link)) {
+            return;
+        }
         QString error;
         try {
             // The codec decodes only the part the view keeps, so reading the file again for
@@ -114,7 +150,7 @@ void TPicturesJobs::Refit(TRefit refit) {
             error = ErrorText(e);
         }
         const int generation = refit.Generation;
-        Deliver(generation, [this, refit = std::move(refit), error] {
+        Deliver(link, generation, [this, refit = std::move(refit), error] {
             refitRunning_ = false;
             emit Refitted(refit, error);
             if (refitNext_) {
@@ -129,7 +165,7 @@ void TPicturesJobs::Refit(TRefit refit) {
 void TPicturesJobs::RunAndWait(const std::function<void()>& work) {
     QEventLoop loop;
     std::exception_ptr failure;
-    pool_.start([&] {
+    Pool().start([&] {
         try {
             work();
         } catch (...) {

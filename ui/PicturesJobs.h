@@ -1,7 +1,9 @@
 #pragma once
 // The pictures window's long work, off the GUI thread: reading the file, loading a batch of
 // photos, fitting a photo again, and the engine calls of saving and exporting. Results come
-// back to the GUI thread as signals; a result for a file no longer open is dropped.
+// back to the GUI thread as signals; a result for a file no longer open is dropped. The jobs
+// run on a pool the windows share: a window closed while a photo decodes does not wait for it,
+// the decoder finishes on its own and its result goes nowhere.
 
 #include <QObject>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "pictures/PictureActions.h"
@@ -70,17 +73,24 @@ class TPicturesJobs : public QObject {
     void Refitted(TRefit refit, QString error);
 
   private:
-    // Calls deliver on the GUI thread unless the file was changed meanwhile.
-    void Deliver(int generation, std::function<void()> deliver);
+    // What the workers report to, cut off when the jobs go.
+    struct TLink {
+        std::mutex Mutex;
+        TPicturesJobs* Jobs = nullptr;
+    };
+    // Calls deliver on the GUI thread unless the jobs are gone or the file was changed
+    // meanwhile.
+    static void Deliver(const std::shared_ptr<TLink>& link, int generation,
+                        std::function<void()> deliver);
+    static bool Gone(const std::shared_ptr<TLink>& link);
+    static QThreadPool& Pool();
 
     int generation_ = 0;
     bool opening_ = false;
     bool loading_ = false;
     bool refitRunning_ = false;
     std::optional<TRefit> refitNext_;
-
-    // Last member: destroyed first, so no task outlives what it reports to.
-    QThreadPool pool_;
+    std::shared_ptr<TLink> link_;
 };
 
 }  // namespace kalvoro

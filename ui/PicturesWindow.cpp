@@ -139,6 +139,7 @@ void TPicturesWindow::Clear(const QString& status) {
     grid_->setEnabled(false);
     lblVersion_->clear();
     status_ = status;
+    photoWarning_.clear();
     UpdateState();
 }
 
@@ -238,6 +239,12 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
         model_.SetChanges(changes);
         SelectSlot(changes.front().first);
     }
+    QStringList warnings;
+    for (const std::string& warning : result.ImageWarnings) {
+        warnings << QString::fromStdString(warning);
+    }
+    photoWarning_ = warnings.join(QStringLiteral("; "));
+    UpdateState();
 }
 
 void TPicturesWindow::Undo() {
@@ -425,6 +432,9 @@ void TPicturesWindow::UpdateState() {
     } else if (HasChanges()) {
         text = tr("Изменено ячеек: %1. Ctrl+S записывает все изменения в файл.")
                    .arg(model_.ChangedCount());
+    }
+    if (!loading && !photoWarning_.isEmpty()) {
+        text += U(" Внимание: ") + photoWarning_;
     }
     lblStatus_->setText(text);
 }

@@ -118,6 +118,7 @@ class TPicturesWindow : public QWidget {
     bool settingControls_ = false;
     QString status_;
     QSize preferred_;
+    QString photoWarning_;  // what of the last photos loaded was ignored
 
     QLabel* lblFile_;
     QLabel* lblVersion_;

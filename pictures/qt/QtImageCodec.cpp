@@ -41,7 +41,12 @@
 
 #include "pictures/Colour.h"
 #include "pictures/Geometry.h"
+#include "pictures/qt/RowDecode.h"
 #include "qtimage/QtPicture.h"
+#include "pictures/qt/DecodeGuard.h"
+#include "pictures/qt/JpegMarkers.h"
+#include "pictures/qt/Sniff.h"
+#include "pictures/qt/TgaImage.h"
 #ifdef KALVORO_WITH_HEIF
 #include "pictures/qt/HeifImage.h"
 #endif
@@ -102,138 +107,29 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
 
 #endif
 
-// ---- Formats ----
-
-// The formats read here when the system's image plug-ins have them: the name shown, Qt's
-// name for it, the extensions. Files are read by content; this list is what users are told.
-struct TKnownFormat {
-    const char* Name;
-    const char* QtName;
-    std::vector<std::string> Extensions;
-};
-
-const std::vector<TKnownFormat>& KnownFormats() {
-    static const std::vector<TKnownFormat> formats{
-        {"PNG", "png", {"png"}},
-        {"JPEG", "jpeg", {"jpg", "jpeg", "jpe"}},
-        {"BMP", "bmp", {"bmp", "dib"}},
-        {"GIF", "gif", {"gif"}},
-        {"WebP", "webp", {"webp"}},
-        {"TIFF", "tiff", {"tif", "tiff"}},
-    };
-    return formats;
-}
-
-// Qt's formats that its plug-ins read here, then those libheif reads.
+// What this build reads of the one list: Qt's formats its plug-ins have here (TGA is read by
+// our own decoder), and those of libheif where it is built in.
 std::vector<TImageFormat> ReadableFormats() {
     const QList<QByteArray> supported = QImageReader::supportedImageFormats();
     std::vector<TImageFormat> formats;
-    for (const TKnownFormat& known : KnownFormats()) {
-        if (supported.contains(QByteArray(known.QtName)))
-            formats.push_back({known.Name, known.Extensions});
-    }
-#ifdef KALVORO_WITH_HEIF
-    formats.push_back({"HEIC", {"heic", "heif"}});
-    formats.push_back({"AVIF", {"avif"}});
+    for (const TReadFormat& f : ReadFormatList()) {
+#ifndef KALVORO_WITH_HEIF
+        if (f.Heif)
+            continue;
 #endif
+        const QByteArray qt = QByteArray::fromStdString(f.Format.Name).toLower();
+        if (f.Heif || f.Format.Name == "TGA" || supported.contains(qt))
+            formats.push_back(f.Format);
+    }
     return formats;
-}
-
-// "PNG, JPEG, BMP, GIF, WebP and TIFF".
-std::string ReadableNames() {
-    const std::vector<TImageFormat> formats = ReadableFormats();
-    std::string names;
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == formats.size() ? " and " : ", ") + formats[i].Name;
-    }
-    return names;
-}
-
-// The name of the format the first bytes show, for formats worth naming when the system
-// cannot read them; empty when not recognised.
-std::string FormatByContent(const QByteArray& head) {
-    const auto at = [&head](int offset, const char* text) {
-        return head.mid(offset, qsizetype(std::strlen(text))) == QByteArray(text);
-    };
-    if (at(0, "\xFF\xD8\xFF"))
-        return "JPEG";
-    if (at(0, "\x89PNG"))
-        return "PNG";
-    if (at(0, "GIF8"))
-        return "GIF";
-    if (at(0, "BM"))
-        return "BMP";
-    if (at(0, "RIFF") && at(8, "WEBP"))
-        return "WebP";
-    if (at(0, "II*") || at(0, "MM"))
-        return "TIFF";
-    if (at(4, "ftyp")) {
-        for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
-            if (at(8, brand))
-                return "HEIC";
-        if (at(8, "avif") || at(8, "avis"))
-            return "AVIF";
-    }
-    if (at(0, "\xFF\x0A") || at(4, "JXL "))
-        return "JPEG XL";
-    if (at(0, "8BPS"))
-        return "Photoshop";
-    return {};
-}
-
-// ---- JPEG header: what libjpeg holds in memory besides the picture ----
-
-// The bytes of DCT coefficients a progressive JPEG keeps for the whole image, 0 for a
-// sequential one (which decodes a row of blocks at a time).
-std::size_t ProgressiveCoefficientBytes(QIODevice& device) {
-    const QByteArray head = device.peek(1 << 20);
-    const auto byte = [&head](qsizetype i) { return static_cast<uint8_t>(head[i]); };
-    for (qsizetype i = 2; i + 9 < head.size();) {
-        if (byte(i) != 0xFF) {
-            ++i;
-            continue;
-        }
-        const uint8_t marker = byte(i + 1);
-        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            i += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        const std::size_t length = std::size_t(byte(i + 2)) << 8 | byte(i + 3);
-        const bool sof =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (!sof) {
-            i += 2 + qsizetype(length);
-            continue;
-        }
-        const bool progressive =
-            marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        const std::size_t h = std::size_t(byte(i + 5)) << 8 | byte(i + 6);
-        const std::size_t w = std::size_t(byte(i + 7)) << 8 | byte(i + 8);
-        const int components = byte(i + 9);
-        if (!progressive || i + 10 + 3 * components > head.size())
-            return 0;
-        int hMax = 1, vMax = 1;
-        for (int c = 0; c < components; ++c) {
-            hMax = std::max(hMax, byte(i + 11 + 3 * c) >> 4);
-            vMax = std::max(vMax, byte(i + 11 + 3 * c) & 15);
-        }
-        std::size_t bytes = 0;
-        for (int c = 0; c < components; ++c) {
-            const int hs = byte(i + 11 + 3 * c) >> 4, vs = byte(i + 11 + 3 * c) & 15;
-            const std::size_t bw = (w * std::size_t(hs) / std::size_t(hMax) + 7) / 8;
-            const std::size_t bh = (h * std::size_t(vs) / std::size_t(vMax) + 7) / 8;
-            bytes += (bw + 1) * (bh + 1) * 64 * 2;
-        }
-        return bytes;
-    }
-    return 0;
 }
 
 // ---- Formats whose decoders take a short file without a word ----
 
-// False when the file ends before its own header says it does: a GIF without its trailer, a
-// BMP shorter than its pixel rows or its compressed data. Qt shows what arrived and says nothing.
-bool Whole(const std::string& format, QFile& file) {
+// False when the file ends before its own header says it does: a GIF whose blocks or pixels
+// stop short, a BMP shorter than its pixel rows or its compressed data. Qt shows what arrived
+// and says nothing.
+bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> bytes) {
     const qint64 size = file.size();
     const auto bytesAt = [&file](qint64 at, int n) {
         file.seek(at);
@@ -242,7 +138,7 @@ bool Whole(const std::string& format, QFile& file) {
         return bytes;
     };
     if (format == "GIF")
-        return bytesAt(size - 1, 1) == QByteArray(1, ';');
+        return GifWhole(bytes);
     if (format != "BMP")
         return true;
     const QByteArray head = bytesAt(0, 54);
@@ -265,39 +161,6 @@ bool Whole(const std::string& format, QFile& file) {
     if (compression == 0 || compression == 3 || compression == 6)
         return offset + (std::abs(width) * bits + 31) / 32 * 4 * std::abs(height) <= size;
     return true;
-}
-
-// ---- Warnings of the decoders (libjpeg's among them) on the decoding thread ----
-
-thread_local std::string* tWarnings = nullptr;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (tWarnings != nullptr && type == QtWarningMsg) {
-        *tWarnings += (tWarnings->empty() ? "" : "; ") + text.toStdString();
-        return;
-    }
-    if (gPreviousHandler != nullptr)
-        gPreviousHandler(type, context, text);
-    else
-        qt_message_output(type, context, text);
-}
-
-// Whether libjpeg's warnings mean that pixels are missing or wrong (it fills what a short file
-// lacks with grey and only warns). Bytes between two markers are left over by many cameras and
-// harm nothing.
-bool Damaging(const std::string& warnings) {
-    std::size_t begin = 0;
-    while (begin < warnings.size()) {
-        std::size_t end = warnings.find("; ", begin);
-        if (end == std::string::npos)
-            end = warnings.size();
-        const std::string one = warnings.substr(begin, end - begin);
-        if (one.find("extraneous bytes before marker") == std::string::npos)
-            return true;
-        begin = end + 2;
-    }
-    return false;
 }
 
 // ---- The decode budget, shared by the images decoded at the same time ----
@@ -325,95 +188,50 @@ class TBudget {
 
 TBudget gBudget;
 
-// ---- Area averaging ----
-
-// Converts a band of an image to linear light laid on black (3 floats a pixel), sRGB first.
-class TLinearBand {
-  public:
-    TLinearBand(const QImage& image, const std::optional<QColorTransform>& toSrgb)
-        : image_(image), toSrgb_(toSrgb) {}
-
-    // Pixel c of row r, columns [c0, c1) at a time.
-    const float* At(int r, int c, int c0, int c1) {
-        if (r < rows_.first || r >= rows_.second || c0 != columns_.first || c1 != columns_.second)
-            Load(r, c0, c1);
-        return &pixels_[(std::size_t(r - rows_.first) * std::size_t(c1 - c0) +
-                         std::size_t(c - c0)) *
-                        3];
-    }
-
-  private:
-    void Load(int r, int c0, int c1) {
-        const int count = std::clamp((1 << 16) / (c1 - c0), 1, image_.height() - r);
-        QImage band = image_.copy(c0, r, c1 - c0, count).convertToFormat(QImage::Format_RGBA64);
-        if (toSrgb_)
-            band.applyColorTransform(*toSrgb_);
-        const std::vector<float>& linear = LinearOf16Bit();
-        pixels_.resize(std::size_t(c1 - c0) * std::size_t(count) * 3);
-        float* o = pixels_.data();
-        for (int y = 0; y < count; ++y) {
-            const auto* line = reinterpret_cast<const QRgba64*>(band.constScanLine(y));
-            for (int x = 0; x < c1 - c0; ++x) {
-                // Laid on black as viewers show it, on the encoded values; then into linear light.
-                const uint32_t a = line[x].alpha();
-                *o++ = linear[(line[x].red() * a + 32767) / 65535];
-                *o++ = linear[(line[x].green() * a + 32767) / 65535];
-                *o++ = linear[(line[x].blue() * a + 32767) / 65535];
-            }
-        }
-        rows_ = {r, r + count};
-        columns_ = {c0, c1};
-    }
-
-    const QImage& image_;
-    const std::optional<QColorTransform>& toSrgb_;
-    std::vector<float> pixels_;
-    std::pair<int, int> rows_{0, 0}, columns_{0, 0};
-};
+// ---- Area averaging of a decoded image ----
 
 // Averages the source rectangle (inside the image) in linear light into width x height pixels
-// of 3 floats. Each destination row is summed over its source rows first, then across; the
-// image is worked through in stripes of columns and bands of rows, so that no converted copy of
-// a large image, nor a row of a very wide one, is ever whole.
+// of 3 floats, a row at a time, in stripes of columns so that no converted copy of a row of a
+// very wide image is ever whole. A profile Qt describes by matrix and curves is applied as the
+// averaging goes (TLinearLight); any other is applied to each pixel by Qt.
 std::vector<float> AreaAverage(const QImage& image, double x, double y, double w, double h,
                                int width, int height) {
-    const TAxis across{x, w / width, width}, down{y, h / height, height};
     const QColorSpace space = image.colorSpace();
+    std::optional<TLinearLight> light = LinearLightOf(space);
     std::optional<QColorTransform> toSrgb;
-    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+    if (!light) {
         toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
-    TLinearBand band(image, toSrgb);
-    std::vector<float> out(std::size_t(width) * std::size_t(height) * 3, 0.0f);
-    const int left = across.Sources(0).first, right = across.Sources(width - 1).second + 1;
+        light = LinearLightOf(QColorSpace());
+    }
+    TAreaAverager averager(x, y, w, h, width, height, *light);
+    // 16 bits for deep images, alpha and Qt's transform; 8 for the rest.
+    const bool deep = image.depth() > 32 || image.hasAlphaChannel() || toSrgb;
+    const QImage::Format format = deep ? QImage::Format_RGBA64 : QImage::Format_RGB888;
+    const TPixels kind = deep ? TPixels::Rgba16 : TPixels::Rgb8;
+    const int left = averager.FirstColumn(), right = std::min(averager.EndColumn(), image.width());
+    const int top = averager.FirstRow(), bottom = std::min(averager.EndRow(), image.height());
     constexpr int kStripe = 4096;
-    std::vector<float> column(std::size_t(std::min(kStripe, right - left)) * 3);
-    for (int c0 = left; c0 < right; c0 += kStripe) {
-        const int c1 = std::min(right, c0 + kStripe);
-        for (int i = 0; i < height; ++i) {
-            std::fill(column.begin(), column.end(), 0.0f);
-            const auto [r0, r1] = down.Sources(i);
-            for (int r = std::max(r0, 0); r <= std::min(r1, image.height() - 1); ++r) {
-                const float weight = down.Weight(r, i);
-                if (weight <= 0)
-                    continue;
-                const float* p = band.At(r, c0, c0, c1);
-                for (std::size_t k = 0; k < std::size_t(c1 - c0) * 3; ++k)
-                    column[k] += weight * p[k];
+    const bool whole = image.depth() >= 8 && image.colorCount() == 0;  // no palette to carry
+    for (int r = top; r < bottom; ++r) {
+        for (int c0 = left; c0 < right; c0 += kStripe) {
+            const int n = std::min(kStripe, right - c0);
+            QImage part;
+            if (whole && image.format() == format) {
+                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n,
+                              1, image.bytesPerLine(), image.format());
+            } else if (whole) {
+                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n,
+                              1, image.bytesPerLine(), image.format())
+                           .convertToFormat(format);
+            } else {
+                part = image.copy(c0, r, n, 1).convertToFormat(format);
             }
-            float* o = &out[std::size_t(i) * std::size_t(width) * 3];
-            for (int c = c0; c < c1; ++c) {
-                const auto [j0, j1] = across.Targets(c);
-                const float* v = &column[std::size_t(c - c0) * 3];
-                for (int j = j0; j <= j1; ++j) {
-                    const float weight = across.Weight(c, j);
-                    o[j * 3] += weight * v[0];
-                    o[j * 3 + 1] += weight * v[1];
-                    o[j * 3 + 2] += weight * v[2];
-                }
-            }
+            if (toSrgb)
+                part.applyColorTransform(*toSrgb);
+            averager.Add(r, c0, n, part.constScanLine(0), kind);
         }
     }
-    return out;
+    return averager.Result();
 }
 
 // ---- One image ----
@@ -431,12 +249,8 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
 
 // The rectangle (x, y, w, h) of the decoded image, kept inside it, area-averaged into its
 // place in a black slot of tw x th pixels.
-TPicture Fitted(const QImage& image, double x, double y, double w, double h,
-                const TPlacement& place, int tw, int th) {
-    const double sx = std::max(0.0, x), sy = std::max(0.0, y);
-    const std::vector<float> area =
-        AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
-                    std::min(h, image.height() - sy), place.Width, place.Height);
+// The averages of the placement in a black slot of tw x th pixels, in sRGB.
+TPicture Placed(const std::vector<float>& area, const TPlacement& place, int tw, int th) {
     TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
     for (int y = 0; y < place.Height; ++y) {
         for (int x = 0; x < place.Width; ++x) {
@@ -450,6 +264,14 @@ TPicture Fitted(const QImage& image, double x, double y, double w, double h,
         }
     }
     return picture;
+}
+
+TPicture Fitted(const QImage& image, double x, double y, double w, double h,
+                const TPlacement& place, int tw, int th) {
+    const double sx = std::max(0.0, x), sy = std::max(0.0, y);
+    return Placed(AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
+                              std::min(h, image.height() - sy), place.Width, place.Height),
+                  place, tw, th);
 }
 
 // A share of the decode budget, given back when it goes.
@@ -501,30 +323,216 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const s
 
 #endif
 
-TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
+// Whether a decoder's warning says nothing about the pixels: bytes left between two markers by
+// many cameras (libjpeg), libtiff's warnings (unknown tags and the like).
+bool Harmless(const TDecodeWarning& w) {
+    return w.Text.find("extraneous bytes before marker") != std::string::npos ||
+           (w.Category == "tiff" && !w.Error);
+}
+
+// Whether it is about the colour profile, which is then ignored while the pixels are used.
+bool AboutTheProfile(const TDecodeWarning& w) {
+    if (w.Category.rfind("qt.gui.icc", 0) == 0)
+        return true;
+    for (const char* chunk : {"iCCP", "cHRM", "gAMA", "sRGB", "ICC"})
+        if (w.Text.find(chunk) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The decoders' warnings split: about the pixels (damage) and about the colour profile.
+struct TJudged {
+    std::string Damage, Profile;
+};
+TJudged Judged(const TDecodeGuard& guard) {
+    TJudged j;
+    for (const TDecodeWarning& w : guard.Warnings()) {
+        if (Harmless(w))
+            continue;
+        std::string& into = AboutTheProfile(w) ? j.Profile : j.Damage;
+        into += (into.empty() ? "" : "; ") + w.Text;
+    }
+    return j;
+}
+
+std::string ProfileIgnoredText(const std::string& path, const std::string& profile) {
+    return "Image \"" + path + "\": its colour profile is broken and was ignored (" + profile +
+           ")";
+}
+
+// For a picture decoded without Qt's reader: damage refuses it; a broken profile was already
+// left out by the decoder, and the person is told.
+void JudgeWarnings(const TDecodeGuard& guard, const std::string& path,
+                   const std::string& formatName, std::string& warning) {
+    const TJudged j = Judged(guard);
+    if (!j.Damage.empty())
+        Refuse(path, "the " + formatName + " image is truncated or corrupt (" + j.Damage + ")");
+    if (!j.Profile.empty())
+        warning = ProfileIgnoredText(path, j.Profile);
+}
+
+// The file's bytes for the checks before decoding: mapped where the system can, else read.
+struct TFileBytes {
+    explicit TFileBytes(QFile& file) : file_(file) {
+        const qint64 size = file.size();
+        if (size > 0) {
+            if (uchar* mapped = file.map(0, size)) {
+                mapped_ = mapped;
+                Bytes = {mapped, std::size_t(size)};
+                return;
+            }
+            copy_ = file.readAll();
+            file.seek(0);
+            Bytes = {reinterpret_cast<const uint8_t*>(copy_.constData()), std::size_t(copy_.size())};
+        }
+    }
+    // Unmapped once checked, so that the pages walked do not count while the decoder runs.
+    void Release() {
+        if (mapped_ != nullptr)
+            file_.unmap(mapped_);
+        mapped_ = nullptr;
+        copy_.clear();
+        Bytes = {};
+    }
+    std::span<const uint8_t> Bytes;
+
+  private:
+    QFile& file_;
+    uchar* mapped_ = nullptr;
+    QByteArray copy_;
+};
+
+// TGA, decoded here; its whole picture at once, without an orientation of its own beyond
+// the row and column order TgaImage applies.
+TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8_t> bytes) {
+    const QSize size = TgaSize(bytes);
+    const std::size_t need = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    if (need > kMaxDecodeBytes)
+        RefuseSize(request.Path, size.width(), size.height(), need);
+    const TTaken taken(need);
+    std::string why;
+    const QImage image = DecodeTga(bytes, &why);
+    if (image.isNull())
+        Refuse(request.Path, "the TGA image is truncated or corrupt (" + why + ")");
+    const TPlacement place =
+        Place(image.width(), image.height(), request.Width, request.Height, fit, request.View);
+    return Fitted(image, place.X, place.Y, place.W, place.H, place, request.Width,
+                  request.Height);
+}
+
+// The part of the stored image a placement needs, in whole pixels.
+QRect ClipOf(const TPlacement& place, const QSize& stored) {
+    const int x0 = static_cast<int>(std::floor(place.X)),
+              y0 = static_cast<int>(std::floor(place.Y));
+    const QRect clip(x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
+                     static_cast<int>(std::ceil(place.Y + place.H)) - y0);
+    return clip & QRect(QPoint(0, 0), stored);
+}
+
+// PNG, TIFF and WebP read by their own libraries, rows straight into the averaging (stored
+// upright: the readers here take no turned image).
+TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
+                  const TLinearLight& light, const std::string& formatName, int frames,
+                  int threads) {
+    const QSize stored = decoder.Size();
+    const TPlacement place =
+        Place(stored.width(), stored.height(), request.Width, request.Height, fit, request.View);
+    const QRect clip = decoder.Aligned(ClipOf(place, stored));
+    const QSize decoded = decoder.DecodedSize(clip, 2 * place.Width, 2 * place.Height);
+    // The limit stays the size of the whole image decoded, as for Qt's readers, although a few
+    // rows of it are all that is held: it bounds the time too.
+    const std::size_t whole =
+        std::size_t(stored.width()) * std::size_t(stored.height()) * 4 * std::size_t(frames);
+    if (whole > kMaxDecodeBytes)
+        RefuseSize(request.Path, stored.width(), stored.height(), whole);
+    const std::size_t need = decoder.Bytes(clip, decoded);
+    if (need > kMaxDecodeBytes)
+        RefuseSize(request.Path, stored.width(), stored.height(), need);
+    const double sx = double(decoded.width()) / clip.width(),
+                 sy = double(decoded.height()) / clip.height();
+    const double x = std::max(0.0, (place.X - clip.left()) * sx),
+                 y = std::max(0.0, (place.Y - clip.top()) * sy);
+    TAreaAverager averager(x, y, std::min(place.W * sx, decoded.width() - x),
+                           std::min(place.H * sy, decoded.height() - y), place.Width,
+                           place.Height, light);
+    std::string why;
+    bool decodedWell = false;
+    {
+        const TTaken taken(need);
+        decodedWell = decoder.Decode(clip, decoded, averager, threads, why);
+    }
+    if (!decodedWell)
+        Refuse(request.Path, "the " + formatName + " image is truncated or corrupt" +
+                                 (why.empty() ? "" : " (" + why + ")"));
+    return Placed(averager.Result(), place, request.Width, request.Height);
+}
+
+TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::string& warning) {
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
-    const QByteArray head = file->peek(64);
+    const TDecodeGuard guard;  // from the first header read on
+    TFileBytes all(*file);
+    const std::span<const uint8_t> bytes = all.Bytes;
+    const TSniffed sniffed = Sniff(bytes.first(std::min<std::size_t>(bytes.size(), 4096)));
+    if (sniffed.Heif) {
 #ifdef KALVORO_WITH_HEIF
-    if (const std::string heif = HeifFormat(head); !heif.empty())
-        return LoadHeif(request, fit, *file, heif, threads);
+        const QByteArray head = file->peek(64);
+        return LoadHeif(request, fit, *file, HeifFormat(head), threads);
 #else
-    (void)threads;
+        Refuse(path, sniffed.Name == "HEIC"
+                         ? "HEIC images are not supported on this system (no HEIC plug-in for Qt)"
+                         : sniffed.Name + " images cannot be read on this system");
 #endif
-    const std::string named = FormatByContent(head);
-    QImageReader reader(file.get());
-    reader.setAutoTransform(false);
-    const QByteArray format = reader.format();
-    if (format.isEmpty()) {
-        if (named == "HEIC")
-            Refuse(path, "HEIC images are not supported on this system (no HEIC plug-in for Qt)");
-        if (!named.empty())
-            Refuse(path, named + " images cannot be read on this system");
-        Refuse(path, "the format is unknown; " + ReadableNames() + " can be read");
     }
-    const std::string formatName = named.empty() ? format.toUpper().toStdString() : named;
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file))
+    (void)threads;
+    if (sniffed.Name.empty())
+        Refuse(path, std::string("the format is unknown; ") + ReadFormats());
+    if (*sniffed.Qt == '\0')
+        Refuse(path, "the " + sniffed.Name + " format is not read; " + ReadFormats());
+    const std::string& formatName = sniffed.Name;
+
+    if (formatName == "TGA")
+        return LoadTga(request, fit, bytes);
+
+    // PNG, TIFF and WebP a row at a time through their own libraries, where they take the
+    // file and its colour space has curves to linearise by.
+    if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt)) {
+        if (const std::optional<TLinearLight> light = LinearLightOf(rows->ColourSpace())) {
+            const int frames = FramesHeld(formatName, bytes);
+            all.Release();
+            TPicture picture = LoadRows(request, fit, *rows, *light, formatName, frames, threads);
+            JudgeWarnings(guard, path, formatName, warning);
+            return picture;
+        }
+        file->seek(0);
+    }
+
+    // Only the plug-in of the format found: no other one may claim the file.
+    QImageReader reader(file.get(), sniffed.Qt);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) {
+        if (reader.error() == QImageReader::UnsupportedFormatError)
+            Refuse(path, formatName + " images cannot be read on this system");
+        Refuse(path, "the " + formatName + " image is truncated or corrupt");
+    }
+    if (formatName == "TIFF")
+        TDecodeGuard::HookTiff();
+    const bool jpeg = formatName == "JPEG";
+    TJpegLayout layout;
+    if (jpeg) {
+        layout = ReadJpegLayout(bytes);
+        if (!layout.Broken.empty())
+            Refuse(path, "the JPEG image is truncated or corrupt (" + layout.Broken + ")");
+    }
+    QSize stored = reader.size();
+    // Qt gives a top-down BMP's height as it is stored, negative; and a GIF's first frame,
+    // while its reader makes every frame as large as the screen the file declares.
+    if (formatName == "BMP")
+        stored.setHeight(std::abs(stored.height()));
+    if (formatName == "GIF" && stored.isValid())
+        stored = stored.expandedTo(QSize(GifScreen(bytes).first, GifScreen(bytes).second));
+    if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file, bytes))
         Refuse(path, "the " + formatName + " image is truncated or corrupt");
     const TOrientation turn = Orientation(reader.transformation());
     const bool quarter = turn.Turn;
@@ -535,12 +543,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
 
     // Only the part the fit needs, at the smallest size that still leaves two pixels to each
     // pixel of the slot: JPEG shrinks while it decodes, by 2, 4 or 8.
-    const int x0 = static_cast<int>(std::floor(place.X)),
-              y0 = static_cast<int>(std::floor(place.Y));
-    QRect clip(x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
-               static_cast<int>(std::ceil(place.Y + place.H)) - y0);
-    clip &= QRect(QPoint(0, 0), stored);
-    const bool jpeg = format == "jpeg" || format == "jpg";
+    QRect clip = ClipOf(place, stored);
     int shrink = 1;
     if (jpeg) {
         for (int d = 8; d > 1 && shrink == 1; d /= 2) {
@@ -559,35 +562,46 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads) {
     const QSize decoded = clip.size() / shrink;
     std::size_t need = std::size_t(decoded.width()) * std::size_t(decoded.height()) * 4;
     if (jpeg) {
-        need += ProgressiveCoefficientBytes(*file);
+        need += layout.CoefficientBytes;
     } else {
-        // Most plug-ins decode the whole image before the part is cut out.
+        // Most plug-ins decode the whole image before the part is cut out, some keep two.
         const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
         need = std::size_t(stored.width()) * std::size_t(stored.height()) *
-               std::size_t(std::max(depth, 32) / 8);
+               std::size_t(std::max(depth, 32) / 8) * std::size_t(FramesHeld(formatName, bytes));
     }
     if (need > kMaxDecodeBytes)
         RefuseSize(path, stored.width(), stored.height(), need);
+    if (layout.BlockPasses > kMaxJpegBlockPasses)
+        Refuse(path, "the JPEG image's " + std::to_string(layout.Scans) +
+                         " scans would take too long to decode (" +
+                         std::to_string(layout.BlockPasses) + " blocks to decode, at most " +
+                         std::to_string(kMaxJpegBlockPasses) + ")");
     if (clip != QRect(QPoint(0, 0), stored))
         reader.setClipRect(clip);
     if (shrink > 1)
         reader.setScaledSize(decoded);
 
+    all.Release();
     gBudget.Take(need);
-    QImage image;
-    std::string warnings;
-    tWarnings = &warnings;
-    image = reader.read();
-    tWarnings = nullptr;
+    QImage image = reader.read();
     gBudget.Give(need);
+    // Damage is judged alike in every format: what the decoder said about the pixels refuses
+    // the image; about the colour profile, the profile is ignored and the pixels used.
+    const TJudged judged = Judged(guard);
+    const std::string& damage = judged.Damage;
+    const std::string& profile = judged.Profile;
     if (image.isNull()) {
         Refuse(path, "the " + formatName +
                          " image cannot be decoded: " + reader.errorString().toStdString() +
-                         (warnings.empty() ? "" : " (" + warnings + ")"));
+                         (guard.Warnings().empty() ? "" : " (" + guard.Text() + ")"));
     }
-    if ((jpeg && Damaging(warnings)) || image.size() != decoded)
+    if (!damage.empty() || image.size() != decoded)
         Refuse(path, "the " + formatName + " image is truncated or corrupt" +
-                         (warnings.empty() ? "" : " (" + warnings + ")"));
+                         (damage.empty() ? "" : " (" + damage + ")"));
+    if (!profile.empty()) {
+        image.setColorSpace(QColorSpace());
+        warning = ProfileIgnoredText(path, profile);
+    }
 
     // The fit's rectangle in the decoded pixels; JPEG's shrinking may have dropped a few
     // pixels at the right and bottom edges.
@@ -612,10 +626,8 @@ unsigned Cores() {
 std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests, TFit fit) {
     static std::once_flag setUp;
     std::call_once(setUp, [] {
-        gPreviousHandler = qInstallMessageHandler(CollectWarnings);
         // The budget above is the limit; Qt's own is set above it so that it never refuses first.
         QImageReader::setAllocationLimit(int(kMaxDecodeBytes >> 20) + 64);
-        (void)LinearOf16Bit();
         // Qt makes its named colour spaces on first use without a lock; the decoders of the
         // threads below ask for them, so they are made here, once.
         for (const auto named : {QColorSpace::SRgb, QColorSpace::SRgbLinear, QColorSpace::AdobeRgb,
@@ -630,7 +642,7 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
     const auto work = [&] {
         for (std::size_t i; (i = next++) < requests.size();) {
             try {
-                results[i].Picture = LoadOne(requests[i], fit, share);
+                results[i].Picture = LoadOne(requests[i], fit, share, results[i].Warning);
             } catch (const TRefusal& refusal) {
                 results[i].Error = refusal.Message;
             } catch (const std::bad_alloc&) {

@@ -35,6 +35,7 @@
 #include "tests/cli/HeifWriter.h"
 #endif
 #include "tests/support/FixtureImage.h"
+#include "tests/support/HostilePhotos.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
 
@@ -912,6 +913,140 @@ TEST(CliPictures, PhotosOfEveryKind) {
         }
         ASSERT_EQ(after.size(), patched.size());
         c.check(SlotColours(after, 0xA2EB00, 60, 60));
+    }
+}
+
+// Files whose decoding a hostile user drives (by scans, by declared sizes), formats not read,
+// damage the decoders pass over: each refused by name or read, and nothing of the libraries'
+// own output on the terminal. Their time and memory are measured by tools/measure (hostile).
+TEST(CliPictures, HostilePhotos) {
+    using TCheck = std::function<void(const std::vector<std::array<int, 3>>& slot)>;
+    // Rose in the top half, blue in the bottom half (two rows at the edge left out).
+    const TCheck roseOverBlue = [](const std::vector<std::array<int, 3>>& slot) {
+        int wrong = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (y < 29 || y > 30)
+                    wrong += !Near(slot[std::size_t(y * 60 + x)],
+                                   y < 30 ? std::array<int, 3>{200, 40, 90}
+                                          : std::array<int, 3>{10, 40, 200},
+                                   4);
+        EXPECT_EQ(wrong, 0) << "top left " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
+    };
+    const TCheck rose = [](const std::vector<std::array<int, 3>>& slot) {
+        const auto off = std::count_if(slot.begin(), slot.end(), [](const auto& p) {
+            return !Near(p, {200, 40, 90}, 6);
+        });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
+    };
+    struct TCase {
+        const char* file;  // a testing::HostilePhotos() file
+        int exitCode;
+        std::vector<std::string> errHas;
+        TCheck check = nullptr;
+    };
+    const std::string readable =
+        "Kalvoro reads PNG, JPEG, BMP, GIF, WebP, TIFF, TGA, HEIC, HEIF and AVIF";
+    const TCase cases[] = {
+        {"repeated-scans.jpg", 1, {"the JPEG image is truncated or corrupt", "Inconsistent progression"}},
+        {"huge-progressive.jpg", 1, {"40000 x 40000", "more than the 192 MB allowed"}},
+        {"huge-screen.gif", 1, {"7000 x 6800", "more than the 192 MB allowed"}},
+        {"huge-lossless.webp", 1, {"6900 x 6900", "more than the 192 MB allowed"}},
+        {"top-down.bmp", 0, {}, roseOverBlue},
+        {"photo.tga", 0, {}, roseOverBlue},
+        {"drawing.svg", 1, {"the SVG format is not read; " + readable}},
+        {"icon.xpm", 1, {"the XPM format is not read; " + readable}},
+        {"grey.pgm", 1, {"the PGM format is not read; " + readable}},
+        {"icon.ico", 1, {"the ICO format is not read; " + readable}},
+        {"bad-profile.png", 0, {"Warning: Image", "colour profile is broken and was ignored"}, rose},
+        {"bad-profile.jpg", 0, {"Warning: Image", "colour profile is broken and was ignored"}, rose},
+        {"past-palette.png", 1, {"the PNG image is truncated or corrupt", "palette"}},
+        {"cut-trailer.gif", 1, {"the GIF image is truncated or corrupt"}},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        testing::HostilePhoto(c.file).Write(image);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+        EXPECT_EQ(run.code, c.exitCode) << run.err;
+        for (const auto& part : c.errHas)
+            EXPECT_TRUE(Contains(run.err, part)) << run.err;
+        // Every line on stderr is Kalvoro's own: none of libpng's, libtiff's or Qt's.
+        for (const char* foreign : {"qt.", "libpng", "TIFF", "QColorSpace", "Corrupt JPEG"}) {
+            std::size_t line = 0;
+            while (line < run.err.size()) {
+                const std::size_t end = std::min(run.err.find('\n', line), run.err.size());
+                const std::string text = run.err.substr(line, end - line);
+                EXPECT_FALSE(text.rfind(foreign, 0) == 0) << run.err;
+                line = end + 1;
+            }
+        }
+        const auto after = ReadWholeFile(file);
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(Contains(run.err, image)) << run.err;
+            EXPECT_TRUE(after == patched);
+            continue;
+        }
+        ASSERT_EQ(after.size(), patched.size());
+        c.check(SlotColours(after, 0xA2EB00, 60, 60));
+    }
+}
+
+// The layouts PNG, TIFF and WebP store pixels in, each to the colour worked out here: 16 bits,
+// grey, a palette, alpha laid on black, a Display P3 profile, and a large WebP shrunk while
+// it decodes. Whichever reader takes a file, the slot shows the same colour.
+TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
+    struct TCase {
+        const char* name;
+        const char* file;
+        QImage image;
+        const char* format;
+        std::array<int, 3> expected;
+        int tolerance;
+    };
+    const QRgb rose = qRgb(200, 40, 90);
+    QImage p3 = Solid(64, 48, qRgb(180, 120, 90));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QImage grey(50, 40, QImage::Format_Grayscale8);
+    grey.fill(uint(120));
+    QImage palette = Solid(40, 40, rose).convertToFormat(QImage::Format_Indexed8);
+    // 180, 120, 90 in Display P3 is 190, 117, 84 in sRGB.
+    const TCase cases[] = {
+        {"16-bit PNG", "deep.png", Solid(40, 30, rose, QImage::Format_RGBA64), "png",
+         {200, 40, 90}, 4},
+        {"grey PNG", "grey.png", grey, "png", {120, 120, 120}, 4},
+        {"palette PNG", "palette.png", palette, "png", {200, 40, 90}, 4},
+        {"half transparent PNG, laid on black", "alpha.png",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "png", {100, 20, 45}, 5},
+        {"Display P3 PNG", "p3.png", p3, "png", {190, 117, 84}, 5},
+        {"TIFF", "rose.tif", Solid(40, 30, rose), "tiff", {200, 40, 90}, 4},
+        {"Display P3 TIFF", "p3.tif", p3, "tiff", {190, 117, 84}, 5},
+        {"half transparent TIFF, laid on black", "alpha.tif",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "tiff", {100, 20, 45}, 5},
+        {"large WebP, shrunk while decoded", "large.webp", Solid(2000, 1500, rose), "webp",
+         {200, 40, 90}, 6},
+        {"Display P3 WebP", "p3.webp", p3, "webp", {190, 117, 84}, 6},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        SaveQImage(c.image, image, c.format);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
+            return !Near(p, c.expected, c.tolerance);
+        });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
+                          << slot[0][2];
     }
 }
 
