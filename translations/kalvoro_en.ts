@@ -846,5 +846,9 @@ picture</translation>
         <translation>
             <numerusform>no room: removing the languages leaves room for %n picture at %1×%2</numerusform><numerusform>no room: removing the languages leaves room for %n pictures at %1×%2</numerusform></translation>
     </message>
+    <message>
+        <source> Внимание: %1</source>
+        <translation> Warning: %1</translation>
+    </message>
 </context>
 </TS>

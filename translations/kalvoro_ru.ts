@@ -846,5 +846,9 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>
             <numerusform>нет места: при удалении языков %1×%2 помещается %n картинка</numerusform><numerusform>нет места: при удалении языков %1×%2 помещается %n картинки</numerusform><numerusform>нет места: при удалении языков %1×%2 помещается %n картинок</numerusform></translation>
     </message>
+    <message>
+        <source> Внимание: %1</source>
+        <translation> Внимание: %1</translation>
+    </message>
 </context>
 </TS>

@@ -434,7 +434,7 @@ void TPicturesWindow::UpdateState() {
                    .arg(model_.ChangedCount());
     }
     if (!loading && !photoWarning_.isEmpty()) {
-        text += U(" Внимание: ") + photoWarning_;
+        text += tr(" Внимание: %1").arg(photoWarning_);
     }
     lblStatus_->setText(text);
 }
