@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "ui/Application.h"
+#include "ui/Language.h"
 #include "ui/PicturesWindow.h"
 #include "ui/uMain.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     }
 
     kalvoro::TApplication app(argc, argv);
+    kalvoro::ApplyLanguage(kalvoro::ChooseLanguage(options.language));
     PreloadGroupBoxFrame();
     if (options.pictures) {
         kalvoro::ShowPicturesWindow(options.file);

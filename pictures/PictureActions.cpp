@@ -43,8 +43,9 @@ std::vector<std::filesystem::path> CreateFolder(const TPath& dir) {
     }
     std::filesystem::create_directories(std::filesystem::path(u8), error);
     if (error)
-        throw EFileError("Cannot create folder \"" + ShownName(dir.Shown()) + "\". " +
-                         TrimSystemText(error.message()));
+        throw EFileError(Msg("Pictures",
+                             QT_TRANSLATE_NOOP("Pictures", "Cannot create folder \"%1\". %2"),
+                             dir.Shown(), TrimSystemText(error.message())));
     return created;
 }
 

@@ -6,6 +6,7 @@
 
 #include "file/Errors.h"
 #include "texts/Messages.h"
+#include "ui/Language.h"
 
 namespace kalvoro {
 
@@ -81,12 +82,13 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 }
 
 void ShowException(const std::exception& error) {
-    QString text = QString::fromUtf8(error.what());
+    QString text = ErrorText(error);
     if (dynamic_cast<const EBackupError*>(&error) != nullptr) {
-        text = ErrorBoxText(text) + QString::fromUtf8(
-                                        "\n\nКопию исходного файла сделать нельзя, поэтому файл не "
-                                        "изменён. Если имя файла слишком длинное, сократите его и "
-                                        "повторите.");
+        text = ErrorBoxText(text) +
+               QCoreApplication::translate(
+                   "kalvoro::Dialogs",
+                   "\n\nКопию исходного файла сделать нельзя, поэтому файл не изменён. Если имя "
+                   "файла слишком длинное, сократите его и повторите.");
     }
     ShowErrorBox(QApplication::activeWindow(), text);
 }

@@ -43,6 +43,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/PicturesTestSupport.h"
 #include "texts/Messages.h"
+#include "ui/Language.h"
 #include "ui/PicturesWindow.h"
 #include "ui/Plural.h"
 #include "ui/uMain.h"
@@ -506,15 +507,22 @@ class PicturesWindowTest : public QObject {
     void refusedFiles_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("reason");  // {} stands for the file's path
-        QTest::newRow("unpatched") << 0 << QString::fromUtf8(msg::MayNotBePatched);
-        QTest::newRow("unknown") << 1 << QString::fromStdString(msg::PictureVersionUnknown("{}"));
-        QTest::newRow("missing") << 2 << QStringLiteral("Cannot open file");
+        QTest::addColumn<QString>("cliReason");  // the command line's words, in English
+        // In the Russian window, the engine's words translated.
+        QTest::newRow("unpatched")
+            << 0 << QCoreApplication::translate("Pictures", msg::MayNotBePatched)
+            << QString::fromUtf8(msg::MayNotBePatched);
+        QTest::newRow("unknown") << 1 << kalvoro::Translated(msg::PictureVersionUnknown("{}"))
+                                 << QString::fromStdString(msg::PictureVersionUnknown("{}"));
+        QTest::newRow("missing") << 2 << QStringLiteral("Cannot open file")
+                                 << QStringLiteral("Cannot open file");
     }
 
     // The reason is the one the command line gives.
     void refusedFiles() {
         QFETCH(int, kind);
         QFETCH(QString, reason);
+        QFETCH(QString, cliReason);
         const fs::path file = *dir_ / "f.bin";
         if (kind == 0)
             WriteFixture(file, 1, std::nullopt);
@@ -522,13 +530,14 @@ class PicturesWindowTest : public QObject {
             testing::WriteWholeFile(file, std::vector<uint8_t>(4096, 0));
         Open(file);
         reason.replace(QStringLiteral("{}"), Q(file));
+        cliReason.replace(QStringLiteral("{}"), Q(file));
         QVERIFY2(window_->StatusText().contains(reason), qPrintable(window_->StatusText()));
         QCOMPARE(PictureSlotsShown(*window_), 0);
         QVERIFY(window_->VersionText().isEmpty());
         if (kind != 2) {
             const TCliResult run = RunCli({"pictures", "export", Q(file), Q(*dir_ / "out")});
             QVERIFY(run.exitCode != 0);
-            QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+            QVERIFY2(run.err.contains(cliReason), qPrintable(run.err));
         }
         window_->PutPhotos(1, QPaths(WritePhotos(dir_->Path(), 1)));
         QVERIFY(!window_->HasChanges() && !window_->Busy());
@@ -933,6 +942,7 @@ class PicturesWindowTest : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    kalvoro::ApplyLanguage(kalvoro::TLanguage::Russian);
     PicturesWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
