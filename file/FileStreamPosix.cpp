@@ -135,13 +135,6 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     handle_ = fd;
 }
 
-TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
-    : path_(path), handle_(adopted) {}
-
-TFileStream::~TFileStream() {
-    Close();
-}
-
 void TFileStream::Close() {
     if (handle_ != NoHandle)
         ::close(Fd(handle_));

@@ -70,13 +70,6 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     handle_ = reinterpret_cast<TNativeHandle>(h);
 }
 
-TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
-    : path_(path), handle_(adopted) {}
-
-TFileStream::~TFileStream() {
-    Close();
-}
-
 void TFileStream::Close() {
     if (handle_ != NoHandle)
         CloseHandle(Win(handle_));
