@@ -47,6 +47,18 @@ int Fd(TNativeHandle handle) {
     return static_cast<int>(handle);
 }
 
+// How many bytes one pread or pwrite moved, called again when a signal interrupts it; 0 at the
+// end or on an error.
+template <class TCall>
+std::size_t Moved(TCall call) {
+    for (;;) {
+        const ssize_t n = call();
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
+
 // Lock errors of file systems that have no such lock (NFS without locking, some FUSE and CIFS
 // mounts): there the plain open serves.
 bool LockUnsupported(int error) {
@@ -125,13 +137,6 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     handle_ = fd;
 }
 
-TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
-    : path_(path), handle_(adopted) {}
-
-TFileStream::~TFileStream() {
-    Close();
-}
-
 void TFileStream::Close() {
     if (handle_ != NoHandle)
         ::close(Fd(handle_));
@@ -139,32 +144,23 @@ void TFileStream::Close() {
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    std::size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t got = ::pread(Fd(handle_), out + done, count - done, static_cast<off_t>(position_));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-        position_ += got;
-    }
-    return done;
+    return MoveInSteps(count, position_, [&](std::size_t done) {
+        return Moved([&] {
+            return ::pread(Fd(handle_), out + done, count - done, static_cast<off_t>(position_));
+        });
+    });
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-    std::size_t done = 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t put = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(position_));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            throw EWriteError();
-        done += static_cast<std::size_t>(put);
-        position_ += put;
-    }
+    const std::size_t written = MoveInSteps(count, position_, [&](std::size_t done) {
+        return Moved([&] {
+            return ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(position_));
+        });
+    });
+    if (written < count)
+        throw EWriteError();
 }
 
 int64_t TFileStream::Size() const {

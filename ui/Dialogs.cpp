@@ -31,24 +31,29 @@ void ShowMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-bool AskAbortIgnore(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, Title(), text, QMessageBox::Abort | QMessageBox::Ignore,
-                    parent);
+namespace {
+
+// A question of two buttons where Enter and Escape both take `safe`; true when `other` is
+// clicked.
+bool AskSafeOrOther(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                    QMessageBox::StandardButton safe, QMessageBox::StandardButton other) {
+    QMessageBox box(icon, Title(), text, safe | other, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Abort);
-    box.setEscapeButton(QMessageBox::Abort);
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
     box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Ignore);
+    return box.clickedButton() == box.button(other);
+}
+
+}  // namespace
+
+bool AskAbortIgnore(QWidget* parent, const QString& text) {
+    return AskSafeOrOther(parent, QMessageBox::Warning, text, QMessageBox::Abort,
+                          QMessageBox::Ignore);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Yes);
+    return AskSafeOrOther(parent, QMessageBox::Question, text, QMessageBox::No, QMessageBox::Yes);
 }
 
 TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {

@@ -14,34 +14,7 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
 const char* const kMethods[] = {"languages", "upper"};
-
-// The result of one whole patch by the command line.
-const std::vector<uint8_t>& Patched(const std::string& method) {
-    static std::map<std::string, std::vector<uint8_t>> results;
-    auto& result = results[method];
-    if (result.empty()) {
-        TempDir dir;
-        const fs::path path = dir / "image.bin";
-        WriteWholeFile(path, Original());
-        const TExit run = RunToEnd(Cli(), {"patch", method, path.string()});
-        if (!run.Exited() || run.code != 0)
-            throw std::runtime_error("the reference patch failed: " + run.err);
-        result = ReadWholeFile(path);
-    }
-    return result;
-}
-
-// The original in place and no backup of an earlier round.
-void StartAfresh(const fs::path& path) {
-    fs::remove(path.string() + ".orig");
-    WriteWholeFile(path, Original());
-}
 
 // Nothing in the folder but the file and the backup of the original, which a later patch of the
 // same round found and kept.
@@ -51,10 +24,18 @@ void ExpectPatchedWithBackup(const fs::path& path) {
     EXPECT_TRUE(ReadWholeFile(path.string() + ".orig") == Original());
 }
 
+// The paused first process, let go, completes the whole patch and keeps the original.
+void ExpectTheFirstCompletes(TChild& first, const fs::path& path, const std::string& method) {
+    first.Continue();
+    const auto done = first.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(done.has_value());
+    EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
+    EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
+    ExpectPatchedWithBackup(path);
+}
+
 std::string InUseError(const fs::path& path) {
-    return "Cannot open file \"" + path.string() +
-           "\". The process cannot access the file because it is being used by another "
-           "process\n";
+    return OpenError(path, kInUse) + "\n";
 }
 
 std::string FirstLine(const std::string& text) {
@@ -85,12 +66,7 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
             EXPECT_EQ(second.err, InUseError(path));
             EXPECT_TRUE(ReadWholeFile(path) == Original());
 
-            first.Continue();
-            const auto done = first.Wait(std::chrono::seconds(60));
-            ASSERT_TRUE(done.has_value());
-            EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
-            EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-            ExpectPatchedWithBackup(path);
+            ASSERT_NO_FATAL_FAILURE(ExpectTheFirstCompletes(first, path, method));
         }
     }
 }
@@ -117,12 +93,7 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
         }
         EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
 
-        first.Continue();
-        const auto done = first.Wait(std::chrono::seconds(60));
-        ASSERT_TRUE(done.has_value());
-        EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
-        EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-        ExpectPatchedWithBackup(path);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheFirstCompletes(first, path, method));
     }
 }
 
