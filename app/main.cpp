@@ -64,6 +64,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    kalvoro::StartDecodingIcon();
     kalvoro::TApplication app(argc, argv);
     PreloadGroupBoxFrame();
     if (options.pictures) {
