@@ -65,6 +65,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    kalvoro::StartDecodingIcon();
     kalvoro::TApplication app(argc, argv);
     kalvoro::ApplyLanguage(kalvoro::ChooseLanguage(options.language));
     PreloadGroupBoxFrame();

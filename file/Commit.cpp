@@ -140,6 +140,11 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
         result.BackupFile = result.File + plan.Keep.Suffix;
         result.Backup = original->KeepOriginal(entry, result.BackupFile, plan.Keep);
         // The backup must be on the disk before the original's name goes to the new contents.
+        // One flush after the rename would cover both only where the link and the rename reach
+        // the disk in the order they were made: a journal commits them in order (ext4 with its
+        // journal, XFS). Without one (ext2, an ext4 made without a journal, as on the machine of
+        // bench/README.md) the folder's blocks go out in any order, and a crash could leave the
+        // name on the new contents with no NAME.orig. So this flush stays (about 0.3 ms).
         if (result.Backup == TBackupState::Made)
             entry.Flush();
         TestPause(TPhase::BackupMade);

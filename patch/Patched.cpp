@@ -168,6 +168,10 @@ void RefuseRemovedLanguages(TStream& stream, const TPath& path, const TOffsetsSt
 
 void RefuseRemovedLanguages(const TPath& path, int patchedAs) {
     TFileStream stream(path.String(), TOpenMode::ReadOnly);
+    RefuseRemovedLanguages(stream, path, patchedAs);
+}
+
+void RefuseRemovedLanguages(TStream& stream, const TPath& path, int patchedAs) {
     if (patchedAs < 0)
         patchedAs = AnalyzeStream(stream);
     if (patchedAs < 0) {

@@ -59,5 +59,7 @@ void RefuseRemovedLanguages(TStream& stream, const TPath& path, const TOffsetsSt
 // The same for a file about to be patched as version `patchedAs` (-1: as the version its
 // signature shows), opened read-only; an open failure raises EFOpenError.
 void RefuseRemovedLanguages(const TPath& path, int patchedAs);
+// The same on a stream already open on that file.
+void RefuseRemovedLanguages(TStream& stream, const TPath& path, int patchedAs);
 
 }  // namespace kalvoro
