@@ -27,9 +27,12 @@ class THasher {
         : thread_(StartQuietThread([this, &image] {
               digest_ = Sha256({image.Data(), static_cast<std::size_t>(image.Size())});
           })) {}
-    TSha256Digest Digest() {
+    void Wait() {
         if (thread_.joinable())
             thread_.join();
+    }
+    TSha256Digest Digest() {
+        Wait();
         return digest_;
     }
 
@@ -132,6 +135,9 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     } catch (const std::system_error& e) {
         writeFailed(e.code().value());
     }
+    // From the backup to the replacement the commit's thread is the only one, so a signal that
+    // ends the process is taken there at once, not after the replacement it holds signals for.
+    hasher.Wait();
     TestPause(TPhase::BeforeRename);
     // Before the backup, whose second name changes the original's change time.
     unchanged();
