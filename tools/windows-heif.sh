@@ -53,6 +53,8 @@ heif_mingw_build() (
   heif_mingw_download
   rm -rf "$src" "$build" "$prefix"
   mkdir -p "$src" "$build"
+  # apt-get has checked the files against the archive's signed index; the keys that signed the
+  # .dsc files themselves are not installed.
   local package version
   for package in libde265:$HEIF_MINGW_LIBDE265 dav1d:$HEIF_MINGW_DAV1D libheif:$HEIF_MINGW_LIBHEIF; do
     version=${package#*:} package=${package%%:*}
