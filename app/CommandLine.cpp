@@ -42,6 +42,7 @@ const TQtOption kQtOptions[] = {
 };
 
 const QString kPictures = QStringLiteral("pictures");
+const QString kLanguage = QStringLiteral("language");
 
 void Describe(QCommandLineParser& parser, bool qtOptionsShown) {
     parser.setApplicationDescription(QStringLiteral(
@@ -54,6 +55,11 @@ void Describe(QCommandLineParser& parser, bool qtOptionsShown) {
         kPictures,
         QStringLiteral("Open the caller pictures of the file (of a patched firmware image) "
                        "instead of the main window; without a file, an empty pictures window.")));
+    parser.addOption(QCommandLineOption(
+        kLanguage,
+        QStringLiteral("The window's language, ru or en, for this run (otherwise the one chosen "
+                       "in the window's context menu, else the system's)."),
+        QStringLiteral("ru|en")));
     for (const TQtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name),
                                   QString::fromLatin1(qt.description));
@@ -103,6 +109,12 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     TStartOptions options;
     options.file = files.isEmpty() ? QString() : files.first();
     options.pictures = parser.isSet(kPictures);
+    if (parser.isSet(kLanguage)) {
+        options.language = ParseLanguage(parser.value(kLanguage));
+        if (!options.language)
+            return UsageError(QStringLiteral("--language takes ru or en, not \"%1\".")
+                                  .arg(parser.value(kLanguage)));
+    }
     options.platform = parser.value(QStringLiteral("platform")).toStdString();
     options.display = parser.value(QStringLiteral("display")).toStdString();
     return {options, std::nullopt};

@@ -1,10 +1,12 @@
 #pragma once
-// The window's command line: kalvoro [--pictures] [FILE], with --help, --help-all and --version.
+// The window's command line: kalvoro [--pictures] [--language ru|en] [FILE], with --help, --help-all and --version.
 // It is read before the window toolkit starts, so that none of it needs a display.
 
 #include <QString>
 #include <optional>
 #include <string>
+
+#include "ui/Language.h"
 
 namespace kalvoro {
 
@@ -13,6 +15,8 @@ struct TStartOptions {
     QString file;
     // --pictures: the caller pictures window on the file (or empty) instead of the main window.
     bool pictures = false;
+    // --language: the window's language for this run, over the remembered and the system's.
+    std::optional<TLanguage> language;
     // Qt's -platform and -display as given (empty when not), for the display check.
     std::string platform;
     std::string display;

@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "ui/Application.h"
+#include "ui/Language.h"
 #include "ui/PicturesWindow.h"
 #include "ui/uMain.h"
 
@@ -64,7 +65,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    kalvoro::StartDecodingIcon();
     kalvoro::TApplication app(argc, argv);
+    kalvoro::ApplyLanguage(kalvoro::ChooseLanguage(options.language));
     PreloadGroupBoxFrame();
     if (options.pictures) {
         kalvoro::ShowPicturesWindow(options.file);

@@ -9,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "file/Errors.h"
+#include "file/ShownName.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 
@@ -90,8 +91,9 @@ void HintDoubleDash(const CLI::App& app, int argc, const char* const* argv, std:
         // Long options that are not known are mistyped options rather than names.
         if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-' &&
             std::find(known.begin(), known.end(), name) == known.end()) {
-            err << "\"" << arg << "\" is not an option; to name a file that starts with \"-\", "
-                << "put -- before it: " << before << " -- " << arg << "\n";
+            err << "\"" << ShownName(arg) << "\" is not an option; to name a file that starts with "
+                << "\"-\", put -- before it: " << ShownName(before) << " -- " << ShownName(arg)
+                << "\n";
             return;
         }
         before += " " + arg;
@@ -200,6 +202,11 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         out.flush();
         err << e.what() << "\n";
         return ExitRefused;
+    } catch (const EBackupError& e) {
+        // Every command that keeps an original takes --no-backup.
+        out.flush();
+        err << e.what() << ". To go on without keeping the original, add --no-backup\n";
+        return ExitFileError;
     } catch (const std::exception& e) {
         out.flush();
         err << e.what() << "\n";

@@ -8,6 +8,7 @@
 #include "cli/Cli.h"
 #include "cli/Command.h"
 #include "file/Path.h"
+#include "file/ShownName.h"
 #include "firmware/uOffsets.h"
 #include "patch/Actions.h"
 #include "texts/Instructions.h"
@@ -30,7 +31,7 @@ class TIdentifyCommand final : public TCommand {
             try {
                 const TIdentification found = Identify(TPath(file));
                 // The whole line is settled before it is printed.
-                out << file << ": " << Answer(found) << "\n";
+                out << ShownName(file) << ": " << Answer(found) << "\n";
                 unknown = unknown || found.Index < 0;
             } catch (const std::exception& e) {
                 out.flush();

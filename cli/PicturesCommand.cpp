@@ -9,6 +9,7 @@
 #include "cli/Command.h"
 #include "cli/WriteOptions.h"
 #include "file/Path.h"
+#include "file/ShownName.h"
 #include "firmware/uOffsets.h"
 #include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
@@ -85,7 +86,7 @@ class TPicturesListCommand final : public TPicturesCommand {
         const TPictureTable t = ListPictures(Path(), Named());
         if (t.Firmware.Index < 0)
             return RefuseUnknown(err);
-        out << file_ << ": " << t.S.Name << " (" << HowFound(t.Firmware.Source)
+        out << ShownName(file_) << ": " << t.S.Name << " (" << HowFound(t.Firmware.Source)
             << "), icon table at " << msg::Hex(t.S.IconTable, 8) << "\n";
         out << "Slot     X     Y  Width Height DataSize Format DataAddr   Picture\n";
         for (std::size_t i = 0; i < t.Table.size(); ++i) {
@@ -127,12 +128,12 @@ class TPicturesExportCommand final : public TPicturesCommand {
         }
         const TExportResult result =
             ExportPictures(Path(), Named(), slots, TPath(dir_),
-                           [&](const TPath& file) { out << file.Shown() << "\n"; });
+                           [&](const TPath& file) { out << ShownName(file.Shown()) << "\n"; });
         const TPictureTable& t = result.Table;
         if (t.Firmware.Index < 0)
             return RefuseUnknown(err);
         if (result.Written.empty()) {
-            err << SlotsText(result.Skipped) << " of " << file_ << " (as " << t.S.Name
+            err << SlotsText(result.Skipped) << " of " << ShownName(file_) << " (as " << t.S.Name
                 << (result.Skipped.size() == 1 ? ") holds" : ") hold")
                 << " no 16-bit picture this tool can read.\n"
                 << NotPicturesHint(PictureSlots(t.Table, t.FileSize), "--slots") << "\n";
@@ -194,7 +195,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
             case TImportOutcome::UnknownVersion:
                 return RefuseUnknown(err);
             case TImportOutcome::NotPictures:
-                err << SlotsText(result.Plan.BadSlots) << " of " << file_ << " (as "
+                err << SlotsText(result.Plan.BadSlots) << " of " << ShownName(file_) << " (as "
                     << result.S.Name
                     << (result.Plan.BadSlots.size() == 1 ? ") is not a writable 16-bit picture"
                                                          : ") are not writable 16-bit pictures")
@@ -204,7 +205,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
             case TImportOutcome::ImageErrors:
                 for (const std::string& message : result.ImageErrors)
                     err << message << "\n";
-                err << "Nothing was written to " << file_ << ".\n";
+                err << "Nothing was written to " << ShownName(file_) << ".\n";
                 return ExitFileError;
             case TImportOutcome::Done:
                 break;
@@ -213,17 +214,17 @@ class TPicturesImportCommand final : public TPicturesCommand {
             err << "Warning: " << warning << ".\n";
         if (dryRun_) {
             out << "Dry run, nothing is changed: " << n << " image" << Plural(n)
-                << " would go into " << file_ << " (" << result.S.Name << ", "
+                << " would go into " << ShownName(file_) << " (" << result.S.Name << ", "
                 << HowFound(result.Firmware.Source) << "):\n";
         }
         for (std::size_t i = 0; i < n; ++i) {
             const TImportSlot& slot = result.Plan.Slots[i];
-            out << images_[i] << " -> slot " << SlotLabel(slot.Slot) << " at "
+            out << ShownName(images_[i]) << " -> slot " << SlotLabel(slot.Slot) << " at "
                 << msg::Hex(slot.Entry.DataAddr, 8) << ", " << SizeText(slot.Entry) << "\n";
         }
         if (!dryRun_) {
             out << n << " picture" << Plural(n) << " written to "
-                << (write_.output.empty() ? file_ : write_.output) << ".\n";
+                << ShownName(write_.output.empty() ? file_ : write_.output) << ".\n";
             ReportCommit(result.Commit, out, err);
         }
         return ExitOk;

@@ -6,6 +6,7 @@
 #include "cli/Command.h"
 #include "cli/WriteOptions.h"
 #include "file/Path.h"
+#include "file/ShownName.h"
 #include "patch/Actions.h"
 
 namespace kalvoro::cli {
@@ -33,14 +34,14 @@ class TRestoreCommand final : public TFileCommand {
         const TRestoreResult result = RestoreOriginal(Path(), force_, options);
         switch (result.Outcome) {
             case TRestoreOutcome::NoBackup:
-                err << "There is no backup of " << file_ << ": " << result.BackupFile
+                err << "There is no backup of " << ShownName(file_) << ": " << ShownName(result.BackupFile)
                     << " does not exist. Nothing was changed.\n";
                 return ExitRefused;
             case TRestoreOutcome::NotOriginal:
-                err << result.BackupFile << " is " << KindText(result.Backup);
+                err << ShownName(result.BackupFile) << " is " << KindText(result.Backup);
                 if (result.Backup.Version >= 0 && result.File.Version >= 0 &&
                     result.Backup.Version != result.File.Version)
-                    err << " while " << file_ << " is " << KindText(result.File);
+                    err << " while " << ShownName(file_) << " is " << KindText(result.File);
                 err << ", so it cannot be the original";
                 if (result.Forceable)
                     err << " (it carries no version's signature); add --force to restore it "
@@ -50,7 +51,7 @@ class TRestoreCommand final : public TFileCommand {
             case TRestoreOutcome::Restored:
                 break;
         }
-        out << file_ << " restored from " << result.BackupFile << " ("
+        out << ShownName(file_) << " restored from " << ShownName(result.BackupFile) << " ("
             << IdentifiedAs(result.Version) << ")\n";
         ReportCommit(result.Commit, out, err, "Patched file kept as ");
         return ExitOk;

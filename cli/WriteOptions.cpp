@@ -1,5 +1,7 @@
 #include "cli/WriteOptions.h"
 
+#include "file/ShownName.h"
+
 namespace kalvoro::cli {
 
 TCommitOptions TWriteOptions::Commit() const {
@@ -27,18 +29,19 @@ void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& 
                   const char* keptAs) {
     switch (result.Backup) {
         case TBackupState::Made:
-            out << keptAs << result.BackupFile << "\n";
+            out << keptAs << ShownName(result.BackupFile) << "\n";
             break;
         case TBackupState::Kept:
             out.flush();
-            err << result.BackupFile
+            err << ShownName(result.BackupFile)
                 << " exists already and was left as it was (the oldest original is kept); no "
                    "new backup was made.\n";
             break;
         case TBackupState::None:
             break;
     }
-    out << "SHA256 (" << result.File << ") = " << HexDigest(result.Sha256) << "\n";
+    // GNU's own line, so that `sha256sum -c` takes it whatever the name holds.
+    out << Sha256Line(result.File, HexDigest(result.Sha256)) << "\n";
 }
 
 }  // namespace kalvoro::cli

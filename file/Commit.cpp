@@ -27,9 +27,12 @@ class THasher {
         : thread_(StartQuietThread([this, &image] {
               digest_ = Sha256({image.Data(), static_cast<std::size_t>(image.Size())});
           })) {}
-    TSha256Digest Digest() {
+    void Wait() {
         if (thread_.joinable())
             thread_.join();
+    }
+    TSha256Digest Digest() {
+        Wait();
         return digest_;
     }
 
@@ -132,6 +135,9 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     } catch (const std::system_error& e) {
         writeFailed(e.code().value());
     }
+    // From the backup to the replacement the commit's thread is the only one, so a signal that
+    // ends the process is taken there at once, not after the replacement it holds signals for.
+    hasher.Wait();
     TestPause(TPhase::BeforeRename);
     // Before the backup, whose second name changes the original's change time.
     unchanged();
@@ -140,6 +146,11 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
         result.BackupFile = result.File + plan.Keep.Suffix;
         result.Backup = original->KeepOriginal(entry, result.BackupFile, plan.Keep);
         // The backup must be on the disk before the original's name goes to the new contents.
+        // One flush after the rename would cover both only where the link and the rename reach
+        // the disk in the order they were made: a journal commits them in order (ext4 with its
+        // journal, XFS). Without one (ext2, an ext4 made without a journal, as on the machine of
+        // bench/README.md) the folder's blocks go out in any order, and a crash could leave the
+        // name on the new contents with no NAME.orig. So this flush stays (about 0.3 ms).
         if (result.Backup == TBackupState::Made)
             entry.Flush();
         TestPause(TPhase::BackupMade);
@@ -182,7 +193,8 @@ TCommitResult EditFileAtomically(const TPath& path,
     plan.Output = TPath(options.Output);
     if (elsewhere && Exists(plan.Output))
         RefuseExistingOutput(plan.Output, path);
-    TFileStream original(path.String(), elsewhere ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
+    // Only read when the result goes elsewhere: other readers may read it meanwhile.
+    TFileStream original(path.String(), elsewhere ? TOpenMode::ReadShared : TOpenMode::ReadWrite);
     const std::unique_ptr<THeldFile> before = Inspect(original, {path.String()});
     TMemoryStream image(original);
     TestPause(TPhase::AfterRead);

@@ -4,12 +4,23 @@
 #include <stdexcept>
 #include <string>
 
+#include "file/Message.h"
+
 namespace kalvoro {
 
 // Base of every failure the engine raises.
+// what() is the message in its template's words; Words() keeps the template and its arguments,
+// from which the window words it in its language.
 class EStreamError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit EStreamError(const std::string& text) : std::runtime_error(text), words_(text) {}
+    explicit EStreamError(const char* text) : std::runtime_error(text), words_(text) {}
+    explicit EStreamError(const TMessage& words)
+        : std::runtime_error(words.Format()), words_(words) {}
+    const TMessage& Words() const { return words_; }
+
+  private:
+    TMessage words_;
 };
 
 // "Stream read error": a block to be copied ends early.
@@ -23,7 +34,7 @@ class EReadError : public EStreamError {
 class EWriteError : public EStreamError {
   public:
     EWriteError();
-    explicit EWriteError(const std::string& message) : EStreamError(message) {}
+    explicit EWriteError(const TMessage& message) : EStreamError(message) {}
 };
 
 // "Cannot open file "<absolute path>". <system description>"

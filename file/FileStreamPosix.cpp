@@ -47,6 +47,18 @@ int Fd(TNativeHandle handle) {
     return static_cast<int>(handle);
 }
 
+// How many bytes one pread or pwrite moved, called again when a signal interrupts it; 0 at the
+// end or on an error.
+template <class TCall>
+std::size_t Moved(TCall call) {
+    for (;;) {
+        const ssize_t n = call();
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
+
 // Lock errors of file systems that have no such lock (NFS without locking, some FUSE and CIFS
 // mounts): there the plain open serves.
 bool LockUnsupported(int error) {
@@ -55,10 +67,10 @@ bool LockUnsupported(int error) {
 }
 
 // 0, or the error of the whole-file lock that keeps out other instances of this tool.
-int TakeFlock(int fd) {
+int TakeFlock(int fd, bool shared) {
     if (const int simulated = TestFault(TFaultCall::Flock))
         return simulated;
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0 ? 0 : errno;
 }
 
 // 0, or the error of the record lock over the whole file that programs using lockf or fcntl
@@ -83,13 +95,14 @@ int TakeRecordLock(int fd, bool write) {
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
     const std::string native = NativePath(path);
     const int access = mode == TOpenMode::ReadWrite ? O_RDWR : O_RDONLY;
+    const bool reading = mode != TOpenMode::ReadWrite;
     // Non-blocking, so that a FIFO or a device cannot hang the open; regular files are checked
     // right after.
     const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = -1;
 #ifdef O_NOATIME
     // Reading leaves even the access time as it was, where the process owns the file.
-    if (mode == TOpenMode::ReadOnly)
+    if (reading)
         fd = OpenLongPath(native, flags | O_NOATIME);
     if (fd < 0)
 #endif
@@ -113,21 +126,15 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
         fail(SystemErrorText(errno));
     // Exclusive for the whole time the stream lives: a second open by this tool fails, and so
     // does a record lock of another program (and this open while another program holds one).
-    int error = TakeFlock(fd);
+    // A shared open takes the shared flock: only the exclusive ones are kept out.
+    int error = TakeFlock(fd, mode == TOpenMode::ReadShared);
     if (error == 0 || LockUnsupported(error))
-        error = TakeRecordLock(fd, mode == TOpenMode::ReadWrite);
+        error = TakeRecordLock(fd, !reading);
     if (error == EWOULDBLOCK || error == EAGAIN || error == EACCES)
         fail(InUseText());
     if (error != 0 && !LockUnsupported(error))
         fail(SystemErrorText(error));
     handle_ = fd;
-}
-
-TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
-    : path_(path), handle_(adopted) {}
-
-TFileStream::~TFileStream() {
-    Close();
 }
 
 void TFileStream::Close() {
@@ -137,32 +144,23 @@ void TFileStream::Close() {
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    std::size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t got = ::pread(Fd(handle_), out + done, count - done, static_cast<off_t>(position_));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-        position_ += got;
-    }
-    return done;
+    return MoveInSteps(count, position_, [&](std::size_t done) {
+        return Moved([&] {
+            return ::pread(Fd(handle_), out + done, count - done, static_cast<off_t>(position_));
+        });
+    });
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-    std::size_t done = 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t put = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(position_));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            throw EWriteError();
-        done += static_cast<std::size_t>(put);
-        position_ += put;
-    }
+    const std::size_t written = MoveInSteps(count, position_, [&](std::size_t done) {
+        return Moved([&] {
+            return ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(position_));
+        });
+    });
+    if (written < count)
+        throw EWriteError();
 }
 
 int64_t TFileStream::Size() const {

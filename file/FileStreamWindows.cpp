@@ -47,6 +47,11 @@ bool IsDevicePath(const std::string& path) {
     return slash(path[0]) && slash(path[1]) && path[2] == '.' && slash(path[3]);
 }
 
+// At most 1 GiB a call, within what a DWORD counts.
+DWORD Chunk(std::size_t left) {
+    return static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+}
+
 }  // namespace
 
 TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) {
@@ -63,8 +68,10 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
         throw EFOpenError(AbsolutePath(path),
                           ReadOnlyReasonText(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED)));
     }
-    // Share mode 0: no other open of the file succeeds while this one holds it.
-    HANDLE h = CreateFileW(WidePath(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+    // Share mode 0: no other open of the file succeeds while this one holds it. A shared read
+    // lets other reading opens through and keeps out every writer.
+    const DWORD share = mode == TOpenMode::ReadShared ? FILE_SHARE_READ : 0;
+    HANDLE h = CreateFileW(WidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         throw EFOpenError(AbsolutePath(path), SystemErrorText(static_cast<int>(GetLastError())));
@@ -76,13 +83,6 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     handle_ = reinterpret_cast<TNativeHandle>(h);
 }
 
-TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
-    : path_(path), handle_(adopted) {}
-
-TFileStream::~TFileStream() {
-    Close();
-}
-
 void TFileStream::Close() {
     if (handle_ != NoHandle)
         CloseHandle(Win(handle_));
@@ -90,34 +90,23 @@ void TFileStream::Close() {
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    std::size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    return MoveInSteps(count, position_, [&](std::size_t done) -> std::size_t {
         OVERLAPPED o = At(position_);
         DWORD got = 0;
-        if (!ReadFile(Win(handle_), out + done, chunk, &got, &o) || got == 0) {
-            break;
-        }
-        done += got;
-        position_ += got;
-    }
-    return done;
+        return ReadFile(Win(handle_), out + done, Chunk(count - done), &got, &o) ? got : 0;
+    });
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-    std::size_t done = 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    const std::size_t written = MoveInSteps(count, position_, [&](std::size_t done) -> std::size_t {
         OVERLAPPED o = At(position_);
         DWORD put = 0;
-        if (!WriteFile(Win(handle_), in + done, chunk, &put, &o) || put == 0) {
-            throw EWriteError();
-        }
-        done += put;
-        position_ += put;
-    }
+        return WriteFile(Win(handle_), in + done, Chunk(count - done), &put, &o) ? put : 0;
+    });
+    if (written < count)
+        throw EWriteError();
 }
 
 int64_t TFileStream::Size() const {

@@ -47,6 +47,16 @@ void TStream::CopyFrom(TStream& source, std::size_t count) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TFileStream: what its platform files (FileStreamPosix.cpp, FileStreamWindows.cpp) share
+
+TFileStream::TFileStream(TNativeHandle adopted, const std::string& path)
+    : path_(path), handle_(adopted) {}
+
+TFileStream::~TFileStream() {
+    Close();
+}
+
+// ---------------------------------------------------------------------------------------------
 // TMemoryStream
 
 TMemoryStream::TMemoryStream(std::vector<uint8_t> bytes)

@@ -5,16 +5,11 @@
 #include <system_error>
 
 #include "file/Errors.h"
+#include "file/ShownName.h"
 
 namespace kalvoro {
 
 namespace {
-
-const char* const NotChanged = "; the file was not changed";
-
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
 
 std::string Octal(unsigned mode) {
     char text[8];
@@ -48,252 +43,302 @@ std::string SystemErrorText(int errorCode) {
     return TrimSystemText(std::system_category().message(errorCode));
 }
 
-std::string ReadErrorText() {
-    return "Stream read error";
+TMessage ReadErrorText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Stream read error"));
 }
 
-std::string WriteErrorText() {
-    return "Stream write error";
+TMessage WriteErrorText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Stream write error"));
 }
 
-std::string OpenFailureText(const std::string& file, const std::string& reason) {
-    return "Cannot open file " + Quoted(file) + ". " + reason;
+TMessage OpenFailureText(const std::string& file, const TMessage& reason) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Cannot open file \"%1\". %2"), file, reason);
 }
 
-std::string CreateFailureText(const std::string& file, const std::string& reason) {
-    return "Cannot create file " + Quoted(file) + ". " + reason;
+TMessage CreateFailureText(const std::string& file, const TMessage& reason) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Cannot create file \"%1\". %2"), file, reason);
 }
 
-std::string InvalidPositionText() {
-    return "Invalid stream position";
+TMessage InvalidPositionText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Invalid stream position"));
 }
 
-std::string NotRegularFileText() {
-    return "Not a regular file";
+TMessage NotRegularFileText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Not a regular file"));
 }
 
-std::string InUseText() {
-    return "The process cannot access the file because it is being used by another process";
+TMessage InUseText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "The process cannot access the file because it "
+                                                 "is being used by another process"));
 }
 
-std::string SetSizeFailureText(const std::string& file, const std::string& reason) {
-    return "Cannot set the size of file " + Quoted(file) + ". " + reason;
+TMessage SetSizeFailureText(const std::string& file, const TMessage& reason) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Cannot set the size of file \"%1\". %2"), file,
+               reason);
 }
 
-std::string ReadOnlyReasonText(const std::string& file, const std::string& reason) {
-    return reason + ": the file is read-only. Clear its read-only attribute (in its Properties, "
-                    "or with attrib -r " +
-           Quoted(file) + ") and try again";
+TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "%1: the file is read-only. Clear its read-only "
+                                         "attribute (in its Properties, or with attrib -r \"%2\") "
+                                         "and try again"),
+               reason, file);
 }
 
-std::string ChangedMeanwhileText(const std::string& file) {
-    return "The file " + Quoted(file) +
-           " was changed by another program after it was identified; nothing was written";
+TMessage ChangedMeanwhileText(const std::string& file) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "The file \"%1\" was changed by another program after it "
+                                         "was identified; nothing was written"),
+               file);
 }
 
-std::string ReplacedWhileOpeningText() {
-    return "The file was replaced while it was being opened";
+TMessage ReplacedWhileOpeningText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "The file was replaced while it was being opened"));
 }
 
-std::string ReplacedWhilePatchingText() {
-    return "The file was replaced while it was being patched";
+TMessage ReplacedWhilePatchingText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "The file was replaced while it was being patched"));
 }
 
-std::string ExistingOutputText(const std::string& output, const std::string& file) {
-    return "Cannot write the result to " + Quoted(output) +
-           ": that file exists already. Name a file that does not exist yet, or remove it "
-           "first; " +
-           Quoted(file) + " was not changed";
+TMessage ExistingOutputText(const std::string& output, const std::string& file) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot write the result to \"%1\": that file exists "
+                                         "already. Name a file that does not exist yet, or remove "
+                                         "it first; \"%2\" was not changed"),
+               output, file);
 }
 
-std::string BackupFailureText(const std::string& file, const std::string& backup,
-                              const std::string& reason) {
-    return "Cannot keep the original of " + Quoted(file) + " as " + Quoted(backup) + ". " +
-           reason + NotChanged;
+TMessage BackupFailureText(const std::string& file, const std::string& backup,
+                           const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot keep the original of \"%1\" as \"%2\". %3; the "
+                                         "file was not changed"),
+               file, backup, reason);
 }
 
-std::string VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup) {
+TMessage VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(offset));
-    std::string text = "Verification of file " + Quoted(file) +
-                       " failed: what was read back from the disk differs from what was "
-                       "written, first at offset " +
-                       std::to_string(offset) + " (" + hex + ")";
-    if (!backup.empty())
-        text += ". The original is kept as " + Quoted(backup);
-    return text;
-}
-
-std::string ReadBackFailureText(const std::string& file, const std::string& reason) {
-    return "Cannot read back file " + Quoted(file) + ". " + reason;
-}
-
-std::string ReplaceFailureText(const std::string& file, const std::string& reason,
-                               bool unchanged) {
-    return "Cannot replace file " + Quoted(file) + ". " + reason + (unchanged ? NotChanged : "");
-}
-
-std::string RenameFailureText(const std::string& from, const std::string& to,
-                              const std::string& reason) {
-    return "Cannot rename file " + Quoted(from) + " to " + Quoted(to) + ". " + reason + NotChanged;
-}
-
-std::string SplitLinksText(const std::string& file, uint64_t links, bool restoring) {
-    if (restoring) {
-        return "Cannot restore file " + Quoted(file) + ": it has " + std::to_string(links) +
-               " hard links, and restoring it would split them (the other names would keep the "
-               "patched contents). Remove its other names and restore again" +
-               NotChanged;
+    if (backup.empty()) {
+        return Msg("File",
+                   QT_TRANSLATE_NOOP("File", "Verification of file \"%1\" failed: what was read "
+                                             "back from the disk differs from what was written, "
+                                             "first at offset %2 (%3)"),
+                   file, std::to_string(offset), std::string(hex));
     }
-    return "Cannot patch file " + Quoted(file) + ": it has " + std::to_string(links) +
-           " hard links, and a patch would split them (the other names would keep the old "
-           "contents). Copy the file and patch the copy" +
-           NotChanged;
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Verification of file \"%1\" failed: what was read back "
+                                         "from the disk differs from what was written, first at "
+                                         "offset %2 (%3). The original is kept as \"%4\""),
+               file, std::to_string(offset), std::string(hex), backup);
 }
 
-std::string SymbolicLinkText() {
-    return "is a symbolic link";
+TMessage ReadBackFailureText(const std::string& file, const TMessage& reason) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Cannot read back file \"%1\". %2"), file, reason);
 }
 
-std::string FolderText() {
-    return "is a folder";
+TMessage ReplaceFailureText(const std::string& file, const TMessage& reason, bool unchanged) {
+    if (unchanged) {
+        return Msg("File",
+                   QT_TRANSLATE_NOOP("File",
+                                     "Cannot replace file \"%1\". %2; the file was not changed"),
+                   file, reason);
+    }
+    return Msg("File", QT_TRANSLATE_NOOP("File", "Cannot replace file \"%1\". %2"), file, reason);
 }
 
-std::string NotRegularText() {
-    return "is not a regular file";
+TMessage RenameFailureText(const std::string& from, const std::string& to,
+                           const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot rename file \"%1\" to \"%2\". %3; the file was "
+                                         "not changed"),
+               from, to, reason);
 }
 
-std::string OtherNamesText(uint64_t names) {
-    return "has " + std::to_string(names) + " names (another name could change it)";
+TMessage SplitLinksText(const std::string& file, uint64_t links, bool restoring) {
+    if (restoring) {
+        return MsgN("File",
+                    QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\": it has %n hard links, "
+                                              "and restoring it would split them (the other names "
+                                              "would keep the patched contents). Remove its other "
+                                              "names and restore again; the file was not changed"),
+                    static_cast<int>(links), file);
+    }
+    return MsgN("File",
+                QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\": it has %n hard links, and a "
+                                          "patch would split them (the other names would keep the "
+                                          "old contents). Copy the file and patch the copy; the "
+                                          "file was not changed"),
+                static_cast<int>(links), file);
 }
 
-std::string OtherOwnerText(uint64_t uid) {
-    return "belongs to user " + std::to_string(uid);
+TMessage SymbolicLinkText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "is a symbolic link"));
 }
 
-std::string UnreadableText(const std::string& reason) {
-    return "cannot be read (" + reason + ")";
+TMessage FolderText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "is a folder"));
 }
 
-std::string ChangedWhileLookedAtText() {
-    return "was replaced while it was looked at";
+TMessage NotRegularText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "is not a regular file"));
 }
 
-std::string BackupNotOriginalText(const std::string& file, const std::string& backup,
-                                  const std::string& what) {
-    return "Cannot patch file " + Quoted(file) + ": its backup " + Quoted(backup) +
-           " exists already and " + what +
-           ", so it cannot be kept as the original. Move it away, or patch without a backup "
-           "(--no-backup)" +
-           NotChanged;
+TMessage OtherNamesText(uint64_t names) {
+    return MsgN("File", QT_TRANSLATE_NOOP("File", "has %n names (another name could change it)"),
+                static_cast<int>(names));
 }
 
-std::string BackupRefusedText(const std::string& file, const std::string& backup,
-                              const std::string& what) {
-    return "Cannot restore file " + Quoted(file) + " from " + Quoted(backup) + ": the backup " +
-           what + ", so it cannot be the original" + NotChanged;
+TMessage OtherOwnerText(uint64_t uid) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "belongs to user %1"), std::to_string(uid));
 }
 
-std::string KeptExistsText(const std::string& file, const std::string& kept) {
-    return "Cannot restore file " + Quoted(file) + ": " + Quoted(kept) +
-           " exists already, and a restore keeps the file it replaces under that name. Move it "
-           "away, or restore without keeping the file (--no-backup)" +
-           NotChanged;
+TMessage UnreadableText(const TMessage& reason) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "cannot be read (%1)"), reason);
 }
 
-std::string OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
-                             const std::string& reason) {
-    return "Cannot patch file " + Quoted(file) + " without changing its owner: it belongs to user " +
-           std::to_string(uid) + " and group " + std::to_string(gid) + ", and this user (" +
-           std::to_string(user) + ") cannot give the patched copy that owner (" + reason +
-           "). Patch it as its owner or as root" + NotChanged;
+TMessage ChangedWhileLookedAtText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "was replaced while it was looked at"));
 }
 
-std::string ModeRefusedText(const std::string& file, unsigned mode, const std::string& got) {
-    return "Cannot patch file " + Quoted(file) +
-           " without changing its permissions: the patched copy cannot be given its mode " +
-           Octal(mode) + " (" + got + "). Patch it as its owner or as root" + NotChanged;
+TMessage BackupNotOriginalText(const std::string& file, const std::string& backup,
+                               const TMessage& what) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\": its backup \"%2\" exists "
+                                         "already and %3, so it cannot be kept as the original. "
+                                         "Move it away, or patch without a backup (--no-backup); "
+                                         "the file was not changed"),
+               file, backup, what);
 }
 
-std::string ModeCameOutText(unsigned mode) {
-    return "it came out " + Octal(mode);
+TMessage BackupRefusedText(const std::string& file, const std::string& backup,
+                           const TMessage& what) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\" from \"%2\": the backup %3, "
+                                         "so it cannot be the original; the file was not changed"),
+               file, backup, what);
 }
 
-std::string AttributeRefusedText(const std::string& file, const std::string& name,
-                                 const std::string& reason) {
-    return "Cannot patch file " + Quoted(file) + " without losing its extended attribute " +
-           Quoted(name) + ": it cannot be given to the patched copy (" + reason +
-           "). Patch it as root, or copy the file without that attribute and patch the copy" +
-           NotChanged;
+TMessage KeptExistsText(const std::string& file, const std::string& kept) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\": \"%2\" exists already, and "
+                                         "a restore keeps the file it replaces under that name. "
+                                         "Move it away, or restore without keeping the file "
+                                         "(--no-backup); the file was not changed"),
+               file, kept);
 }
 
-std::string IdentityRefusedText(const std::string& file, const std::string& what,
-                                const std::string& reason) {
-    return "Cannot change file " + Quoted(file) + " without losing its " + what +
-           ": it cannot be given to the new copy (" + reason +
-           "). Try again as an administrator, or copy the file without it and change the copy" +
-           NotChanged;
+TMessage OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
+                          const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\" without changing its owner: it "
+                                         "belongs to user %2 and group %3, and this user (%4) "
+                                         "cannot give the patched copy that owner (%5). Patch it "
+                                         "as its owner or as root; the file was not changed"),
+               file, std::to_string(uid), std::to_string(gid), std::to_string(user), reason);
 }
 
-std::string AccessListName() {
-    return "access list (its permissions)";
+TMessage ModeRefusedText(const std::string& file, unsigned mode, const TMessage& got) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\" without changing its "
+                                         "permissions: the patched copy cannot be given its mode "
+                                         "%2 (%3). Patch it as its owner or as root; the file was "
+                                         "not changed"),
+               file, Octal(mode), got);
 }
 
-std::string AttributeName(const std::string& attribute) {
-    return Quoted(attribute) + " attribute";
+TMessage ModeCameOutText(unsigned mode) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "it came out %1"), Octal(mode));
 }
 
-std::string AttributesName() {
-    return "attributes";
+TMessage AttributeRefusedText(const std::string& file, const std::string& name,
+                              const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\" without losing its extended "
+                                         "attribute \"%2\": it cannot be given to the patched copy "
+                                         "(%3). Patch it as root, or copy the file without that "
+                                         "attribute and patch the copy; the file was not changed"),
+               file, name, reason);
 }
 
-std::string CreationTimeName() {
-    return "creation time";
+TMessage IdentityRefusedText(const std::string& file, const TMessage& what,
+                             const TMessage& reason) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot change file \"%1\" without losing its %2: it "
+                                         "cannot be given to the new copy (%3). Try again as an "
+                                         "administrator, or copy the file without it and change "
+                                         "the copy; the file was not changed"),
+               file, what, reason);
 }
 
-std::string StreamName(const std::string& stream) {
-    return "alternate data stream " + Quoted(stream);
+TMessage AccessListName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "access list (its permissions)"));
 }
 
-std::string StreamsName() {
-    return "alternate data streams";
+TMessage AttributeName(const std::string& attribute) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "\"%1\" attribute"), attribute);
 }
 
-std::string CompressionName() {
-    return "compression";
+TMessage AttributesName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "attributes"));
 }
 
-std::string EncryptionName() {
-    return "encryption";
+TMessage CreationTimeName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "creation time"));
 }
 
-std::string CameOutWithoutText() {
-    return "the new copy came out without it";
+TMessage StreamName(const std::string& stream) {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "alternate data stream \"%1\""), stream);
 }
 
-std::string NewContentsFailureText(const std::string& file, const std::string& folder, int error,
-                                   int64_t size, bool creating) {
+TMessage StreamsName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "alternate data streams"));
+}
+
+TMessage CompressionName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "compression"));
+}
+
+TMessage EncryptionName() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "encryption"));
+}
+
+TMessage CameOutWithoutText() {
+    return Msg("File", QT_TRANSLATE_NOOP("File", "the new copy came out without it"));
+}
+
+TMessage NewContentsFailureText(const std::string& file, const std::string& folder, int error,
+                                int64_t size, bool creating) {
     if (creating && !NoRoom(error)) {
         if (error == EACCES || error == EPERM || error == EROFS) {
-            return "Cannot patch file " + Quoted(file) + ": its folder " + Quoted(folder) +
-                   " cannot be written (" + SystemErrorText(error) +
-                   "). A patch writes the new contents beside the file and then puts them in its "
-                   "place: make the folder writable, or copy the file into a folder you can "
-                   "write and patch the copy" +
-                   NotChanged;
+            return Msg("File",
+                       QT_TRANSLATE_NOOP("File",
+                                         "Cannot patch file \"%1\": its folder \"%2\" cannot be "
+                                         "written (%3). A patch writes the new contents beside "
+                                         "the file and then puts them in its place: make the "
+                                         "folder writable, or copy the file into a folder you "
+                                         "can write and patch the copy; the file was not changed"),
+                       file, folder, SystemErrorText(error));
         }
-        return "Cannot create a new file in folder " + Quoted(folder) +
-               " for the patched contents of " + Quoted(file) + ". " + SystemErrorText(error) +
-               NotChanged;
+        return Msg("File",
+                   QT_TRANSLATE_NOOP("File", "Cannot create a new file in folder \"%1\" for the "
+                                             "patched contents of \"%2\". %3; the file was not "
+                                             "changed"),
+                   folder, file, SystemErrorText(error));
     }
-    std::string text =
-        "Cannot write the patched copy of file " + Quoted(file) + ". " + SystemErrorText(error);
     if (NoRoom(error)) {
-        text += ". A patch writes a complete new copy of the file (" + std::to_string(size) +
-                " bytes) beside it before it replaces it: free that much room on its disk and "
-                "patch again";
+        return Msg("File",
+                   QT_TRANSLATE_NOOP("File", "Cannot write the patched copy of file \"%1\". %2. A "
+                                             "patch writes a complete new copy of the file (%3 "
+                                             "bytes) beside it before it replaces it: free that "
+                                             "much room on its disk and patch again; the file was "
+                                             "not changed"),
+                   file, SystemErrorText(error), std::to_string(size));
     }
-    return text + NotChanged;
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot write the patched copy of file \"%1\". %2; the "
+                                         "file was not changed"),
+               file, SystemErrorText(error));
 }
 
 }  // namespace kalvoro

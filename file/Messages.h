@@ -5,84 +5,86 @@
 #include <cstdint>
 #include <string>
 
+#include "file/Message.h"
+
 namespace kalvoro {
 
 // ---- The system's own texts --------------------------------------------------------------
-std::string ReadErrorText();   // "Stream read error"
-std::string WriteErrorText();  // "Stream write error"
-std::string OpenFailureText(const std::string& file, const std::string& reason);
-std::string CreateFailureText(const std::string& file, const std::string& reason);
+TMessage ReadErrorText();   // "Stream read error"
+TMessage WriteErrorText();  // "Stream write error"
+TMessage OpenFailureText(const std::string& file, const TMessage& reason);
+TMessage CreateFailureText(const std::string& file, const TMessage& reason);
 
 // ---- Streams -----------------------------------------------------------------------------
-std::string InvalidPositionText();
-std::string NotRegularFileText();
-std::string InUseText();
-std::string SetSizeFailureText(const std::string& file, const std::string& reason);
+TMessage InvalidPositionText();
+TMessage NotRegularFileText();
+TMessage InUseText();
+TMessage SetSizeFailureText(const std::string& file, const TMessage& reason);
 // The system's reason for refusing to write a read-only file, and how to clear it (Windows).
-std::string ReadOnlyReasonText(const std::string& file, const std::string& reason);
+TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason);
 
 // ---- The commit --------------------------------------------------------------------------
-std::string ChangedMeanwhileText(const std::string& file);
-std::string ReplacedWhileOpeningText();
-std::string ReplacedWhilePatchingText();
+TMessage ChangedMeanwhileText(const std::string& file);
+TMessage ReplacedWhileOpeningText();
+TMessage ReplacedWhilePatchingText();
 // A careful tool does not silently overwrite a file it was not asked to change.
-std::string ExistingOutputText(const std::string& output, const std::string& file);
-std::string BackupFailureText(const std::string& file, const std::string& backup,
-                              const std::string& reason);
+TMessage ExistingOutputText(const std::string& output, const std::string& file);
+TMessage BackupFailureText(const std::string& file, const std::string& backup,
+                              const TMessage& reason);
 // backup is empty when no backup was kept.
-std::string VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup);
-std::string ReadBackFailureText(const std::string& file, const std::string& reason);
+TMessage VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup);
+TMessage ReadBackFailureText(const std::string& file, const TMessage& reason);
 // "Cannot replace file ...": unchanged adds that the file was not changed.
-std::string ReplaceFailureText(const std::string& file, const std::string& reason,
+TMessage ReplaceFailureText(const std::string& file, const TMessage& reason,
                                bool unchanged);
-std::string RenameFailureText(const std::string& from, const std::string& to,
-                              const std::string& reason);
+TMessage RenameFailureText(const std::string& from, const std::string& to,
+                              const TMessage& reason);
 // restoring: the file was to be restored, not patched.
-std::string SplitLinksText(const std::string& file, uint64_t links, bool restoring);
+TMessage SplitLinksText(const std::string& file, uint64_t links, bool restoring);
 
 // What an existing backup is that keeps it from being the original: the fragments complete
 // "the backup ...".
-std::string SymbolicLinkText();
-std::string FolderText();
-std::string NotRegularText();
-std::string OtherNamesText(uint64_t names);
-std::string OtherOwnerText(uint64_t uid);
-std::string UnreadableText(const std::string& reason);
-std::string ChangedWhileLookedAtText();
+TMessage SymbolicLinkText();
+TMessage FolderText();
+TMessage NotRegularText();
+TMessage OtherNamesText(uint64_t names);
+TMessage OtherOwnerText(uint64_t uid);
+TMessage UnreadableText(const TMessage& reason);
+TMessage ChangedWhileLookedAtText();
 // A patch that finds an existing backup that cannot be the original (what: a fragment above,
 // or the engine's "is an X600XEDC2").
-std::string BackupNotOriginalText(const std::string& file, const std::string& backup,
-                                  const std::string& what);
+TMessage BackupNotOriginalText(const std::string& file, const std::string& backup,
+                                  const TMessage& what);
 // A restore whose backup is refused.
-std::string BackupRefusedText(const std::string& file, const std::string& backup,
-                              const std::string& what);
+TMessage BackupRefusedText(const std::string& file, const std::string& backup,
+                              const TMessage& what);
 // A restore that would keep the file as `kept`, which exists already.
-std::string KeptExistsText(const std::string& file, const std::string& kept);
-std::string OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
-                             const std::string& reason);
-std::string ModeRefusedText(const std::string& file, unsigned mode, const std::string& got);
-std::string ModeCameOutText(unsigned mode);
-std::string AttributeRefusedText(const std::string& file, const std::string& name,
-                                 const std::string& reason);
+TMessage KeptExistsText(const std::string& file, const std::string& kept);
+TMessage OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
+                             const TMessage& reason);
+TMessage ModeRefusedText(const std::string& file, unsigned mode, const TMessage& got);
+TMessage ModeCameOutText(unsigned mode);
+TMessage AttributeRefusedText(const std::string& file, const std::string& name,
+                                 const TMessage& reason);
 // A replace that could not give the result something of the original's (Windows): `what` is
 // one of the names below, `reason` the system's text.
-std::string IdentityRefusedText(const std::string& file, const std::string& what,
-                                const std::string& reason);
-std::string AccessListName();
-std::string AttributeName(const std::string& attribute);
-std::string AttributesName();
-std::string CreationTimeName();
-std::string StreamName(const std::string& stream);
-std::string StreamsName();
-std::string CompressionName();
-std::string EncryptionName();
-std::string CameOutWithoutText();
+TMessage IdentityRefusedText(const std::string& file, const TMessage& what,
+                                const TMessage& reason);
+TMessage AccessListName();
+TMessage AttributeName(const std::string& attribute);
+TMessage AttributesName();
+TMessage CreationTimeName();
+TMessage StreamName(const std::string& stream);
+TMessage StreamsName();
+TMessage CompressionName();
+TMessage EncryptionName();
+TMessage CameOutWithoutText();
 
 // The sentence for the system's `error` (errno) met while the new contents of `file` (`size`
 // bytes) were written beside it in `folder`: a full disk says how much room a patch needs, a
 // folder that cannot be written says so and what to do. creating: the error came from making
 // the new file.
-std::string NewContentsFailureText(const std::string& file, const std::string& folder, int error,
+TMessage NewContentsFailureText(const std::string& file, const std::string& folder, int error,
                                    int64_t size, bool creating);
 
 }  // namespace kalvoro

@@ -108,7 +108,9 @@ class TPositionGuard {
     int64_t saved_;
 };
 
-enum class TOpenMode { ReadOnly, ReadWrite };
+// ReadOnly and ReadWrite hold the file exclusively; ReadShared only reads it and shares it with
+// other ReadShared opens (a shared lock), excluding only the exclusive ones, writers among them.
+enum class TOpenMode { ReadOnly, ReadWrite, ReadShared };
 
 // An open file as the system names it: a descriptor on POSIX, a HANDLE on Windows. Both fit, and
 // -1 is neither a descriptor nor a handle a successful open returns.
@@ -117,7 +119,8 @@ constexpr TNativeHandle NoHandle = -1;
 
 // An existing regular file, opened without creating or truncating it and held exclusively:
 // while it is open, no other open of the same file by this tool succeeds, nor one by a program
-// that takes a record lock (lockf, fcntl) on it. Where the file system has no such locks the
+// that takes a record lock (lockf, fcntl) on it; opened ReadShared, other ReadShared opens and
+// other programs' read locks are let through. Where the file system has no such locks the
 // plain open serves. A failed open raises EFOpenError.
 class TFileStream final : public TStream {
   public:

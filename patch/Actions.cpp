@@ -53,9 +53,11 @@ TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choic
     TFirmwareDecision decision;
     if (choice.Chosen < 0 && !choice.FoundIfNone)
         return decision;
+    // One open for both checks (the «Анализ» button's Identify keeps one open per profile).
+    TFileStream file(path.String(), TOpenMode::ReadOnly);
     if (choice.Method == TPatchMethod::Languages)
-        RefuseRemovedLanguages(path, choice.Chosen);
-    decision.Found = Analyze(path);
+        RefuseRemovedLanguages(file, path, choice.Chosen);
+    decision.Found = AnalyzeStream(file);
     if (choice.Chosen < 0) {
         decision.Version = decision.Found;
         decision.Result = decision.Found < 0 ? TConfirmResult::Unknown : TConfirmResult::Match;

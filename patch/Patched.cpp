@@ -1,6 +1,7 @@
 #include "patch/Patched.h"
 
 #include "file/Errors.h"
+#include "file/ShownName.h"
 #include "file/Stream.h"
 #include "firmware/Identify.h"
 #include "patch/Edits.h"
@@ -129,12 +130,16 @@ TRemovedLanguages FindRemovedLanguages(TStream& stream, const TOffsetsStruct* pa
     for (const auto& [index, S] : candidates) {
         const std::vector<uint8_t> table = PatchedLangTable(S);
         if (BytesAt(stream, S.MainLangTable, table.size()) == table) {
-            return {index, "its language table at " + msg::Hex(S.MainLangTable) +
-                               " is the one the language patch writes for " + S.Name};
+            return {index, Msg("Patch",
+                               QT_TRANSLATE_NOOP("Patch", "its language table at %1 is the one "
+                                                          "the language patch writes for %2"),
+                               msg::Hex(S.MainLangTable), S.Name)};
         }
         if (FirstIconInFreedRegion(stream, S)) {
-            return {index, "its icon table at " + msg::Hex(S.IconTable) +
-                               " points into the region the language patch frees in " + S.Name};
+            return {index, Msg("Patch",
+                               QT_TRANSLATE_NOOP("Patch", "its icon table at %1 points into the "
+                                                          "region the language patch frees in %2"),
+                               msg::Hex(S.IconTable), S.Name)};
         }
     }
     return {};
@@ -144,12 +149,15 @@ namespace {
 
 void Refuse(TStream& stream, const TPath& path, const TOffsetsStruct* patchedAs) {
     const TRemovedLanguages found = FindRemovedLanguages(stream, patchedAs);
-    if (found.Evidence.empty())
+    if (!found.Evidence.IsTemplate())
         return;
-    throw ERefusedError("The languages of file \"" + path.String() +
-                        "\" have already been removed: " + found.Evidence +
-                        ". Removing them again would corrupt the file, so the language patch is "
-                        "not applied; the upper-memory patch can still be applied to it");
+    throw ERefusedError(Msg("Patch",
+                            QT_TRANSLATE_NOOP("Patch",
+                                              "The languages of file \"%1\" have already been "
+                                              "removed: %2. Removing them again would corrupt the "
+                                              "file, so the language patch is not applied; the "
+                                              "upper-memory patch can still be applied to it"),
+                            path.String(), found.Evidence));
 }
 
 }  // namespace
@@ -160,6 +168,10 @@ void RefuseRemovedLanguages(TStream& stream, const TPath& path, const TOffsetsSt
 
 void RefuseRemovedLanguages(const TPath& path, int patchedAs) {
     TFileStream stream(path.String(), TOpenMode::ReadOnly);
+    RefuseRemovedLanguages(stream, path, patchedAs);
+}
+
+void RefuseRemovedLanguages(TStream& stream, const TPath& path, int patchedAs) {
     if (patchedAs < 0)
         patchedAs = AnalyzeStream(stream);
     if (patchedAs < 0) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "file/Message.h"
+
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
 #include "patch/uImage.h"
@@ -47,7 +49,7 @@ int RecognizeByIconTable(const TPath& path);
 // like anything. Index -1 (and no evidence) for none.
 struct TRemovedLanguages {
     int Index = -1;
-    std::string Evidence;  // what was found, for the message
+    TMessage Evidence;  // what was found, for the message (empty Literal and no template: none)
 };
 TRemovedLanguages FindRemovedLanguages(TStream& stream, const TOffsetsStruct* patchedAs);
 
@@ -57,5 +59,7 @@ void RefuseRemovedLanguages(TStream& stream, const TPath& path, const TOffsetsSt
 // The same for a file about to be patched as version `patchedAs` (-1: as the version its
 // signature shows), opened read-only; an open failure raises EFOpenError.
 void RefuseRemovedLanguages(const TPath& path, int patchedAs);
+// The same on a stream already open on that file.
+void RefuseRemovedLanguages(TStream& stream, const TPath& path, int patchedAs);
 
 }  // namespace kalvoro

@@ -5,6 +5,7 @@
 
 #include "file/Commit.h"
 #include "file/Errors.h"
+#include "file/ShownName.h"
 #include "pictures/ImageCodec.h"
 
 #if !defined(_WIN32) && !defined(KALVORO_NO_IMAGE_CODEC)
@@ -116,7 +117,7 @@ void SavePicturePng(const TPicture& picture, const std::string& path) {
     try {
         WriteFileAtomically(TPath(path), png);
     } catch (const EStreamError& e) {
-        throw EImageError("Cannot write image \"" + path + "\": " + e.what());
+        throw EImageError("Cannot write image \"" + ShownName(path) + "\": " + e.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "file/Errors.h"
+#include "file/ShownName.h"
 #include "file/Stream.h"
 #include "texts/Messages.h"
 
@@ -15,14 +16,15 @@ namespace kalvoro {
 
 namespace {
 
-// The version settled and, when it is known, the file opened into stream and its table read.
+// The file opened into stream, shared with other readers (only a writer is kept out), its
+// version settled from that open and, when it is known, its table read.
 TPictureTable ReadPictureTable(const TPath& path, int named, std::optional<TFileStream>& stream) {
     TPictureTable result;
-    result.Firmware = ResolvePictureFirmware(path, named);
+    stream.emplace(path.String(), TOpenMode::ReadShared);
+    result.Firmware = ResolvePictureFirmware(*stream, named);
     if (result.Firmware.Index < 0)
         return result;
     result.S = DerivedFirmware(result.Firmware.Index);
-    stream.emplace(path.String(), TOpenMode::ReadOnly);
     result.Table = ReadIconTable(*stream, result.S.IconTable);
     result.FileSize = stream->Size();
     return result;
@@ -41,8 +43,9 @@ std::vector<std::filesystem::path> CreateFolder(const TPath& dir) {
     }
     std::filesystem::create_directories(std::filesystem::path(u8), error);
     if (error)
-        throw EFileError("Cannot create folder \"" + dir.Shown() + "\". " +
-                         TrimSystemText(error.message()));
+        throw EFileError(Msg("Pictures",
+                             QT_TRANSLATE_NOOP("Pictures", "Cannot create folder \"%1\". %2"),
+                             dir.Shown(), TrimSystemText(error.message())));
     return created;
 }
 
@@ -117,6 +120,8 @@ TPictureFile ReadPictureFile(const TPath& path) {
     }
     if (PictureSlots(t.Table, t.FileSize).empty())
         throw EPicturesRefused(msg::NoPictureSlots(path.Shown(), t.S.Name));
+    // From the same open as the pictures: what a save later checks the file against.
+    file.Digest = ContentsDigest(TMemoryStream(*stream));
     return file;
 }
 
@@ -212,7 +217,8 @@ TImportResult ImportImages(const TImportRequest& request) {
     }
     if (!request.DryRun) {
         result.Commit = ImportPicturesIntoFile(request.File, result.S.IconTable, slots,
-                                               result.Pictures, request.Dither, request.Commit);
+                                               result.Pictures, request.Dither, request.Commit,
+                                               request.Unchanged);
     }
     return result;
 }

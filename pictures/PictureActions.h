@@ -42,6 +42,7 @@ class EPicturesRefused : public EStreamError {
 struct TPictureFile {
     TPictureTable Table;
     std::vector<std::optional<TPicture>> Pictures;  // 81; set for the slots IsPictureSlot takes
+    TSha256Digest Digest{};                         // of the whole file as it was read
 };
 
 // The version as ListPictures settles it without a named one, the table and every picture.
@@ -91,6 +92,9 @@ struct TImportRequest {
     bool DryRun = false;  // plan, load the images, and write nothing
     // The backup, another destination, the read-back (see Commit.h).
     TCommitOptions Commit{};
+    // The SHA-256 the file must still have (TPictureFile::Digest): checked under the commit's
+    // exclusive open, and a file that differs raises EFileChangedSinceRead, writing nothing.
+    std::optional<TSha256Digest> Unchanged;
 };
 
 enum class TImportOutcome {

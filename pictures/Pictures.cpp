@@ -8,7 +8,10 @@
 
 #include "file/Commit.h"
 #include "file/Stream.h"
+#include "file/ShownName.h"
+#include "firmware/Identify.h"
 #include "patch/Actions.h"
+#include "patch/Patched.h"
 #include "patch/Patches.h"
 
 namespace kalvoro {
@@ -58,6 +61,16 @@ TPictureFirmware ResolvePictureFirmware(const TPath& path, int named) {
         return {found.Index, TVersionSource::Signature};
     if (found.PatchedAs >= 0)
         return {found.PatchedAs, TVersionSource::IconTable};
+    return {};
+}
+
+TPictureFirmware ResolvePictureFirmware(TStream& stream, int named) {
+    if (named >= 0)
+        return {named, TVersionSource::Named};
+    if (const int found = AnalyzeStream(stream); found >= 0)
+        return {found, TVersionSource::Signature};
+    if (const int recognized = RecognizeByIconTable(stream); recognized >= 0)
+        return {recognized, TVersionSource::IconTable};
     return {};
 }
 
@@ -294,6 +307,14 @@ std::string SlotLabel(int slot) {
     return buffer;
 }
 
+TSha256Digest ContentsDigest(const TMemoryStream& copy) {
+    return Sha256(std::span(copy.Data(), static_cast<std::size_t>(copy.Size())));
+}
+
+EFileChangedSinceRead::EFileChangedSinceRead(const std::string& file)
+    : EStreamError("The file \"" + ShownName(file) +
+                   "\" was changed by another program since it was read; nothing was written") {}
+
 EPictureTableChanged::EPictureTableChanged()
     : EStreamError("The icon table is not the one the pictures were prepared for") {}
 
@@ -363,7 +384,8 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> sl
 TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
                                      std::span<const int> slots,
                                      std::span<const TPicture> pictures, TDither dither,
-                                     const TCommitOptions& options) {
+                                     const TCommitOptions& options,
+                                     const std::optional<TSha256Digest>& unchanged) {
     TFirmwareKind kind;
     TCommitOptions commit = options;
     commit.SameFirmware = SameFirmwareAs(&kind);
@@ -371,7 +393,12 @@ TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
         path,
         [&](TMemoryStream& copy) {
             kind = KindOf(copy);
+            // Under the commit's exclusive open: no other writer can come between this check and
+            // the replacement. A table that no longer takes the pictures says so first.
+            const bool changed = unchanged && ContentsDigest(copy) != *unchanged;
             ImportPictures(copy, tableAddr, slots, pictures, dither);
+            if (changed)
+                throw EFileChangedSinceRead(path.String());
         },
         commit);
 }

@@ -14,6 +14,7 @@
 #include "file/Commit.h"
 #include "file/Errors.h"
 #include "file/Path.h"
+#include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/Patched.h"
 #include "patch/uImage.h"
@@ -65,6 +66,9 @@ struct TPictureFirmware {
 // The version the user named (named >= 0, the file is not opened), else the one identification
 // finds, else the one the icon table shows. An open failure raises EFOpenError.
 TPictureFirmware ResolvePictureFirmware(const TPath& path, int named);
+// The same for a file already open, from its contents: what a shared read of the file decides
+// without opening it again.
+TPictureFirmware ResolvePictureFirmware(TStream& stream, int named);
 
 // 8-bit RGB, 3 bytes a pixel, rows from the top.
 struct TPicture {
@@ -160,6 +164,15 @@ class EPictureTableChanged : public EStreamError {
     EPictureTableChanged();
 };
 
+// The SHA-256 of a copy's whole contents: what a file held when it was read.
+TSha256Digest ContentsDigest(const TMemoryStream& copy);
+
+// The file is not what it was when it was read for editing; nothing was written.
+class EFileChangedSinceRead : public EStreamError {
+  public:
+    explicit EFileChangedSinceRead(const std::string& file);
+};
+
 // Writes pictures[i] into slots[i], any slots in any order, each at most once
 // (std::invalid_argument otherwise). Raises EPictureTableChanged, writing nothing, when a slot
 // is outside 1..81 or not a picture slot of this stream's table, or a picture is not its
@@ -170,9 +183,13 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> sl
 // The same on a file, all or nothing: the file is either fully written or left as it was,
 // committed with options (EditFileAtomically: by default the original is kept as NAME.orig).
 // File errors propagate.
+// unchanged: the SHA-256 the file's contents must still have, checked on the copy taken under
+// the commit's exclusive open; EFileChangedSinceRead, writing nothing, when they differ (after
+// EPictureTableChanged, which a table that no longer takes the pictures raises first).
 TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
                                      std::span<const int> slots,
                                      std::span<const TPicture> pictures, TDither dither,
-                                     const TCommitOptions& options = {});
+                                     const TCommitOptions& options = {},
+                                     const std::optional<TSha256Digest>& unchanged = {});
 
 }  // namespace kalvoro

@@ -2,18 +2,22 @@
 
 #include <cstdio>
 
+#include "file/ShownName.h"
+
 namespace kalvoro::msg {
 
 const char* const ApplicationTitle = "Kalvoro";
-const char* const SelectFirmware = "Выберите тип прошивки";
-const char* const UnknownFirmware =
+const char* const SelectFirmware = QT_TRANSLATE_NOOP("System", "Выберите тип прошивки");
+const char* const UnknownFirmware = QT_TRANSLATE_NOOP(
+    "System",
     "Тип вашей прошивки не определён! Скорее всего, она не поддерживается данной версией патча "
-    "(либо она уже пропатчена) !!!";
-const char* const FirmwareMismatch =
+    "(либо она уже пропатчена) !!!");
+const char* const FirmwareMismatch = QT_TRANSLATE_NOOP(
+    "System",
     "Загруженная прошивка не соответствует выбранному типу или уже пропатчена. Вы уверены, что "
-    "нужно продолжать?";
-const char* const UpperPatchDone =
-    "На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!";
+    "нужно продолжать?");
+const char* const UpperPatchDone = QT_TRANSLATE_NOOP(
+    "System", "На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!");
 
 std::string Hex(uint64_t value, int digits) {
     char buffer[24];
@@ -22,23 +26,31 @@ std::string Hex(uint64_t value, int digits) {
     return buffer;
 }
 
-std::string LanguagePatchDone(int32_t count) {
-    // The digits run straight into the next word, as the message has always read.
-    return std::string("На первый взгляд всё прошло успешно. добавлено ") + std::to_string(count) +
-           "иконок. " + "Ещё раз подумайте, прежде чем заливать!!!";
+TMessage LanguagePatchDone(int32_t count) {
+    // The digits run straight into the next word, as the message has always read; the count
+    // picks only the English translation's plural.
+    return MsgN("System",
+                QT_TRANSLATE_NOOP("System", "На первый взгляд всё прошло успешно. добавлено "
+                                            "%nиконок. Ещё раз подумайте, прежде чем заливать!!!"),
+                count);
 }
 
-std::string PictureVersionUnknown(const std::string& file) {
-    return file +
-           ": the version is not known: the file carries no version's signature, and no "
-           "version's icon table points at 16-bit pictures in its freed region or upper memory.";
+TMessage PictureVersionUnknown(const std::string& file) {
+    return Msg("Pictures",
+               QT_TRANSLATE_NOOP("Pictures",
+                                 "%1: the version is not known: the file carries no version's "
+                                 "signature, and no version's icon table points at 16-bit "
+                                 "pictures in its freed region or upper memory."),
+               file);
 }
 
-const char* const MayNotBePatched = "The file may not be patched yet";
+const char* const MayNotBePatched = QT_TRANSLATE_NOOP("Pictures", "The file may not be patched yet");
 
-std::string NoPictureSlots(const std::string& file, const std::string& version) {
-    return "Slots 1-81 of " + file + " (as " + version +
-           ") hold no 16-bit picture this tool can read. " + MayNotBePatched + ": patch it first.";
+TMessage NoPictureSlots(const std::string& file, const std::string& version) {
+    return Msg("Pictures",
+               QT_TRANSLATE_NOOP("Pictures", "Slots 1-81 of %1 (as %2) hold no 16-bit picture "
+                                             "this tool can read. %3: patch it first."),
+               file, version, Msg("Pictures", MayNotBePatched));
 }
 
 }  // namespace kalvoro::msg

@@ -1,8 +1,11 @@
 #pragma once
-// Texts shown to the user by both front ends (UTF-8).
+// Texts shown to the user by both front ends (UTF-8). The system's own (context "System") are
+// Russian as the system wrote them; the window translates them for its English face.
 
 #include <cstdint>
 #include <string>
+
+#include "file/Message.h"
 
 namespace kalvoro::msg {
 
@@ -16,13 +19,13 @@ extern const char* const UpperPatchDone;    // result of the upper-memory patch
 std::string Hex(uint64_t value, int digits = 8);
 
 // Result of the language patch with the number of pictures written.
-std::string LanguagePatchDone(int32_t count);
+TMessage LanguagePatchDone(int32_t count);
 
 // Why the caller pictures of a file cannot be shown: no version is known for it.
-std::string PictureVersionUnknown(const std::string& file);
+TMessage PictureVersionUnknown(const std::string& file);
 // The likely cause when a file of a known version holds no 16-bit picture.
 extern const char* const MayNotBePatched;  // "The file may not be patched yet"
 // A file of a known version none of whose slots holds a 16-bit picture.
-std::string NoPictureSlots(const std::string& file, const std::string& version);
+TMessage NoPictureSlots(const std::string& file, const std::string& version);
 
 }  // namespace kalvoro::msg

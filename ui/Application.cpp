@@ -3,7 +3,11 @@
 #include <QFont>
 #include <QImageReader>
 #include <QPixmap>
+#include <QThread>
+#include <algorithm>
 #include <exception>
+#include <future>
+#include <vector>
 
 #include "texts/Messages.h"
 #include "ui/Dialogs.h"
@@ -41,13 +45,40 @@ void RegisterFontSubstitutes() {
 // plug-in whether it reads that format, which loads all ten and their libraries (libtiff,
 // libwebp, libmng, lcms2) before the window's first paint. The XPM is compiled in; the PNGs are
 // read with the format named and no detection, which goes straight to the built-in reader.
-QIcon ApplicationIcon() {
-    QIcon icon(QPixmap::fromImage(QImage(kalvoro_xpm)));
+namespace {
+
+// The XPM, then the PNGs; QImage, unlike QPixmap, may be made on any thread.
+std::vector<QImage> DecodeIconImages() {
+    std::vector<QImage> images{QImage(kalvoro_xpm)};
     for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
         QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
         reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+        images.push_back(reader.read());
     }
+    return images;
+}
+
+std::future<std::vector<QImage>>& PendingIcon() {
+    static std::future<std::vector<QImage>> pending;
+    return pending;
+}
+
+}  // namespace
+
+void StartDecodingIcon() {
+    // Qt takes the first thread that asks for its thread data as the main thread.
+    (void)QThread::currentThread();
+    PendingIcon() = std::async(std::launch::async, DecodeIconImages);
+}
+
+QIcon ApplicationIcon() {
+    std::future<std::vector<QImage>>& pending = PendingIcon();
+    std::vector<QImage> images = pending.valid() ? pending.get() : DecodeIconImages();
+    if (std::any_of(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); }))
+        images = DecodeIconImages();
+    QIcon icon;
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 

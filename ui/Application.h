@@ -24,4 +24,9 @@ void RegisterFontSubstitutes();
 // 32 x 32 pixels, 16 colours, and the same picture in the desktop's other icon sizes 16 to 256.
 QIcon ApplicationIcon();
 
+// Decodes the icon's pictures on a thread of their own while the application object is made
+// (about 1.5 ms off the window's start); ApplicationIcon takes them. Call it on the main
+// thread before anything else of Qt; without it ApplicationIcon decodes them itself.
+void StartDecodingIcon();
+
 }  // namespace kalvoro

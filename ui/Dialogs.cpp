@@ -6,6 +6,7 @@
 
 #include "file/Errors.h"
 #include "texts/Messages.h"
+#include "ui/Language.h"
 
 namespace kalvoro {
 
@@ -30,24 +31,29 @@ void ShowMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-bool AskAbortIgnore(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, Title(), text, QMessageBox::Abort | QMessageBox::Ignore,
-                    parent);
+namespace {
+
+// A question of two buttons where Enter and Escape both take `safe`; true when `other` is
+// clicked.
+bool AskSafeOrOther(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                    QMessageBox::StandardButton safe, QMessageBox::StandardButton other) {
+    QMessageBox box(icon, Title(), text, safe | other, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Abort);
-    box.setEscapeButton(QMessageBox::Abort);
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
     box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Ignore);
+    return box.clickedButton() == box.button(other);
+}
+
+}  // namespace
+
+bool AskAbortIgnore(QWidget* parent, const QString& text) {
+    return AskSafeOrOther(parent, QMessageBox::Warning, text, QMessageBox::Abort,
+                          QMessageBox::Ignore);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Yes);
+    return AskSafeOrOther(parent, QMessageBox::Question, text, QMessageBox::No, QMessageBox::Yes);
 }
 
 TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {
@@ -64,6 +70,16 @@ TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {
     return TSaveAnswer::Cancel;
 }
 
+bool AskYesCancel(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Yes | QMessageBox::Cancel,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void ShowErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
@@ -71,12 +87,13 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 }
 
 void ShowException(const std::exception& error) {
-    QString text = QString::fromUtf8(error.what());
+    QString text = ErrorText(error);
     if (dynamic_cast<const EBackupError*>(&error) != nullptr) {
-        text = ErrorBoxText(text) + QString::fromUtf8(
-                                        "\n\nКопию исходного файла сделать нельзя, поэтому файл не "
-                                        "изменён. Если имя файла слишком длинное, сократите его и "
-                                        "повторите.");
+        text = ErrorBoxText(text) +
+               QCoreApplication::translate(
+                   "kalvoro::Dialogs",
+                   "\n\nКопию исходного файла сделать нельзя, поэтому файл не изменён. Если имя "
+                   "файла слишком длинное, сократите его и повторите.");
     }
     ShowErrorBox(QApplication::activeWindow(), text);
 }

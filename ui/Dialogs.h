@@ -27,6 +27,10 @@ enum class TSaveAnswer { Save, Discard, Cancel };
 // Question icon with Save, Discard and Cancel; closing the box counts as Cancel.
 TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text);
 
+// Question icon with Yes (the default) and Cancel; true only when Yes was pressed, closing the
+// box counts as Cancel.
+bool AskYesCancel(QWidget* parent, const QString& text);
+
 // Error icon, one OK button, the text as ErrorBoxText makes it.
 void ShowErrorBox(QWidget* parent, const QString& message);
 

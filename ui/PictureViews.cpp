@@ -42,24 +42,24 @@ QString SizeText(const IconTableEntry& entry) {
 }
 
 QString NoPictureText(const TSlotStatus& status) {
-    const auto tr = [](const char* text) {
-        return QCoreApplication::translate("TPicturesWindow", text);
-    };
     switch (status.Reason) {
         case TNoPicture::None:
             break;
-        case TNoPicture::NoRoom:
-            return tr("нет места: при удалении языков %1×%2 помещается %3 %4")
+        case TNoPicture::NoRoom: {
+            // A plain int: lupdate does not read a cast among the arguments.
+            const int room = static_cast<int>(status.Room);
+            return QCoreApplication::translate(
+                       "kalvoro::TPicturesWindow",
+                       "нет места: при удалении языков %1×%2 помещается %n картинок", "", room)
                 .arg(status.Width)
-                .arg(status.Height)
-                .arg(status.Room)
-                .arg(RussianPlural(status.Room, tr("картинка"), tr("картинки"), tr("картинок")));
+                .arg(status.Height);
+        }
         case TNoPicture::NotPatched:
-            return tr("файл не пропатчен: здесь иконка самой прошивки");
+            return QCoreApplication::translate("kalvoro::TPicturesWindow", "файл не пропатчен: здесь иконка самой прошивки");
         case TNoPicture::PastEnd:
-            return tr("данные картинки выходят за конец файла");
+            return QCoreApplication::translate("kalvoro::TPicturesWindow", "данные картинки выходят за конец файла");
         case TNoPicture::OtherIcon:
-            return tr("здесь иконка прошивки, не 16-битная картинка");
+            return QCoreApplication::translate("kalvoro::TPicturesWindow", "здесь иконка прошивки, не 16-битная картинка");
     }
     return {};
 }
@@ -74,11 +74,11 @@ QString PhotoFileFilter() {
         }
     } catch (const EImageError&) {
     }
-    const QString all = QCoreApplication::translate("TPicturesWindow", "Все файлы (*)");
+    const QString all = QCoreApplication::translate("kalvoro::TPicturesWindow", "Все файлы (*)");
     if (patterns.isEmpty()) {
         return all;
     }
-    return QCoreApplication::translate("TPicturesWindow", "Изображения (%1)")
+    return QCoreApplication::translate("kalvoro::TPicturesWindow", "Изображения (%1)")
                .arg(patterns.join(QLatin1Char(' '))) +
            QStringLiteral(";;") + all;
 }
@@ -148,7 +148,7 @@ void TSlotView::paintEvent(QPaintEvent* /*event*/) {
                    IntegerZoom(zoomed_.width(), zoomed_.height(), kGridSide));
     } else {
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(imageArea, Qt::AlignCenter | Qt::TextWordWrap, U("нет\nкартинки"));
+        painter.drawText(imageArea, Qt::AlignCenter | Qt::TextWordWrap, QCoreApplication::translate("kalvoro::TPicturesWindow", "нет\nкартинки"));
     }
     painter.setPen(palette().color(QPalette::Text));
     DrawCaption(painter, CaptionArea(), Caption());

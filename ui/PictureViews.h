@@ -119,31 +119,31 @@ struct TChoice {
 };
 
 inline constexpr TChoice<TFit> kFitChoices[] = {
-    {TFit::Crop, "Обрезать",
-     "Фото заполняет ячейку, лишнее обрезается поровну с двух сторон; кадр можно сдвинуть и "
-     "увеличить ползунками ниже"},
-    {TFit::Pad, "Вписать", "Фото видно целиком, свободные края ячейки чёрные"},
-    {TFit::Stretch, "Растянуть", "Фото растягивается по размеру ячейки, пропорции не сохраняются"}};
+    {TFit::Crop, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Обрезать"),
+     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Фото заполняет ячейку, лишнее обрезается поровну с двух сторон; кадр можно сдвинуть и "
+     "увеличить ползунками ниже")},
+    {TFit::Pad, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Вписать"), QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Фото видно целиком, свободные края ячейки чёрные")},
+    {TFit::Stretch, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Растянуть"), QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Фото растягивается по размеру ячейки, пропорции не сохраняются")}};
 inline constexpr TChoice<TDither> kDitherChoices[] = {
-    {TDither::FloydSteinberg, "Флойд–Стейнберг",
-     "Флойд–Стейнберг: ошибку цвета каждой точки переносит на соседние — плавные переходы без "
-     "полос, средний цвет сохраняется"},
-    {TDither::Ordered, "Упорядоченное (узор 8×8)",
-     "Упорядоченное: постоянный узор 8×8, каждая точка сама по себе — ровная сетка вместо шума"},
-    {TDither::None, "Без сглаживания",
-     "Без сглаживания: каждая точка к ближайшему цвету — на плавных переходах видны полосы"}};
+    {TDither::FloydSteinberg, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Флойд–Стейнберг"),
+     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Флойд–Стейнберг: ошибку цвета каждой точки переносит на соседние — плавные переходы без "
+     "полос, средний цвет сохраняется")},
+    {TDither::Ordered, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Упорядоченное (узор 8×8)"),
+     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Упорядоченное: постоянный узор 8×8, каждая точка сама по себе — ровная сетка вместо шума")},
+    {TDither::None, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Без сглаживания"),
+     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Без сглаживания: каждая точка к ближайшему цвету — на плавных переходах видны полосы")}};
 
 // A choice's tip, translated.
 template <class Value>
 QString ChoiceTip(const TChoice<Value>& choice) {
-    return QCoreApplication::translate("TPicturesWindow", choice.Tip);
+    return QCoreApplication::translate("kalvoro::TPicturesWindow", choice.Tip);
 }
 
 // A combo box of the choices' texts, each with its tip.
 template <class Value>
 void AddChoices(QComboBox* box, std::span<const TChoice<Value>> choices) {
     for (const TChoice<Value>& choice : choices) {
-        box->addItem(QString::fromUtf8(choice.Text));
+        box->addItem(QCoreApplication::translate("kalvoro::TPicturesWindow", choice.Text));
         box->setItemData(box->count() - 1, ChoiceTip(choice), Qt::ToolTipRole);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "file/Path.h"
 #include "ui/Dialogs.h"
+#include "ui/Language.h"
 
 namespace kalvoro {
 
@@ -78,7 +79,7 @@ void TPicturesJobs::Open(const QString& path) {
         try {
             file = std::make_shared<TPictureFile>(ReadPictureFile(TPath(path.toStdString())));
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
         Deliver(link, generation, [this, path, file, error] {
             opening_ = false;
@@ -117,7 +118,7 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
         try {
             batch.Result = ImportImages(request);
         } catch (const std::exception& e) {
-            batch.Error = QString::fromUtf8(e.what());
+            batch.Error = ErrorText(e);
         }
         Deliver(link, generation, [this, batch = std::move(batch)] {
             loading_ = false;
@@ -146,7 +147,7 @@ void TPicturesJobs::Refit(TRefit refit) {
             refit.Change.Picture = LoadPicture(c.Source.toStdString(), refit.Entry.Width,
                                                refit.Entry.Height, c.Fit, c.View);
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
         const int generation = refit.Generation;
         Deliver(link, generation, [this, refit = std::move(refit), error] {

@@ -36,6 +36,28 @@ void TPicturesModel::Open(const QString& path, TPictureFile file) {
     emit StateChanged();
 }
 
+int TPicturesModel::Reload(TPictureFile file) {
+    std::vector<std::pair<int, TSlotChange>> kept;
+    int dropped = 0;
+    for (int slot = 1; slot <= static_cast<int>(slots_.size()); ++slot) {
+        TSlot& s = slots_[std::size_t(slot - 1)];
+        if (!s.Change)
+            continue;
+        const IconTableEntry& now = file.Table.Table[std::size_t(slot - 1)];
+        if (file.Pictures[std::size_t(slot - 1)] && now.Width == s.Entry.Width &&
+            now.Height == s.Entry.Height) {
+            kept.emplace_back(slot, std::move(*s.Change));
+        } else {
+            ++dropped;
+        }
+    }
+    Open(path_, std::move(file));
+    for (auto& [slot, change] : kept)
+        Put(slot, std::move(change));
+    emit StateChanged();
+    return dropped;
+}
+
 void TPicturesModel::Close() {
     path_.clear();
     file_.reset();
@@ -208,6 +230,8 @@ TPicturesModel::TSaved TPicturesModel::Save(const TRunner& run) {
     // The version the pictures were fitted for, so that the table is looked for where it was.
     request.Named = file_->Table.Firmware.Index;
     request.Dither = dither_;
+    // Nothing is written over what another program put there since the file was read.
+    request.Unchanged = file_->Digest;
     std::vector<uint64_t> serials;
     for (int slot = 1; slot <= IconTableEntries; ++slot) {
         const TSlot& s = slots_[std::size_t(slot - 1)];
@@ -232,6 +256,7 @@ TPicturesModel::TSaved TPicturesModel::Save(const TRunner& run) {
             Put(slot, std::nullopt);
         }
     }
+    file_->Digest = result.Commit.Sha256;
     undo_.clear();
     redo_.clear();
     saved.Slots = static_cast<int>(request.Fitted.size());

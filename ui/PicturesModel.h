@@ -53,6 +53,10 @@ class TPicturesModel : public QObject {
 
     // The file read (ReadPictureFile) from path; the changes and undo of the one before go.
     void Open(const QString& path, TPictureFile file);
+    // The same file read again (after another program changed it): every change is put on it
+    // again, unsaved, where its slot is still a picture of the same size; the others are
+    // dropped, and undo goes. Returns how many changes were dropped.
+    int Reload(TPictureFile file);
     // No file.
     void Close();
 
@@ -100,7 +104,9 @@ class TPicturesModel : public QObject {
     };
     // Writes every change at once, all or nothing, as ImportImages writes photos (the original
     // kept as NAME.orig); run makes the engine call. Engine failures propagate, changing
-    // nothing here. The one way changes reach the file.
+    // nothing here; a file that another program changed since it was opened raises
+    // EFileChangedSinceRead and gets nothing written (Reload then puts the changes on it). The
+    // one way changes reach the file.
     TSaved Save(const TRunner& run = RunHere);
 
     // PNG files of the pictures as they will be shown: every picture slot's as NN.png in

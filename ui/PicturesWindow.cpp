@@ -21,6 +21,7 @@
 #include "qtimage/QtPicture.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Language.h"
 
 namespace kalvoro {
 
@@ -52,7 +53,7 @@ TPicturesWindow::TPicturesWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     setWindowIcon(ApplicationIcon());
     CreateControls();
     Connect();
-    Clear(U("Откройте пропатченный файл прошивки."));
+    Clear(tr("Откройте пропатченный файл прошивки."));
 }
 
 TPicturesWindow::~TPicturesWindow() = default;
@@ -147,22 +148,22 @@ bool TPicturesWindow::OpenFile(const QString& path) {
         return false;
     }
     path_ = path;
-    lblFile_->setText(path.isEmpty() ? QString() : U("Файл: ") + QDir::toNativeSeparators(path));
-    setWindowTitle(path.isEmpty() ? U("Картинки абонентов")
-                                  : U("Картинки абонентов — ") + FileInfo(path).fileName());
+    lblFile_->setText(path.isEmpty() ? QString() : tr("Файл: %1").arg(QDir::toNativeSeparators(path)));
+    setWindowTitle(path.isEmpty() ? tr("Картинки абонентов")
+                                  : tr("Картинки абонентов — %1").arg(FileInfo(path).fileName()));
     if (path.isEmpty()) {
         jobs_.Forget();
-        Clear(U("Откройте пропатченный файл прошивки."));
+        Clear(tr("Откройте пропатченный файл прошивки."));
         return true;
     }
     jobs_.Open(path);
-    Clear(U("Чтение файла…"));
+    Clear(tr("Чтение файла…"));
     return true;
 }
 
 void TPicturesWindow::Opened(std::shared_ptr<TPictureFile> file, const QString& error) {
     if (!file) {
-        Clear(U("Картинки этого файла показать нельзя.\n") + error);
+        Clear(tr("Картинки этого файла показать нельзя.\n") + error);
         return;
     }
     model_.Open(path_, std::move(*file));
@@ -171,15 +172,14 @@ void TPicturesWindow::Opened(std::shared_ptr<TPictureFile> file, const QString& 
         first = model_.IsPicture(slot) ? slot : first;
     }
     const TPictureTable& table = model_.File()->Table;
-    lblVersion_->setText(
-        U("Прошивка ") +
-        QString::fromStdString(KnownFirmwares[std::size_t(table.Firmware.Index)].Name) +
-        (table.Firmware.Source == TVersionSource::Signature ? U(", определена по сигнатуре")
-                                                            : U(", распознана по таблице иконок")));
+    const QString version =
+        QString::fromStdString(KnownFirmwares[std::size_t(table.Firmware.Index)].Name);
+    lblVersion_->setText(table.Firmware.Source == TVersionSource::Signature
+                             ? tr("Прошивка %1, определена по сигнатуре").arg(version)
+                             : tr("Прошивка %1, распознана по таблице иконок").arg(version));
     grid_->setEnabled(true);
-    status_ = U("Ячеек с картинками: ") +
-              QString::number(PictureSlots(table.Table, table.FileSize).size()) +
-              U(". Перетащите фото на ячейку или выберите их кнопкой.");
+    status_ = tr("Ячеек с картинками: %1. Перетащите фото на ячейку или выберите их кнопкой.")
+                  .arg(PictureSlots(table.Table, table.FileSize).size());
     SelectSlot(first);
     views_[std::size_t(first - 1)]->setFocus();
     UpdateState();
@@ -190,7 +190,7 @@ void TPicturesWindow::PutPhotos(int slot, const QStringList& paths) {
         return;
     }
     if (!jobs_.LoadPhotos(path_, model_.File()->Table.Firmware.Index, slot, paths, fit_)) {
-        ShowMessage(this, U("Подождите, пока загрузятся прежние фото."));
+        ShowMessage(this, tr("Подождите, пока загрузятся прежние фото."));
         return;
     }
     progress_->setRange(0, static_cast<int>(paths.size()));
@@ -208,22 +208,21 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
     const QString n = QString::number(batch.Paths.size());
     switch (result.Outcome) {
         case TImportOutcome::BadRange:
-            ShowMessage(this, U("Фото: ") + n + U(", а ячеек с ") + QString::number(batch.First) +
-                                  U(" по 81 только ") +
-                                  QString::number(IconTableEntries - batch.First + 1) +
-                                  U(". Ничего не изменено."));
+            ShowMessage(this, tr("Фото: %1, а ячеек с %2 по 81 только %3. Ничего не изменено.")
+                                  .arg(n, QString::number(batch.First),
+                                       QString::number(IconTableEntries - batch.First + 1)));
             return;
         case TImportOutcome::NotPictures:
-            ShowMessage(this, U(result.Plan.BadSlots.size() == 1 ? "Ячейка " : "Ячейки ") +
-                                  QString::fromStdString(FormatSlotList(result.Plan.BadSlots)) +
-                                  U(" не принимает 16-битных картинок. Ничего не изменено."));
+            ShowMessage(this, tr("Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.",
+                                 nullptr, static_cast<int>(result.Plan.BadSlots.size()))
+                                  .arg(QString::fromStdString(FormatSlotList(result.Plan.BadSlots))));
             return;
         case TImportOutcome::ImageErrors: {
             QStringList errors;
             for (const std::string& error : result.ImageErrors) {
                 errors << QString::fromStdString(error);
             }
-            ShowErrorBox(this, errors.join(QStringLiteral("\n")) + U("\nНичего не изменено"));
+            ShowErrorBox(this, errors.join(QStringLiteral("\n")) + tr("\nНичего не изменено"));
             return;
         }
         case TImportOutcome::UnknownVersion:  // not with the version named
@@ -260,19 +259,46 @@ bool TPicturesWindow::Save() {
     TPicturesModel::TSaved saved;
     try {
         saved = model_.Save(Runner());
+    } catch (const EFileChangedSinceRead& e) {
+        if (AskYesCancel(this, QString::fromUtf8(e.what()) +
+                                   U(".\n\nПеречитать файл и снова внести в него изменения "
+                                     "этого окна? Они будут показаны, но не записаны."))) {
+            Reload();
+        }
+        return false;
     } catch (const std::exception& e) {
-        ShowErrorBox(this, QString::fromUtf8(e.what()));
+        ShowErrorBox(this, ErrorText(e));
         return false;
     }
     const TCommitResult& written = saved.Commit;
     const QString backup = QDir::toNativeSeparators(QString::fromStdString(written.BackupFile));
-    status_ = U("Записано ячеек: ") + QString::number(saved.Slots) + U(".") +
-              (written.Backup == TBackupState::Made ? U(" Прежний файл сохранён как ") + backup
-               : written.Backup == TBackupState::Kept ? U(" Самый первый файл остаётся в ") + backup
-                                                      : QString());
+    status_ = tr("Записано ячеек: %1.").arg(saved.Slots) +
+              (written.Backup == TBackupState::Made ? tr(" Прежний файл сохранён как %1").arg(backup)
+               : written.Backup == TBackupState::Kept
+                   ? tr(" Самый первый файл остаётся в %1").arg(backup)
+                   : QString());
     ShowSelection();
     UpdateState();
     return true;
+}
+
+void TPicturesWindow::Reload() {
+    TPictureFile file;
+    try {
+        const TPath path(path_.toStdString());
+        Runner()([&] { file = ReadPictureFile(path); });
+    } catch (const std::exception& e) {
+        ShowErrorBox(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    jobs_.DropRefits();
+    const int dropped = model_.Reload(std::move(file));
+    status_ = U("Файл перечитан, изменения окна внесены снова (не записаны)") +
+              (dropped > 0 ? U("; не подошли к новой таблице иконок: ") + QString::number(dropped)
+                           : QString()) +
+              U(".");
+    ShowSelection();
+    UpdateState();
 }
 
 void TPicturesWindow::ExportSlot(int slot, const QString& path) {
@@ -363,13 +389,14 @@ QString TPicturesWindow::SlotDescription(int slot) const {
     }
     if (!model_.IsPicture(slot)) {
         const QString why = NoPictureText(model_.Status(slot));
-        return U("Ячейка ") + SlotText(slot) + U(": нет 16-битной картинки") +
+        return tr("Ячейка %1: нет 16-битной картинки").arg(SlotText(slot)) +
                (why.isEmpty() ? QString() : tr(" — %1").arg(why));
     }
-    return U("Ячейка ") + SlotText(slot) + U(", ") + SizeText(model_.Entry(slot)) +
-           (!change ? U(", как в файле")
-            : photo ? U(", фото ") + QFileInfo(change->Source).fileName()
-                    : U(", встроенная картинка"));
+    const QString size = SizeText(model_.Entry(slot));
+    return !change ? tr("Ячейка %1, %2, как в файле").arg(SlotText(slot), size)
+           : photo ? tr("Ячейка %1, %2, фото %3")
+                         .arg(SlotText(slot), size, QFileInfo(change->Source).fileName())
+                   : tr("Ячейка %1, %2, встроенная картинка").arg(SlotText(slot), size);
 }
 
 void TPicturesWindow::ShowSelection() {
@@ -427,14 +454,13 @@ void TPicturesWindow::UpdateState() {
 
     QString text = status_;
     if (loading) {
-        text = U("Загрузка фото: ") + QString::number(progress_->value()) + U(" из ") +
-               QString::number(progress_->maximum()) + U("…");
+        text = tr("Загрузка фото: %1 из %2…").arg(progress_->value()).arg(progress_->maximum());
     } else if (HasChanges()) {
-        text = U("Изменено ячеек: ") + QString::number(model_.ChangedCount()) +
-               U(". Ctrl+S записывает все изменения в файл.");
+        text = tr("Изменено ячеек: %1. Ctrl+S записывает все изменения в файл.")
+                   .arg(model_.ChangedCount());
     }
     if (!loading && !photoWarning_.isEmpty()) {
-        text += U(" Внимание: ") + photoWarning_;
+        text += tr(" Внимание: %1").arg(photoWarning_);
     }
     lblStatus_->setText(text);
 }
@@ -443,8 +469,8 @@ bool TPicturesWindow::SettleChanges() {
     if (!HasChanges()) {
         return true;
     }
-    switch (AskSaveChanges(this, U("Картинки в файле ") + QDir::toNativeSeparators(path_) +
-                                     U(" изменены. Записать изменения?"))) {
+    switch (AskSaveChanges(this, tr("Картинки в файле %1 изменены. Записать изменения?")
+                                     .arg(QDir::toNativeSeparators(path_)))) {
         case TSaveAnswer::Save:
             return Save();
         case TSaveAnswer::Discard:
@@ -468,15 +494,16 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
 
 void TPicturesWindow::ChoosePhotos() {
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, U("Фото для ячейки ") + SlotText(selected_) + U(" и следующих"), QString(),
-        PhotoFileFilter());
+        this, tr("Фото для ячейки %1 и следующих").arg(SlotText(selected_)), QString(),
+        PhotoFileFilter(), nullptr, FileDialogOptions());
     PutPhotos(selected_, files);
 }
 
 void TPicturesWindow::ChooseExportSlot() {
     const QString path = QFileDialog::getSaveFileName(
-        this, U("Сохранить картинку ячейки ") + SlotText(selected_),
-        QString::fromStdString(PictureFileName(selected_)), U("PNG (*.png)"));
+        this, tr("Сохранить картинку ячейки %1").arg(SlotText(selected_)),
+        QString::fromStdString(PictureFileName(selected_)), U("PNG (*.png)"), nullptr,
+        FileDialogOptions());
     if (!path.isEmpty()) {
         ExportSlot(selected_, path);
     }
@@ -484,7 +511,9 @@ void TPicturesWindow::ChooseExportSlot() {
 
 void TPicturesWindow::ChooseExportAll() {
     const QString folder =
-        QFileDialog::getExistingDirectory(this, U("Папка для картинок 01.png … 81.png"));
+        QFileDialog::getExistingDirectory(this, tr("Папка для картинок 01.png … 81.png"),
+                                          QString(),
+                                          QFileDialog::ShowDirsOnly | FileDialogOptions());
     if (!folder.isEmpty()) {
         ExportAll(folder);
     }
@@ -492,8 +521,9 @@ void TPicturesWindow::ChooseExportAll() {
 
 void TPicturesWindow::ChooseFile() {
     const QString path =
-        QFileDialog::getOpenFileName(this, U("Пропатченный файл прошивки"), QString(),
-                                     U("Файлы прошивки (*.bin);;Все файлы (*)"));
+        QFileDialog::getOpenFileName(this, tr("Пропатченный файл прошивки"), QString(),
+                                     tr("Файлы прошивки (*.bin);;Все файлы (*)"), nullptr,
+                                     FileDialogOptions());
     if (!path.isEmpty()) {
         OpenFile(path);
     }

@@ -44,8 +44,12 @@ class TPicturesWindow : public QWidget {
     void ClearSlot(int slot) { model_.ClearSlot(slot); }
     // Takes back the last change.
     void Undo();
-    // Writes every change at once; false, with the error box shown, when that failed.
+    // Writes every change at once; false, with the error box shown, when that failed. When
+    // another program changed the file since it was opened, nothing is written and the window
+    // asks whether to read it again with its changes put on it once more (Reload).
     bool Save();
+    // Reads the file again and puts the window's changes on it, unsaved.
+    void Reload();
     // PNG files as the slots will look.
     void ExportSlot(int slot, const QString& path);
     void ExportAll(const QString& folder);

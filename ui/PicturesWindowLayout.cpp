@@ -28,14 +28,14 @@ QString U(const char* utf8) {
 }  // namespace
 
 void TPicturesWindow::CreateControls() {
-    setWindowTitle(U("Картинки абонентов"));
+    setWindowTitle(tr("Картинки абонентов"));
     const auto named = [](QWidget* widget, const QString& name) {
         widget->setAccessibleName(name);
         return widget;
     };
     // A caption over a control: the control's accessible name, the caption's buddy.
     const auto caption = [this, named](const char* text, QWidget* control) {
-        auto* label = new QLabel(U(text), this);
+        auto* label = new QLabel(tr(text), this);
         QString name = label->text();
         name.chop(1);  // the colon
         named(label, name);
@@ -48,7 +48,7 @@ void TPicturesWindow::CreateControls() {
     lblFile_->setTextFormat(Qt::PlainText);
     lblFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     named(lblFile_, tr("Файл прошивки"));
-    btnOpen_ = new QPushButton(U("Открыть…"), this);
+    btnOpen_ = new QPushButton(tr("Открыть…"), this);
     named(btnOpen_, tr("Открыть файл прошивки"));
     lblVersion_ = new QLabel(this);
     lblVersion_->setTextFormat(Qt::PlainText);
@@ -85,7 +85,7 @@ void TPicturesWindow::CreateControls() {
     AddChoices<TFit>(cbFit_, kFitChoices);
     QStringList fitTips{tr("Как фото приводится к размеру ячейки:")};
     for (const auto& choice : kFitChoices) {
-        fitTips << U(choice.Text) + U(" — ") + ChoiceTip(choice);
+        fitTips << tr(choice.Text) + U(" — ") + ChoiceTip(choice);
     }
     cbFit_->setToolTip(fitTips.join(QLatin1Char('\n')));
     cbDither_ = new QComboBox(this);
@@ -113,12 +113,12 @@ void TPicturesWindow::CreateControls() {
     slPanY_ = makeSlider(-kPanSteps, kPanSteps, 0,
                          tr("Какую часть фото оставить: влево — ближе к верхнему краю, вправо — к "
                             "нижнему. Можно тянуть картинку мышью"));
-    btnChoose_ = new QPushButton(U("Выбрать фото…"), this);
-    btnClear_ = new QPushButton(U("Встроенная картинка"), this);
-    btnUndo_ = new QPushButton(U("Отменить"), this);
-    btnExport_ = new QPushButton(U("Экспорт ячейки в PNG…"), this);
-    btnExportAll_ = new QPushButton(U("Экспорт всех в PNG…"), this);
-    btnSave_ = new QPushButton(U("Сохранить"), this);
+    btnChoose_ = new QPushButton(tr("Выбрать фото…"), this);
+    btnClear_ = new QPushButton(tr("Встроенная картинка"), this);
+    btnUndo_ = new QPushButton(tr("Отменить"), this);
+    btnExport_ = new QPushButton(tr("Экспорт ячейки в PNG…"), this);
+    btnExportAll_ = new QPushButton(tr("Экспорт всех в PNG…"), this);
+    btnSave_ = new QPushButton(tr("Сохранить"), this);
     named(btnChoose_, tr("Выбрать фото для ячейки"));
     named(btnClear_, tr("Вернуть встроенную картинку"));
     named(btnUndo_, tr("Отменить последнее изменение"));
@@ -133,15 +133,15 @@ void TPicturesWindow::CreateControls() {
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(lblSlot_);
     side->addWidget(preview_, 0, Qt::AlignHCenter);
-    side->addWidget(caption("Подгонка фото:", cbFit_));
+    side->addWidget(caption(QT_TR_NOOP("Подгонка фото:"), cbFit_));
     side->addWidget(cbFit_);
-    side->addWidget(caption("Сглаживание цветов (16 бит):", cbDither_));
+    side->addWidget(caption(QT_TR_NOOP("Сглаживание цветов (16 бит):"), cbDither_));
     side->addWidget(cbDither_);
-    side->addWidget(caption("Масштаб обрезки:", slZoom_));
+    side->addWidget(caption(QT_TR_NOOP("Масштаб обрезки:"), slZoom_));
     side->addWidget(slZoom_);
-    side->addWidget(caption("Сдвиг по горизонтали:", slPanX_));
+    side->addWidget(caption(QT_TR_NOOP("Сдвиг по горизонтали:"), slPanX_));
     side->addWidget(slPanX_);
-    side->addWidget(caption("Сдвиг по вертикали:", slPanY_));
+    side->addWidget(caption(QT_TR_NOOP("Сдвиг по вертикали:"), slPanY_));
     side->addWidget(slPanY_);
     side->addWidget(btnChoose_);
     side->addWidget(btnClear_);

@@ -1,6 +1,7 @@
 #include "ui/uMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +36,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FittedCaption.h"
+#include "ui/Language.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
 
@@ -128,14 +131,14 @@ QColor ReadableOn(const QColor& background, const QColor& text) {
 QString DropRefusal(const QMimeData* data, QString* file) {
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1) {
-        return U("Перетащите только один файл прошивки.");
+        return QCoreApplication::translate("kalvoro::TForm1", "Перетащите только один файл прошивки.");
     }
     if (!urls.first().isLocalFile()) {
-        return U("Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
+        return QCoreApplication::translate("kalvoro::TForm1", "Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
     }
     const QString path = urls.first().toLocalFile();
     if (QFileInfo(path).isDir()) {
-        return U("Это папка. Перетащите сам файл прошивки.");
+        return QCoreApplication::translate("kalvoro::TForm1", "Это папка. Перетащите сам файл прошивки.");
     }
     *file = path;
     return {};
@@ -230,11 +233,11 @@ void TForm1::CreateControls() {
     Label1->setFont(PixelFont("Times New Roman", 19));
     SetColor(Label1, QPalette::WindowText, Qt::blue);
 
-    Label2 = MakeLabel(c, "Label2", {5, 30, 501, 16}, U("Выберите файл с прошивкой:"), false);
+    Label2 = MakeLabel(c, "Label2", {5, 30, 501, 16}, tr("Выберите файл с прошивкой:"), false);
     Label2->setFont(PixelFont("Arial", 13, true));
 
     Label4 = MakeLabel(c, "Label4", {5, 75, 296, 116},
-                       U("ВНИМАНИЕ!!! ПАТЧ ПРОИЗВОДИТ СЕРЬЁЗНЫЕ ИЗМЕНЕНИЯ В ПРОШИВКЕ, КОТОРЫЕ "
+                       tr("ВНИМАНИЕ!!! ПАТЧ ПРОИЗВОДИТ СЕРЬЁЗНЫЕ ИЗМЕНЕНИЯ В ПРОШИВКЕ, КОТОРЫЕ "
                          "МОГУТ ПОВРЕДИТЬ ВАШ ТЕЛЕФОН. ИСПОЛЬЗУЙТЕ ЕГО ТОЛЬКО НА СВОЙ СТРАХ И "
                          "РИСК. НЕ ИСПОЛЬЗУЙТЕ ЭТОТ ПАТЧ ДВАЖДЫ, Т.К. ИЗМЕНЕНИЯ "
                          "НЕСИММЕТРИЧНЫ.\nАВТОР НИ ЗА КАКИЕ ПОСЛЕДСТВИЯ, СВЯЗАННЫЕ С "
@@ -244,13 +247,13 @@ void TForm1::CreateControls() {
     Label4->setWordWrap(true);
     SetColor(Label4, QPalette::WindowText, Qt::red);
 
-    Label3 = MakeLabel(c, "Label3", {335, 165, 141, 13}, U("Делать иконки размером:"), false,
+    Label3 = MakeLabel(c, "Label3", {335, 165, 141, 13}, tr("Делать иконки размером:"), false,
                        Qt::AlignHCenter);
     Label5 = Make<QLabel>(c, "Label5", {400, 180, 11, 20});
     Label5->setFont(PixelFont("MS Sans Serif", 16));
     Label5->setText(U("X"));
     Label5->adjustSize();
-    Label6 = MakeLabel(c, "Label6", {335, 215, 141, 13}, U("Координаты вывода:"), false,
+    Label6 = MakeLabel(c, "Label6", {335, 215, 141, 13}, tr("Координаты вывода:"), false,
                        Qt::AlignHCenter);
     Label7 = Make<QLabel>(c, "Label7", {400, 230, 11, 20});
     Label7->setFont(PixelFont("MS Sans Serif", 16));
@@ -258,9 +261,9 @@ void TForm1::CreateControls() {
     Label7->adjustSize();
 
     edtBinFileName = MakeEdit(c, "edtBinFileName", {5, 50, 151, 21}, U(DefaultFileName));
-    btnOpen = MakeButton(c, "btnOpen", {160, 50, 66, 21}, U("Открыть"));
+    btnOpen = MakeButton(c, "btnOpen", {160, 50, 66, 21}, tr("Открыть"));
     btnGo = MakeButton<TWrapButton>(c, "btnGo", {5, 425, 246, 36},
-                                    U("Патчить! (метод удаления языков)"));
+                                    tr("Патчить! (метод удаления языков)"));
     btnGo->setFont(PixelFont("Arial", 16));
 
     Memo1 = Make<QPlainTextEdit>(c, "Memo1", {5, 195, 301, 226});
@@ -275,16 +278,16 @@ void TForm1::CreateControls() {
     Memo1->viewport()->setAcceptDrops(false);
 
     rgFirmware = Make<TRadioGroup>(c, "rgFirmware", {310, 25, 196, 136});
-    rgFirmware->setTitle(U("Выберите вашу прошивку:"));
+    rgFirmware->setTitle(tr("Выберите вашу прошивку:"));
     rgFirmware->SetColumns(2);
     QStringList versions;
     for (const TOffsetsStruct& known : KnownFirmwares)
         versions << U(known.Name);
     rgFirmware->SetItems(versions);
 
-    btnAnalyze = MakeButton(c, "btnAnalyze", {230, 50, 71, 21}, U("Анализ"));
+    btnAnalyze = MakeButton(c, "btnAnalyze", {230, 50, 71, 21}, tr("Анализ"));
     btnGoNew = MakeButton<TWrapButton>(c, "btnGoNew", {260, 425, 246, 36},
-                                       U("Патчить! (метод харанения в верхней памяти)"));
+                                       tr("Патчить! (метод харанения в верхней памяти)"));
     btnGoNew->setFont(PixelFont("Arial", 16));
     edtSizeX = MakeEdit(c, "edtSizeX", {335, 180, 56, 21}, U(std::to_string(DefaultSizeX)));
     edtSizeY = MakeEdit(c, "edtSizeY", {420, 180, 56, 21}, U(std::to_string(DefaultSizeY)));
@@ -293,51 +296,51 @@ void TForm1::CreateControls() {
 
     // Only the second method reads these boxes, and the group is never shown.
     GroupBox1 = Make<QGroupBox>(c, "GroupBox1", {310, 355, 196, 66});
-    GroupBox1->setTitle(U("Только для второго способа:"));
+    GroupBox1->setTitle(tr("Только для второго способа:"));
     GroupBox1->setVisible(false);
-    Label8 = MakeLabel(GroupBox1, "Label8", {5, 20, 97, 13}, U("Патчить начиная с "), true);
-    Label9 = MakeLabel(GroupBox1, "Label9", {5, 45, 41, 13}, U("Патчить"), true);
-    Label10 = MakeLabel(GroupBox1, "Label10", {160, 20, 15, 13}, U("-ой"), true);
-    Label11 = MakeLabel(GroupBox1, "Label11", {105, 45, 24, 13}, U("штук"), true);
+    Label8 = MakeLabel(GroupBox1, "Label8", {5, 20, 97, 13}, tr("Патчить начиная с "), true);
+    Label9 = MakeLabel(GroupBox1, "Label9", {5, 45, 41, 13}, tr("Патчить"), true);
+    Label10 = MakeLabel(GroupBox1, "Label10", {160, 20, 15, 13}, tr("-ой"), true);
+    Label11 = MakeLabel(GroupBox1, "Label11", {105, 45, 24, 13}, tr("штук"), true);
     edtIconStart = MakeEdit(GroupBox1, "edtIconStart", {105, 15, 51, 21}, U("1"));
     edtIconCount = MakeEdit(GroupBox1, "edtIconCount", {50, 40, 51, 21}, U("81"));
 
     // In the empty place of the hidden group box, under the coordinates' column.
-    btnPictures = MakeButton(c, "btnPictures", {335, 375, 141, 23}, U("Картинки абонентов…"));
+    btnPictures = MakeButton(c, "btnPictures", {335, 375, 141, 23}, tr("Картинки абонентов…"));
     btnPictures->setToolTip(
-        U("Открыть картинки абонентов пропатченного файла в отдельном окне: "
+        tr("Открыть картинки абонентов пропатченного файла в отдельном окне: "
           "заменить их своими фото (Ctrl+P)"));
 
     // For screen readers; no visible text changes.
     const std::pair<QWidget*, const char*> accessible[] = {
-        {edtBinFileName, "Файл с прошивкой"},
-        {btnOpen, "Открыть"},
-        {btnGo, "Патчить! (метод удаления языков)"},
+        {edtBinFileName, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Файл с прошивкой")},
+        {btnOpen, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Открыть")},
+        {btnGo, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Патчить! (метод удаления языков)")},
         {Label1, "Kalvoro by Varnek build 022"},
-        {Label2, "Выберите файл с прошивкой:"},
-        {Label4, "Внимание"},
-        {Memo1, "Инструкция"},
-        {rgFirmware, "Выберите вашу прошивку:"},
-        {btnAnalyze, "Анализ"},
-        {btnGoNew, "Патчить! (метод хранения в верхней памяти)"},
-        {edtSizeX, "Ширина иконки"},
-        {edtSizeY, "Высота иконки"},
-        {Label3, "Делать иконки размером:"},
-        {Label5, "X (ширина на высоту)"},
-        {Label6, "Координаты вывода:"},
-        {edtCoordY, "Координата Y"},
-        {Label7, "X (координата X на координату Y)"},
-        {edtCoordX, "Координата X"},
-        {GroupBox1, "Только для второго способа:"},
-        {Label8, "Патчить начиная с"},
-        {edtIconStart, "Первая иконка"},
-        {edtIconCount, "Количество иконок"},
-        {Label9, "Патчить"},
-        {Label10, "-ой"},
-        {Label11, "штук"},
-        {btnPictures, "Картинки абонентов…"}};
+        {Label2, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Выберите файл с прошивкой:")},
+        {Label4, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Внимание")},
+        {Memo1, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Инструкция")},
+        {rgFirmware, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Выберите вашу прошивку:")},
+        {btnAnalyze, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Анализ")},
+        {btnGoNew, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Патчить! (метод хранения в верхней памяти)")},
+        {edtSizeX, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Ширина иконки")},
+        {edtSizeY, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Высота иконки")},
+        {Label3, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Делать иконки размером:")},
+        {Label5, QT_TRANSLATE_NOOP("kalvoro::TForm1", "X (ширина на высоту)")},
+        {Label6, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Координаты вывода:")},
+        {edtCoordY, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Координата Y")},
+        {Label7, QT_TRANSLATE_NOOP("kalvoro::TForm1", "X (координата X на координату Y)")},
+        {edtCoordX, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Координата X")},
+        {GroupBox1, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Только для второго способа:")},
+        {Label8, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Патчить начиная с")},
+        {edtIconStart, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Первая иконка")},
+        {edtIconCount, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Количество иконок")},
+        {Label9, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Патчить")},
+        {Label10, QT_TRANSLATE_NOOP("kalvoro::TForm1", "-ой")},
+        {Label11, QT_TRANSLATE_NOOP("kalvoro::TForm1", "штук")},
+        {btnPictures, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Картинки абонентов…")}};
     for (const auto& [widget, name] : accessible) {
-        widget->setAccessibleName(U(name));
+        widget->setAccessibleName(tr(name));
     }
     for (int i = 0; i < rgFirmware->Count(); ++i) {
         rgFirmware->Button(i)->setAccessibleName(rgFirmware->Button(i)->text());
@@ -378,13 +381,13 @@ void TForm1::CreateControls() {
             [this] { Guarded([this] { OpenPictures(); }); });
 
     // An action, not a control: it shows only in the form's context menu and as Ctrl+P.
-    auto* pictures = new QAction(U("Картинки абонентов…"), this);
+    auto* pictures = new QAction(tr("Картинки абонентов…"), this);
     pictures->setObjectName(QStringLiteral("actPictures"));
     pictures->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     pictures->setShortcutContext(Qt::WindowShortcut);
     connect(pictures, &QAction::triggered, this, [this] { Guarded([this] { OpenPictures(); }); });
     addAction(pictures);
-    auto* restore = new QAction(U("Вернуть исходный файл…"), this);
+    auto* restore = new QAction(tr("Вернуть исходный файл…"), this);
     restore->setObjectName(QStringLiteral("actRestore"));
     connect(restore, &QAction::triggered, this,
             [this] { Guarded([this] { RestoreOriginalFile(); }); });
@@ -392,10 +395,27 @@ void TForm1::CreateControls() {
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     addAction(separator);
-    auto* about = new QAction(U("О программе"), this);
+    auto* about = new QAction(tr("О программе"), this);
     about->setObjectName(QStringLiteral("actAbout"));
     connect(about, &QAction::triggered, this, [this] { Guarded([this] { ShowAbout(); }); });
     addAction(about);
+    // In both languages, so that a person who reads only one of them finds it.
+    auto* language = new QAction(QStringLiteral("Язык / Language"), this);
+    language->setObjectName(QStringLiteral("actLanguage"));
+    auto* languages = new QMenu(this);
+    auto* choices = new QActionGroup(languages);
+    for (const auto& [code, name] : {std::pair{TLanguage::Russian, "Русский"},
+                                     std::pair{TLanguage::English, "English"}}) {
+        QAction* choice = languages->addAction(QString::fromUtf8(name));
+        choice->setObjectName(QStringLiteral("actLanguage_") + LanguageCode(code));
+        choice->setCheckable(true);
+        choice->setChecked(code == CurrentLanguage());
+        choices->addAction(choice);
+        connect(choice, &QAction::triggered, this,
+                [this, code = code] { Guarded([this, code] { ChooseLanguage(static_cast<int>(code)); }); });
+    }
+    language->setMenu(languages);
+    addAction(language);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -475,9 +495,9 @@ void TForm1::RestoreOriginalFile() {
     const QString file = QDir::toNativeSeparators(U(path.String()));
     const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path)));
     if (!AskYesNo(this,
-                  U("Вернуть исходный файл?\n\nФайл ") + file + U(" будет заменён копией ") +
-                      backup +
-                      U(", сохранённой перед первым изменением. Копия останется на месте."))) {
+                  tr("Вернуть исходный файл?\n\nФайл %1 будет заменён копией %2, сохранённой "
+                     "перед первым изменением. Копия останется на месте.")
+                      .arg(file, backup))) {
         return;
     }
     // All or nothing, as kalvoro-cli restore; a file error goes to the error box.
@@ -485,17 +505,16 @@ void TForm1::RestoreOriginalFile() {
     const QString kept = QDir::toNativeSeparators(U(result.BackupFile));
     switch (result.Outcome) {
         case TRestoreOutcome::NoBackup:
-            ShowMessage(this, U("Копии исходного файла ") + kept + U(" нет, файл ") + file +
-                                  U(" не изменён."));
+            ShowMessage(this, tr("Копии исходного файла %1 нет, файл %2 не изменён.").arg(kept, file));
             return;
         case TRestoreOutcome::NotOriginal:
             // Force lets through only a backup of no known version, never another version or a
             // patched one.
-            ShowMessage(this, kept + U(" — не исходная прошивка этого файла, файл ") + file +
-                                  U(" не изменён.") +
+            ShowMessage(this, tr("%1 — не исходная прошивка этого файла, файл %2 не изменён.")
+                                      .arg(kept, file) +
                                   (result.Forceable
-                                       ? U(" Вернуть её всё же можно командой kalvoro-cli "
-                                           "restore --force.")
+                                       ? tr(" Вернуть её всё же можно командой "
+                                            "kalvoro-cli restore --force.")
                                        : QString()));
             return;
         case TRestoreOutcome::Restored:
@@ -509,21 +528,31 @@ void TForm1::RestoreOriginalFile() {
     const QString patched =
         result.Commit.BackupFile.empty()
             ? QString()
-            : U(" Изменённый файл сохранён как ") +
-                  QDir::toNativeSeparators(U(result.Commit.BackupFile)) + U(".");
-    ShowMessage(this,
-                U("Файл ") + file + U(" восстановлен из ") + kept + version + U(".") + patched);
+            : tr(" Изменённый файл сохранён как %1.")
+                  .arg(QDir::toNativeSeparators(U(result.Commit.BackupFile)));
+    ShowMessage(this, tr("Файл %1 восстановлен из %2%3.").arg(file, kept, version) + patched);
 }
 
 void TForm1::ShowAbout() {
-    ShowMessage(this, U(msg::ApplicationTitle) + U(", версия ") +
-                          QApplication::applicationVersion() +
-                          U("\n\nПатчит прошивку телефона, чтобы он показывал большие картинки "
+    ShowMessage(this, tr("%1, версия %2").arg(U(msg::ApplicationTitle),
+                                              QApplication::applicationVersion()) +
+                          tr("\n\nПатчит прошивку телефона, чтобы он показывал большие картинки "
                             "абонентов.\n\nИсходный файл сохраняется рядом с ним как ИМЯ.orig "
                             "(X10XEWK2.bin → X10XEWK2.bin.orig); «Вернуть исходный файл…» в "
                             "контекстном меню окна ставит его обратно.\n\nТо же из командной "
                             "строки: kalvoro-cli.\n\nСвободная программа под лицензией GNU GPL "
                             "версии 3 или более поздней (GPL-3.0-or-later)."));
+}
+
+void TForm1::ChooseLanguage(int language) {
+    const auto chosen = static_cast<TLanguage>(language);
+    if (!StoreLanguage(chosen)) {
+        ShowErrorBox(this, tr("Выбор языка не сохранён: файл %1 записать нельзя.")
+                               .arg(QDir::toNativeSeparators(LanguageSettingsFile())));
+        return;
+    }
+    if (chosen != CurrentLanguage())
+        ShowMessage(this, tr("Язык окна сменится при следующем запуске Kalvoro."));
 }
 
 TPath TForm1::FileName() const {
@@ -536,6 +565,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
 void TForm1::btnOpenClick(QObject* /*Sender*/) {
     QFileDialog dialog(this);
+    dialog.setOptions(FileDialogOptions());
     dialog.setFileMode(QFileDialog::AnyFile);
     // Always the default name in the current folder, whatever the path box holds.
     dialog.selectFile(U(TPath(DefaultFileName).String()));
@@ -551,7 +581,7 @@ void TForm1::btnOpenClick(QObject* /*Sender*/) {
 void TForm1::btnAnalyzeClick(QObject* /*Sender*/) {
     const int found = Analyze();
     if (found < 0) {
-        ShowMessage(this, U(msg::UnknownFirmware));
+        ShowMessage(this, QCoreApplication::translate("System", msg::UnknownFirmware));
         rgFirmware->SetItemIndex(-1);
         return;
     }
@@ -571,7 +601,9 @@ void TForm1::CopyCurrentStruct() {
 }
 
 void TForm1::WriteInstructions() {
-    Memo1->setPlainText(U(InstructionText(CurrentStruct)));
+    // The system's lines end in CR LF; the translation's numbers are filled in the same way.
+    Memo1->setPlainText(
+        Translated(InstructionMessage(CurrentStruct)).replace(u'\n', QStringLiteral("\r\n")));
 }
 
 void TForm1::rgFirmwareClick(QObject* /*Sender*/) {
@@ -610,13 +642,13 @@ bool TForm1::ConfirmFirmware(TPatchMethod method, TFirmwareDecision* decided) {
     switch (decision.Result) {
         case TConfirmResult::NoSelection:
         case TConfirmResult::Unknown:
-            ShowMessage(this, U(msg::SelectFirmware));
+            ShowMessage(this, QCoreApplication::translate("System", msg::SelectFirmware));
             return false;
         case TConfirmResult::Match:
         case TConfirmResult::Forced:
             return true;
         case TConfirmResult::Mismatch:
-            return AskAbortIgnore(this, U(msg::FirmwareMismatch));
+            return AskAbortIgnore(this, QCoreApplication::translate("System", msg::FirmwareMismatch));
     }
     return false;
 }
@@ -630,7 +662,7 @@ void TForm1::btnGoClick(QObject* /*Sender*/) {
     // The file must still be what was confirmed when the patch takes hold of it. The original
     // is kept as NAME.orig, the engine's default; the messages stay as they are.
     const TPatchResult written = PatchFile(FileName(), TPatchMethod::Languages, decision, params);
-    ShowMessage(this, U(msg::LanguagePatchDone(written.Count)));
+    ShowMessage(this, Translated(msg::LanguagePatchDone(written.Count)));
 }
 
 void TForm1::btnGoNewClick(QObject* /*Sender*/) {
@@ -641,7 +673,7 @@ void TForm1::btnGoNewClick(QObject* /*Sender*/) {
         return;
     }
     PatchFile(FileName(), TPatchMethod::UpperMemory, decision, params);
-    ShowMessage(this, U(msg::UpperPatchDone));
+    ShowMessage(this, QCoreApplication::translate("System", msg::UpperPatchDone));
 }
 
 }  // namespace kalvoro

@@ -3,6 +3,7 @@
 // no file logic; each handler reads the boxes, calls the engine and shows the result.
 
 #include <QPointer>
+#include <QCoreApplication>
 #include <QWidget>
 #include <vector>
 
@@ -26,6 +27,8 @@ class TRadioGroup;
 struct TFirmwareDecision;
 
 class TForm1 : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(kalvoro::TForm1)
+
   public:
     explicit TForm1(QWidget* parent = nullptr);
 
@@ -73,6 +76,8 @@ class TForm1 : public QWidget {
     // The context menu: put NAME.orig back after asking; what the program is.
     void RestoreOriginalFile();
     void ShowAbout();
+    // The context menu's «Язык / Language»: remembers the choice for the next start.
+    void ChooseLanguage(int language);
 
     // Read the boxes, correct them and show the corrected values.
     TIconParams ReadIconParams();

@@ -39,8 +39,10 @@
 #endif
 #endif
 
+#include "file/ShownName.h"
 #include "pictures/Colour.h"
 #include "pictures/Geometry.h"
+#include "pictures/qt/RowDecode.h"
 #include "qtimage/QtPicture.h"
 #include "pictures/qt/DecodeGuard.h"
 #include "pictures/qt/JpegMarkers.h"
@@ -60,7 +62,7 @@ struct TRefusal {
 };
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-    throw TRefusal{"Cannot read image \"" + path + "\": " + why};
+    throw TRefusal{"Cannot read image \"" + ShownName(path) + "\": " + why};
 }
 
 // ---- Opening: a regular file only, whatever bytes its name holds ----
@@ -187,95 +189,50 @@ class TBudget {
 
 TBudget gBudget;
 
-// ---- Area averaging ----
-
-// Converts a band of an image to linear light laid on black (3 floats a pixel), sRGB first.
-class TLinearBand {
-  public:
-    TLinearBand(const QImage& image, const std::optional<QColorTransform>& toSrgb)
-        : image_(image), toSrgb_(toSrgb) {}
-
-    // Pixel c of row r, columns [c0, c1) at a time.
-    const float* At(int r, int c, int c0, int c1) {
-        if (r < rows_.first || r >= rows_.second || c0 != columns_.first || c1 != columns_.second)
-            Load(r, c0, c1);
-        return &pixels_[(std::size_t(r - rows_.first) * std::size_t(c1 - c0) +
-                         std::size_t(c - c0)) *
-                        3];
-    }
-
-  private:
-    void Load(int r, int c0, int c1) {
-        const int count = std::clamp((1 << 16) / (c1 - c0), 1, image_.height() - r);
-        QImage band = image_.copy(c0, r, c1 - c0, count).convertToFormat(QImage::Format_RGBA64);
-        if (toSrgb_)
-            band.applyColorTransform(*toSrgb_);
-        const std::vector<float>& linear = LinearOf16Bit();
-        pixels_.resize(std::size_t(c1 - c0) * std::size_t(count) * 3);
-        float* o = pixels_.data();
-        for (int y = 0; y < count; ++y) {
-            const auto* line = reinterpret_cast<const QRgba64*>(band.constScanLine(y));
-            for (int x = 0; x < c1 - c0; ++x) {
-                // Laid on black as viewers show it, on the encoded values; then into linear light.
-                const uint32_t a = line[x].alpha();
-                *o++ = linear[(line[x].red() * a + 32767) / 65535];
-                *o++ = linear[(line[x].green() * a + 32767) / 65535];
-                *o++ = linear[(line[x].blue() * a + 32767) / 65535];
-            }
-        }
-        rows_ = {r, r + count};
-        columns_ = {c0, c1};
-    }
-
-    const QImage& image_;
-    const std::optional<QColorTransform>& toSrgb_;
-    std::vector<float> pixels_;
-    std::pair<int, int> rows_{0, 0}, columns_{0, 0};
-};
+// ---- Area averaging of a decoded image ----
 
 // Averages the source rectangle (inside the image) in linear light into width x height pixels
-// of 3 floats. Each destination row is summed over its source rows first, then across; the
-// image is worked through in stripes of columns and bands of rows, so that no converted copy of
-// a large image, nor a row of a very wide one, is ever whole.
+// of 3 floats, a row at a time, in stripes of columns so that no converted copy of a row of a
+// very wide image is ever whole. A profile Qt describes by matrix and curves is applied as the
+// averaging goes (TLinearLight); any other is applied to each pixel by Qt.
 std::vector<float> AreaAverage(const QImage& image, double x, double y, double w, double h,
                                int width, int height) {
-    const TAxis across{x, w / width, width}, down{y, h / height, height};
     const QColorSpace space = image.colorSpace();
+    std::optional<TLinearLight> light = LinearLightOf(space);
     std::optional<QColorTransform> toSrgb;
-    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+    if (!light) {
         toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
-    TLinearBand band(image, toSrgb);
-    std::vector<float> out(std::size_t(width) * std::size_t(height) * 3, 0.0f);
-    const int left = across.Sources(0).first, right = across.Sources(width - 1).second + 1;
+        light = LinearLightOf(QColorSpace());
+    }
+    TAreaAverager averager(x, y, w, h, width, height, *light);
+    // 16 bits for deep images, alpha and Qt's transform; 8 for the rest.
+    const bool deep = image.depth() > 32 || image.hasAlphaChannel() || toSrgb;
+    const QImage::Format format = deep ? QImage::Format_RGBA64 : QImage::Format_RGB888;
+    const TPixels kind = deep ? TPixels::Rgba16 : TPixels::Rgb8;
+    const int left = averager.FirstColumn(), right = std::min(averager.EndColumn(), image.width());
+    const int top = averager.FirstRow(), bottom = std::min(averager.EndRow(), image.height());
     constexpr int kStripe = 4096;
-    std::vector<float> column(std::size_t(std::min(kStripe, right - left)) * 3);
-    for (int c0 = left; c0 < right; c0 += kStripe) {
-        const int c1 = std::min(right, c0 + kStripe);
-        for (int i = 0; i < height; ++i) {
-            std::fill(column.begin(), column.end(), 0.0f);
-            const auto [r0, r1] = down.Sources(i);
-            for (int r = std::max(r0, 0); r <= std::min(r1, image.height() - 1); ++r) {
-                const float weight = down.Weight(r, i);
-                if (weight <= 0)
-                    continue;
-                const float* p = band.At(r, c0, c0, c1);
-                for (std::size_t k = 0; k < std::size_t(c1 - c0) * 3; ++k)
-                    column[k] += weight * p[k];
+    const bool whole = image.depth() >= 8 && image.colorCount() == 0;  // no palette to carry
+    for (int r = top; r < bottom; ++r) {
+        for (int c0 = left; c0 < right; c0 += kStripe) {
+            const int n = std::min(kStripe, right - c0);
+            QImage part;
+            if (whole && image.format() == format) {
+                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n,
+                              1, image.bytesPerLine(), image.format());
+            } else if (whole) {
+                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n,
+                              1, image.bytesPerLine(), image.format())
+                           .convertToFormat(format);
+            } else {
+                part = image.copy(c0, r, n, 1).convertToFormat(format);
             }
-            float* o = &out[std::size_t(i) * std::size_t(width) * 3];
-            for (int c = c0; c < c1; ++c) {
-                const auto [j0, j1] = across.Targets(c);
-                const float* v = &column[std::size_t(c - c0) * 3];
-                for (int j = j0; j <= j1; ++j) {
-                    const float weight = across.Weight(c, j);
-                    o[j * 3] += weight * v[0];
-                    o[j * 3 + 1] += weight * v[1];
-                    o[j * 3 + 2] += weight * v[2];
-                }
-            }
+            if (toSrgb)
+                part.applyColorTransform(*toSrgb);
+            averager.Add(r, c0, n, part.constScanLine(0), kind);
         }
     }
-    return out;
+    return averager.Result();
 }
 
 // ---- One image ----
@@ -293,12 +250,8 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
 
 // The rectangle (x, y, w, h) of the decoded image, kept inside it, area-averaged into its
 // place in a black slot of tw x th pixels.
-TPicture Fitted(const QImage& image, double x, double y, double w, double h,
-                const TPlacement& place, int tw, int th) {
-    const double sx = std::max(0.0, x), sy = std::max(0.0, y);
-    const std::vector<float> area =
-        AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
-                    std::min(h, image.height() - sy), place.Width, place.Height);
+// The averages of the placement in a black slot of tw x th pixels, in sRGB.
+TPicture Placed(const std::vector<float>& area, const TPlacement& place, int tw, int th) {
     TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
     for (int y = 0; y < place.Height; ++y) {
         for (int x = 0; x < place.Width; ++x) {
@@ -312,6 +265,14 @@ TPicture Fitted(const QImage& image, double x, double y, double w, double h,
         }
     }
     return picture;
+}
+
+TPicture Fitted(const QImage& image, double x, double y, double w, double h,
+                const TPlacement& place, int tw, int th) {
+    const double sx = std::max(0.0, x), sy = std::max(0.0, y);
+    return Placed(AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
+                              std::min(h, image.height() - sy), place.Width, place.Height),
+                  place, tw, th);
 }
 
 // A share of the decode budget, given back when it goes.
@@ -380,6 +341,37 @@ bool AboutTheProfile(const TDecodeWarning& w) {
     return false;
 }
 
+// The decoders' warnings split: about the pixels (damage) and about the colour profile.
+struct TJudged {
+    std::string Damage, Profile;
+};
+TJudged Judged(const TDecodeGuard& guard) {
+    TJudged j;
+    for (const TDecodeWarning& w : guard.Warnings()) {
+        if (Harmless(w))
+            continue;
+        std::string& into = AboutTheProfile(w) ? j.Profile : j.Damage;
+        into += (into.empty() ? "" : "; ") + w.Text;
+    }
+    return j;
+}
+
+std::string ProfileIgnoredText(const std::string& path, const std::string& profile) {
+    return "Image \"" + path + "\": its colour profile is broken and was ignored (" + profile +
+           ")";
+}
+
+// For a picture decoded without Qt's reader: damage refuses it; a broken profile was already
+// left out by the decoder, and the person is told.
+void JudgeWarnings(const TDecodeGuard& guard, const std::string& path,
+                   const std::string& formatName, std::string& warning) {
+    const TJudged j = Judged(guard);
+    if (!j.Damage.empty())
+        Refuse(path, "the " + formatName + " image is truncated or corrupt (" + j.Damage + ")");
+    if (!j.Profile.empty())
+        warning = ProfileIgnoredText(path, j.Profile);
+}
+
 // The file's bytes for the checks before decoding: mapped where the system can, else read.
 struct TFileBytes {
     explicit TFileBytes(QFile& file) : file_(file) {
@@ -429,6 +421,53 @@ TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8
                   request.Height);
 }
 
+// The part of the stored image a placement needs, in whole pixels.
+QRect ClipOf(const TPlacement& place, const QSize& stored) {
+    const int x0 = static_cast<int>(std::floor(place.X)),
+              y0 = static_cast<int>(std::floor(place.Y));
+    const QRect clip(x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
+                     static_cast<int>(std::ceil(place.Y + place.H)) - y0);
+    return clip & QRect(QPoint(0, 0), stored);
+}
+
+// PNG, TIFF and WebP read by their own libraries, rows straight into the averaging (stored
+// upright: the readers here take no turned image).
+TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
+                  const TLinearLight& light, const std::string& formatName, int frames,
+                  int threads) {
+    const QSize stored = decoder.Size();
+    const TPlacement place =
+        Place(stored.width(), stored.height(), request.Width, request.Height, fit, request.View);
+    const QRect clip = decoder.Aligned(ClipOf(place, stored));
+    const QSize decoded = decoder.DecodedSize(clip, 2 * place.Width, 2 * place.Height);
+    // The limit stays the size of the whole image decoded, as for Qt's readers, although a few
+    // rows of it are all that is held: it bounds the time too.
+    const std::size_t whole =
+        std::size_t(stored.width()) * std::size_t(stored.height()) * 4 * std::size_t(frames);
+    if (whole > kMaxDecodeBytes)
+        RefuseSize(request.Path, stored.width(), stored.height(), whole);
+    const std::size_t need = decoder.Bytes(clip, decoded);
+    if (need > kMaxDecodeBytes)
+        RefuseSize(request.Path, stored.width(), stored.height(), need);
+    const double sx = double(decoded.width()) / clip.width(),
+                 sy = double(decoded.height()) / clip.height();
+    const double x = std::max(0.0, (place.X - clip.left()) * sx),
+                 y = std::max(0.0, (place.Y - clip.top()) * sy);
+    TAreaAverager averager(x, y, std::min(place.W * sx, decoded.width() - x),
+                           std::min(place.H * sy, decoded.height() - y), place.Width,
+                           place.Height, light);
+    std::string why;
+    bool decodedWell = false;
+    {
+        const TTaken taken(need);
+        decodedWell = decoder.Decode(clip, decoded, averager, threads, why);
+    }
+    if (!decodedWell)
+        Refuse(request.Path, "the " + formatName + " image is truncated or corrupt" +
+                                 (why.empty() ? "" : " (" + why + ")"));
+    return Placed(averager.Result(), place, request.Width, request.Height);
+}
+
 TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::string& warning) {
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
@@ -455,6 +494,19 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
 
     if (formatName == "TGA")
         return LoadTga(request, fit, bytes);
+
+    // PNG, TIFF and WebP a row at a time through their own libraries, where they take the
+    // file and its colour space has curves to linearise by.
+    if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt)) {
+        if (const std::optional<TLinearLight> light = LinearLightOf(rows->ColourSpace())) {
+            const int frames = FramesHeld(formatName, bytes);
+            all.Release();
+            TPicture picture = LoadRows(request, fit, *rows, *light, formatName, frames, threads);
+            JudgeWarnings(guard, path, formatName, warning);
+            return picture;
+        }
+        file->seek(0);
+    }
 
     // Only the plug-in of the format found: no other one may claim the file.
     QImageReader reader(file.get(), sniffed.Qt);
@@ -492,11 +544,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
 
     // Only the part the fit needs, at the smallest size that still leaves two pixels to each
     // pixel of the slot: JPEG shrinks while it decodes, by 2, 4 or 8.
-    const int x0 = static_cast<int>(std::floor(place.X)),
-              y0 = static_cast<int>(std::floor(place.Y));
-    QRect clip(x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
-               static_cast<int>(std::ceil(place.Y + place.H)) - y0);
-    clip &= QRect(QPoint(0, 0), stored);
+    QRect clip = ClipOf(place, stored);
     int shrink = 1;
     if (jpeg) {
         for (int d = 8; d > 1 && shrink == 1; d /= 2) {
@@ -540,13 +588,9 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     gBudget.Give(need);
     // Damage is judged alike in every format: what the decoder said about the pixels refuses
     // the image; about the colour profile, the profile is ignored and the pixels used.
-    std::string damage, profile;
-    for (const TDecodeWarning& w : guard.Warnings()) {
-        if (Harmless(w))
-            continue;
-        std::string& into = AboutTheProfile(w) ? profile : damage;
-        into += (into.empty() ? "" : "; ") + w.Text;
-    }
+    const TJudged judged = Judged(guard);
+    const std::string& damage = judged.Damage;
+    const std::string& profile = judged.Profile;
     if (image.isNull()) {
         Refuse(path, "the " + formatName +
                          " image cannot be decoded: " + reader.errorString().toStdString() +
@@ -557,8 +601,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
                          (damage.empty() ? "" : " (" + damage + ")"));
     if (!profile.empty()) {
         image.setColorSpace(QColorSpace());
-        warning = "Image \"" + path + "\": its colour profile is broken and was ignored (" +
-                  profile + ")";
+        warning = ProfileIgnoredText(path, profile);
     }
 
     // The fit's rectangle in the decoded pixels; JPEG's shrinking may have dropped a few
@@ -586,7 +629,6 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
     std::call_once(setUp, [] {
         // The budget above is the limit; Qt's own is set above it so that it never refuses first.
         QImageReader::setAllocationLimit(int(kMaxDecodeBytes >> 20) + 64);
-        (void)LinearOf16Bit();
         // Qt makes its named colour spaces on first use without a lock; the decoders of the
         // threads below ask for them, so they are made here, once.
         for (const auto named : {QColorSpace::SRgb, QColorSpace::SRgbLinear, QColorSpace::AdobeRgb,
@@ -605,7 +647,8 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
             } catch (const TRefusal& refusal) {
                 results[i].Error = refusal.Message;
             } catch (const std::bad_alloc&) {
-                results[i].Error = "Cannot read image \"" + requests[i].Path + "\": out of memory";
+                results[i].Error =
+                    "Cannot read image \"" + ShownName(requests[i].Path) + "\": out of memory";
             }
         }
     };

@@ -31,8 +31,8 @@
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/Checks.h"
-#ifdef KALVORO_WITH_HEIF
-#include "tests/cli/HeifWriter.h"
+#if defined(KALVORO_WITH_HEIF) && !defined(KALVORO_HEIF_SAMPLES)
+#include "tests/cli/HeifSamples.h"
 #endif
 #include "tests/support/FixtureImage.h"
 #include "tests/support/HostilePhotos.h"
@@ -508,12 +508,17 @@ void Truncate(const std::string& path, double part) {
 }
 
 #ifdef KALVORO_WITH_HEIF
-using testing::WriteHeic;
-
-// avifenc (lossless, fast) from a PNG; its exit code.
-int Avifenc(const std::string& options, const std::string& png, const std::string& avif) {
-    return std::system(("avifenc -s 8 -l " + options + " '" + png + "' '" + avif + "' >/dev/null")
-                           .c_str());
+// The HEIC or AVIF sample of the file's name (HeifSamples.cpp): made here through libheif's
+// encoder and avifenc, or on Windows copied from those the build host made.
+void HeifSample(const std::string& path) {
+    const std::string name = Utf8(fs::path(path).filename());
+#ifdef KALVORO_HEIF_SAMPLES
+    const fs::path made = fs::path(KALVORO_HEIF_SAMPLES) / name;
+    ASSERT_TRUE(fs::exists(made)) << made << " was not made when the tests were built";
+    fs::copy_file(made, path);
+#else
+    testing::MakeHeifSample(name, path);
+#endif
 }
 #endif
 
@@ -733,10 +738,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
         // 180, 120, 90 in Display P3 is 190, 117, 84 in sRGB, as for the PNG.
         {"HEIC with a Display P3 profile",
          "p3.heic",
-         [](const std::string& path) {
-             WriteHeic(path, {.Image = Solid(64, 48, qRgb(180, 120, 90)),
-                              .Icc = QColorSpace(QColorSpace::DisplayP3).iccProfile()});
-         },
+         HeifSample,
          {"--dither", "none"},
          0,
          {},
@@ -745,13 +747,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
         // top. Its EXIF says "half turn", which libheif's turn already makes wrong to apply.
         {"HEIC turned once, by irot, not again by its EXIF",
          "turned.heic",
-         [](const std::string& path) {
-             QImage image = Solid(80, 40, qRgb(220, 30, 30));
-             for (int y = 0; y < 40; ++y)
-                 for (int x = 40; x < 80; ++x)
-                     image.setPixel(x, y, qRgb(30, 30, 220));
-             WriteHeic(path, {.Image = image, .Orientation = 6, .ExifOrientation = 3});
-         },
+         HeifSample,
          {"--dither", "none", "--fit", "stretch"},
          0,
          {},
@@ -772,43 +768,29 @@ TEST(CliPictures, PhotosOfEveryKind) {
         // two of its pixels to each of the slot's.
         {"HEIC whose thumbnail has enough pixels: the thumbnail",
          "thumbnail.heic",
-         [](const std::string& path) {
-             WriteHeic(path, {.Image = Solid(400, 300, qRgb(40, 160, 60)),
-                              .Thumbnail = Solid(400, 300, qRgb(150, 40, 170)),
-                              .ThumbnailSide = 160});
-         },
+         HeifSample,
          {"--dither", "none"},
          0,
          {},
          all({150, 40, 170}, 6)},
         {"HEIC whose thumbnail is too small: the image",
          "small-thumbnail.heic",
-         [](const std::string& path) {
-             WriteHeic(path, {.Image = Solid(400, 300, qRgb(40, 160, 60)),
-                              .Thumbnail = Solid(400, 300, qRgb(150, 40, 170)),
-                              .ThumbnailSide = 100});
-         },
+         HeifSample,
          {"--dither", "none"},
          0,
          {},
          all({40, 160, 60}, 6)},
         {"HEIC whose thumbnail has other proportions: the image",
          "square-thumbnail.heic",
-         [](const std::string& path) {
-             WriteHeic(path, {.Image = Solid(400, 300, qRgb(40, 160, 60)),
-                              .Thumbnail = Solid(300, 300, qRgb(150, 40, 170)),
-                              .ThumbnailSide = 200});
-         },
+         HeifSample,
          {"--dither", "none"},
          0,
          {},
          all({40, 160, 60}, 6)},
+        // 200, 40, 90 at half opacity.
         {"HEIC, half transparent: laid on black",
          "alpha.heic",
-         [](const std::string& path) {
-             WriteHeic(path, {.Image = Solid(64, 64, qRgba(200, 40, 90, 128),
-                                             QImage::Format_ARGB32)});
-         },
+         HeifSample,
          {"--dither", "none"},
          0,
          {},
@@ -816,7 +798,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
         {"HEIC cut short",
          "short.heic",
          [](const std::string& path) {
-             WriteHeic(path, {.Image = Busy(200, 150)});
+             HeifSample(path);
              Truncate(path, 0.7);
          },
          {},
@@ -824,10 +806,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
          {"the HEIC image is truncated or corrupt"}},
         {"AVIF",
          "rose.avif",
-         [&](const std::string& path) {
-             SaveQImage(Solid(64, 48, rose), path + ".png", "png");
-             ASSERT_EQ(Avifenc("", path + ".png", path), 0);
-         },
+         HeifSample,
          {"--dither", "none"},
          0,
          {},
@@ -835,10 +814,7 @@ TEST(CliPictures, PhotosOfEveryKind) {
         // The same numbers tagged (nclx) with Display P3's primaries and sRGB's curve.
         {"AVIF tagged Display P3 by nclx",
          "p3.avif",
-         [](const std::string& path) {
-             SaveQImage(Solid(64, 48, qRgb(180, 120, 90)), path + ".png", "png");
-             ASSERT_EQ(Avifenc("--cicp 12/13/6", path + ".png", path), 0);
-         },
+         HeifSample,
          {"--dither", "none"},
          0,
          {},
@@ -993,6 +969,60 @@ TEST(CliPictures, HostilePhotos) {
         }
         ASSERT_EQ(after.size(), patched.size());
         c.check(SlotColours(after, 0xA2EB00, 60, 60));
+    }
+}
+
+// The layouts PNG, TIFF and WebP store pixels in, each to the colour worked out here: 16 bits,
+// grey, a palette, alpha laid on black, a Display P3 profile, and a large WebP shrunk while
+// it decodes. Whichever reader takes a file, the slot shows the same colour.
+TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
+    struct TCase {
+        const char* name;
+        const char* file;
+        QImage image;
+        const char* format;
+        std::array<int, 3> expected;
+        int tolerance;
+    };
+    const QRgb rose = qRgb(200, 40, 90);
+    QImage p3 = Solid(64, 48, qRgb(180, 120, 90));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QImage grey(50, 40, QImage::Format_Grayscale8);
+    grey.fill(uint(120));
+    QImage palette = Solid(40, 40, rose).convertToFormat(QImage::Format_Indexed8);
+    // 180, 120, 90 in Display P3 is 190, 117, 84 in sRGB.
+    const TCase cases[] = {
+        {"16-bit PNG", "deep.png", Solid(40, 30, rose, QImage::Format_RGBA64), "png",
+         {200, 40, 90}, 4},
+        {"grey PNG", "grey.png", grey, "png", {120, 120, 120}, 4},
+        {"palette PNG", "palette.png", palette, "png", {200, 40, 90}, 4},
+        {"half transparent PNG, laid on black", "alpha.png",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "png", {100, 20, 45}, 5},
+        {"Display P3 PNG", "p3.png", p3, "png", {190, 117, 84}, 5},
+        {"TIFF", "rose.tif", Solid(40, 30, rose), "tiff", {200, 40, 90}, 4},
+        {"Display P3 TIFF", "p3.tif", p3, "tiff", {190, 117, 84}, 5},
+        {"half transparent TIFF, laid on black", "alpha.tif",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "tiff", {100, 20, 45}, 5},
+        {"large WebP, shrunk while decoded", "large.webp", Solid(2000, 1500, rose), "webp",
+         {200, 40, 90}, 6},
+        {"Display P3 WebP", "p3.webp", p3, "webp", {190, 117, 84}, 6},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        SaveQImage(c.image, image, c.format);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
+            return !Near(p, c.expected, c.tolerance);
+        });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
+                          << slot[0][2];
     }
 }
 

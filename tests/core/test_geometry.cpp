@@ -206,12 +206,18 @@ TEST(PictureColourCurves, SrgbAndLinearLight) {
     EXPECT_EQ(LinearToSrgb8(0.5f), 188);
     EXPECT_EQ(LinearToSrgb8(-0.5f), 0);
     EXPECT_EQ(LinearToSrgb8(2.0f), 255);
-    const std::vector<float>& table = LinearOf16Bit();
+    const auto& table = LinearOf16Bit();
     ASSERT_EQ(table.size(), 65536u);
     EXPECT_EQ(table[0], 0.0f);
     EXPECT_FLOAT_EQ(table[65535], 1.0f);
     for (std::size_t i = 1; i < table.size(); i += 997)
         EXPECT_EQ(table[i], SrgbToLinear(double(i) / 65535));
+    // The compiler's table against the curve worked out with pow, every entry.
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double v = double(i) / 65535;
+        const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        EXPECT_FLOAT_EQ(table[i], float(linear)) << i;
+    }
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(PictureEditing, ReadsAFilesPicturesOrSaysWhyNot) {
             EXPECT_EQ(e.what(), why);
         }
     }
-    EXPECT_NE(msg::NoPictureSlots(unpatched, "X60XEDA1").find(msg::MayNotBePatched),
+    EXPECT_NE(msg::NoPictureSlots(unpatched, "X60XEDA1").Format().find(msg::MayNotBePatched),
               std::string::npos);
 }
 

@@ -14,21 +14,6 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-struct stat StatOf(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-}
-
 // Where a second name cannot be made (EPERM: FAT, or another user's file under
 // protected_hardlinks; EMLINK: too many names), the backup is a copy with the original's bytes,
 // permissions and modification time.

@@ -19,15 +19,6 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // `image` patched by the command line with `method`, as bytes.
 std::vector<uint8_t> Patched(const std::vector<uint8_t>& image, const char* method,
                              const fs::path& scratch) {
@@ -89,8 +80,8 @@ TEST(BackupRules, LinksWithDotDotLeadWhereTheSystemResolvesThem) {
 
         const TExit patch = RunToEnd(Cli(), {"patch", "languages", typed, "--verify"});
         ASSERT_EQ(patch.code, 0) << patch.err;
-        EXPECT_TRUE(Has(patch.out, "Original kept as " + real + ".orig\n")) << patch.out;
-        EXPECT_TRUE(Has(patch.out, "SHA256 (" + real + ") = ")) << patch.out;
+        EXPECT_TRUE(Contains(patch.out, "Original kept as " + real + ".orig\n")) << patch.out;
+        EXPECT_TRUE(Contains(patch.out, "SHA256 (" + real + ") = ")) << patch.out;
         EXPECT_EQ(CheckedBySha256sum(patch.out, dir.Path()), 0) << patch.out;
         EXPECT_TRUE(ReadWholeFile(real + ".orig") == Original());
         EXPECT_TRUE(ReadWholeFile(real) != Original());
@@ -99,7 +90,7 @@ TEST(BackupRules, LinksWithDotDotLeadWhereTheSystemResolvesThem) {
 
         const TExit restore = RunToEnd(Cli(), {"restore", typed, "--verify"});
         ASSERT_EQ(restore.code, 0) << restore.err;
-        EXPECT_TRUE(Has(restore.out, "restored from " + real + ".orig (X10XEWK2)")) << restore.out;
+        EXPECT_TRUE(Contains(restore.out, "restored from " + real + ".orig (X10XEWK2)")) << restore.out;
         EXPECT_EQ(CheckedBySha256sum(restore.out, dir.Path()), 0) << restore.out;
         EXPECT_TRUE(ReadWholeFile(real) == Original());
         EXPECT_TRUE(ReadWholeFile(dir / "A" / "fw.bin") == other);
@@ -207,12 +198,12 @@ TEST(BackupRules, APatchKeepsOnlyABackupThatCanBeTheOriginal) {
             const TExit run = RunToEnd(Cli(), {"patch", "upper", s.file.string()}, As(user));
             if (bad.patchSays == nullptr) {
                 EXPECT_EQ(run.code, 0) << run.err;
-                EXPECT_TRUE(Has(run.err, "exists already and was left as it was")) << run.err;
+                EXPECT_TRUE(Contains(run.err, "exists already and was left as it was")) << run.err;
                 continue;
             }
             EXPECT_EQ(run.code, 3) << run.err;
-            EXPECT_TRUE(Has(run.err, bad.patchSays)) << run.err;
-            EXPECT_TRUE(Has(run.err, "--no-backup")) << run.err;
+            EXPECT_TRUE(Contains(run.err, bad.patchSays)) << run.err;
+            EXPECT_TRUE(Contains(run.err, "--no-backup")) << run.err;
             EXPECT_TRUE(ReadWholeFile(s.file) == Original());
             EXPECT_EQ(run.out, "");
         }
@@ -241,8 +232,8 @@ TEST(BackupRules, ARestoreTakesOnlyABackupThatCanBeTheOriginal) {
                     continue;
                 }
                 EXPECT_EQ(run.code, 3) << run.err;
-                EXPECT_TRUE(Has(run.err, bad.restoreSays)) << run.err;
-                EXPECT_EQ(Has(run.err, "--force"), bad.forceable) << run.err;
+                EXPECT_TRUE(Contains(run.err, bad.restoreSays)) << run.err;
+                EXPECT_EQ(Contains(run.err, "--force"), bad.forceable) << run.err;
                 EXPECT_TRUE(ReadWholeFile(s.file) == patched);
                 EXPECT_FALSE(fs::exists(fs::symlink_status(s.file.string() + ".patched")));
             }
@@ -276,7 +267,7 @@ TEST(BackupRules, ARestoreKeepsThePatchedFileWithoutOverwritingOne) {
     WriteWholeFile(dir / "fw.bin.patched", {9, 9});
     const TExit refused = RunToEnd(Cli(), {"restore", file.string()});
     EXPECT_EQ(refused.code, 3) << refused.err;
-    EXPECT_TRUE(Has(refused.err, "fw.bin.patched\" exists already")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "fw.bin.patched\" exists already")) << refused.err;
     EXPECT_TRUE(ReadWholeFile(file) == patched);
     EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), (std::vector<uint8_t>{9, 9}));
     const TExit restored = RunToEnd(Cli(), {"restore", file.string(), "--no-backup"});
@@ -304,7 +295,7 @@ TEST(BackupRules, AWriteDuringARestoreIsRefusedAndKept) {
         const std::optional<TExit> end = restore.Wait(std::chrono::seconds(60));
         ASSERT_TRUE(end.has_value());
         EXPECT_NE(end->code, 0);
-        EXPECT_TRUE(Has(end->err, "changed by another program")) << end->err;
+        EXPECT_TRUE(Contains(end->err, "changed by another program")) << end->err;
         EXPECT_TRUE(ReadWholeFile(file) == changed);
         EXPECT_FALSE(fs::exists(dir / "fw.bin.patched"));
     }

@@ -1,5 +1,5 @@
 // Two patch processes on the same file: while one holds it the other gets the open error, and
-// the file always ends up as one whole patch made it.
+// the file always ends up as one whole patch made it; readers share it.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,34 +14,7 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
 const char* const kMethods[] = {"languages", "upper"};
-
-// The result of one whole patch by the command line.
-const std::vector<uint8_t>& Patched(const std::string& method) {
-    static std::map<std::string, std::vector<uint8_t>> results;
-    auto& result = results[method];
-    if (result.empty()) {
-        TempDir dir;
-        const fs::path path = dir / "image.bin";
-        WriteWholeFile(path, Original());
-        const TExit run = RunToEnd(Cli(), {"patch", method, path.string()});
-        if (!run.Exited() || run.code != 0)
-            throw std::runtime_error("the reference patch failed: " + run.err);
-        result = ReadWholeFile(path);
-    }
-    return result;
-}
-
-// The original in place and no backup of an earlier round.
-void StartAfresh(const fs::path& path) {
-    fs::remove(path.string() + ".orig");
-    WriteWholeFile(path, Original());
-}
 
 // Nothing in the folder but the file and the backup of the original, which a later patch of the
 // same round found and kept.
@@ -51,10 +24,18 @@ void ExpectPatchedWithBackup(const fs::path& path) {
     EXPECT_TRUE(ReadWholeFile(path.string() + ".orig") == Original());
 }
 
+// The paused first process, let go, completes the whole patch and keeps the original.
+void ExpectTheFirstCompletes(TChild& first, const fs::path& path, const std::string& method) {
+    first.Continue();
+    const auto done = first.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(done.has_value());
+    EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
+    EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
+    ExpectPatchedWithBackup(path);
+}
+
 std::string InUseError(const fs::path& path) {
-    return "Cannot open file \"" + path.string() +
-           "\". The process cannot access the file because it is being used by another "
-           "process\n";
+    return OpenError(path, kInUse) + "\n";
 }
 
 std::string FirstLine(const std::string& text) {
@@ -85,12 +66,7 @@ TEST(Concurrency, WhileOnePatchHoldsTheFileASecondGetsTheOpenError) {
             EXPECT_EQ(second.err, InUseError(path));
             EXPECT_TRUE(ReadWholeFile(path) == Original());
 
-            first.Continue();
-            const auto done = first.Wait(std::chrono::seconds(60));
-            ASSERT_TRUE(done.has_value());
-            EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
-            EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-            ExpectPatchedWithBackup(path);
+            ASSERT_NO_FATAL_FAILURE(ExpectTheFirstCompletes(first, path, method));
         }
     }
 }
@@ -117,12 +93,7 @@ TEST(Concurrency, AfterTheRenameASecondPatchSeesTheFinishedFile) {
         }
         EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
 
-        first.Continue();
-        const auto done = first.Wait(std::chrono::seconds(60));
-        ASSERT_TRUE(done.has_value());
-        EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
-        EXPECT_TRUE(ReadWholeFile(path) == Patched(method));
-        ExpectPatchedWithBackup(path);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheFirstCompletes(first, path, method));
     }
 }
 
@@ -147,6 +118,91 @@ TEST(Concurrency, AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
     EXPECT_EQ(done->code, 1) << "the late process patched an already patched file";
     EXPECT_EQ(done->err, std::string(kalvoro::EFileChangedError(path.string()).what()) + "\n");
     EXPECT_TRUE(ReadWholeFile(path) == Patched("languages"));
+}
+
+// A 2x2 red 24-bit BMP, the smallest image an import reads.
+std::vector<uint8_t> RedBmp() {
+    std::vector<uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+                                16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0,
+                                0, 0, 0, 0};
+    for (int row = 0; row < 2; ++row)
+        bmp.insert(bmp.end(), {0, 0, 255, 0, 0, 255, 0, 0});
+    return bmp;
+}
+
+// While one process only reads the file (a result written elsewhere with --output), other
+// readers read it too: pictures list, export and another --output import succeed. A writer
+// is still kept out, and so is identification (identify, and a patch's own), whose opens stay
+// exclusive.
+TEST(Concurrency, WhileOneOnlyReadsTheFileOtherReadersReadIt) {
+    TempDir dir;
+    const fs::path path = dir / "image.bin";
+    const fs::path image = dir / "red.bmp";
+    WriteWholeFile(image, RedBmp());
+    // The built programs, not the reachable copies: an import needs the picture module beside.
+    const std::string cli = KALVORO_CLI, hooked = KALVORO_CLI_HOOKED;
+    StartAfresh(path);
+    ASSERT_EQ(RunToEnd(cli, {"patch", "upper", path.string(), "--no-backup"}).code, 0);
+    const std::vector<uint8_t> before = ReadWholeFile(path);
+
+    struct TReader {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const std::vector<TReader> holders = {
+        {"import --output", {"pictures", "import", path.string(), image.string(), "--output",
+                             (dir / "held.bin").string()}},
+        {"patch --output", {"patch", "upper", path.string(), "--output",
+                            (dir / "held.bin").string()}},
+    };
+    struct TOther {
+        const char* what;
+        std::vector<std::string> args;
+        bool reads;  // false: it writes the file or identifies it, and is kept out
+    };
+    const std::vector<TOther> others = {
+        {"pictures list", {"pictures", "list", path.string()}, true},
+        {"pictures export", {"pictures", "export", path.string(), (dir / "png").string()}, true},
+        {"import --output", {"pictures", "import", path.string(), image.string(), "--output",
+                             (dir / "other.bin").string()}, true},
+        // A patch identifies the file first, also when its result goes elsewhere.
+        {"patch --output", {"patch", "upper", path.string(), "--output",
+                            (dir / "other.bin").string()}, false},
+        {"import in place", {"pictures", "import", path.string(), image.string()}, false},
+        {"patch in place", {"patch", "upper", path.string()}, false},
+        {"identify", {"identify", path.string()}, false},
+    };
+    for (const TReader& holder : holders) {
+        for (const TOther& other : others) {
+            SCOPED_TRACE(std::string(other.what) + " while " + holder.what + " holds the file");
+            fs::remove(dir / "held.bin");
+            fs::remove(dir / "other.bin");
+            fs::remove_all(dir / "png");
+            TChild first(hooked, holder.args, {.env = {"KALVORO_TEST_PAUSE=after-read"}});
+            if (!first.WaitStopped(std::chrono::seconds(60))) {
+                const auto ended = first.Wait(std::chrono::seconds(60));
+                FAIL() << "the holder did not stop: " << (ended ? ended->err : "");
+            }
+
+            const TExit second = RunToEnd(cli, other.args);
+            EXPECT_TRUE(second.Exited());
+            if (other.reads) {
+                EXPECT_EQ(second.code, 0) << second.err;
+            } else {
+                EXPECT_EQ(second.code, 1);
+                EXPECT_EQ(second.err, InUseError(path));
+            }
+            EXPECT_TRUE(ReadWholeFile(path) == before);
+
+            first.Continue();
+            const auto done = first.Wait(std::chrono::seconds(60));
+            ASSERT_TRUE(done.has_value());
+            EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
+            EXPECT_TRUE(fs::exists(dir / "held.bin"));
+            EXPECT_TRUE(ReadWholeFile(path) == before);
+        }
+    }
 }
 
 // Free-running: both started at the same instant, a few times for each method.

@@ -18,10 +18,6 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
 using std::chrono::milliseconds;
 
 const char* const kMethods[] = {"languages", "upper"};
@@ -43,8 +39,7 @@ const TReference& Reference() {
             const fs::path path = dir / "image.bin";
             std::vector<std::chrono::microseconds> durations;
             for (int run = 0; run < 3; ++run) {
-                fs::remove(path.string() + ".orig");
-                WriteWholeFile(path, r.original);
+                StartAfresh(path);
                 const auto start = std::chrono::steady_clock::now();
                 const TExit done = RunToEnd(Cli(), {"patch", method, path.string()});
                 durations.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -74,12 +69,6 @@ TState StateOf(const fs::path& path, const std::string& method) {
 
 fs::path BackupOf(const fs::path& path) {
     return path.string() + ".orig";
-}
-
-// The original in place, and no backup of an earlier run.
-void StartAfresh(const fs::path& path) {
-    fs::remove(BackupOf(path));
-    WriteWholeFile(path, Reference().original);
 }
 
 // Either the original, with or without its backup, or the patched file with a backup that is

@@ -18,15 +18,6 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
-std::string OpenError(const fs::path& path, const std::string& reason) {
-    return "Cannot open file \"" + path.string() + "\". " + reason;
-}
-
 // What a case sets up: the path given to the command line, and anything that must stay alive
 // while it runs (a lock held by the test).
 struct TTarget {
@@ -145,11 +136,7 @@ const std::vector<TFault>& Faults() {
          {},
          false,
          1,
-         [](const TTarget& t) {
-             return OpenError(t.path,
-                              "The process cannot access the file because it is being used by "
-                              "another process");
-         }},
+         [](const TTarget& t) { return OpenError(t.path, kInUse); }},
         {"OwnedByAnotherUser",
          [](const TempDir& dir) {
              // A shared folder: the patching user may write the file and the folder, but the
@@ -188,11 +175,7 @@ const std::vector<TFault>& Faults() {
          {},
          false,
          1,
-         [](const TTarget& t) {
-             return OpenError(t.path,
-                              "The process cannot access the file because it is being used by "
-                              "another process");
-         }},
+         [](const TTarget& t) { return OpenError(t.path, kInUse); }},
         {"MissingFile",
          [](const TempDir& dir) { return TTarget{dir / "missing.bin"}; },
          {},
@@ -254,7 +237,7 @@ const std::vector<TFault>& Faults() {
     return faults;
 }
 
-using TParam = std::tuple<std::size_t, const char*>;
+using TParam = TCaseAndMethod;
 
 class FaultInjection : public ::testing::TestWithParam<TParam> {};
 
@@ -304,19 +287,13 @@ TEST_P(FaultInjection, FailsCleanlyAndLeavesTheFileAsItWas) {
 }
 
 std::vector<TParam> Cases() {
-    std::vector<TParam> cases;
-    for (std::size_t i = 0; i < Faults().size(); ++i) {
-        cases.emplace_back(i, "languages");
-        if (!Faults()[i].languagesOnly)
-            cases.emplace_back(i, "upper");
-    }
-    return cases;
+    return EachCaseAndMethod(Faults().size(),
+                             [](std::size_t i) { return !Faults()[i].languagesOnly; });
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, FaultInjection, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<TParam>& info) {
-                             return std::string(Faults()[std::get<0>(info.param)].name) + "_" +
-                                    std::get<1>(info.param);
+                             return CaseAndMethodName(Faults(), info.param);
                          });
 
 }  // namespace

@@ -18,26 +18,6 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
-const std::vector<uint8_t>& Patched() {
-    static const std::vector<uint8_t> result = [] {
-        TempDir dir;
-        WriteWholeFile(dir / "image.bin", Original());
-        const TExit run = RunToEnd(Cli(), {"patch", "languages", (dir / "image.bin").string()});
-        if (!run.Exited() || run.code != 0)
-            throw std::runtime_error("the reference patch failed: " + run.err);
-        return ReadWholeFile(dir / "image.bin");
-    }();
-    return result;
-}
-
-const char* const kInUse =
-    "The process cannot access the file because it is being used by another process";
-
 // File systems whose flock fails (NFS without locking, some FUSE and CIFS mounts), simulated in
 // the test copy: identification and the patch go ahead with a plain open, and where the record
 // lock still works a second instance is still kept out.
@@ -78,7 +58,7 @@ TEST(FileSystems, WithoutFlockThePlainOpenServes) {
         const auto done = first.Wait(std::chrono::seconds(60));
         ASSERT_TRUE(done.has_value());
         EXPECT_TRUE(done->Exited() && done->code == 0) << done->err;
-        EXPECT_TRUE(ReadWholeFile(path) == Patched());
+        EXPECT_TRUE(ReadWholeFile(path) == Patched("languages"));
         EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"image.bin"});
     }
 }
@@ -107,11 +87,13 @@ TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
                                      0),
                       0u)
                 << kept.err;
+            // The way out is named.
+            EXPECT_NE(kept.err.find("add --no-backup"), std::string::npos) << kept.err;
             EXPECT_TRUE(ReadWholeFile(path) == Original());
             const TExit run = RunToEnd(Cli(), {"patch", "languages", "--no-backup", path.string()});
             EXPECT_EQ(run.code, 0) << run.err;
         }
-        EXPECT_TRUE(ReadWholeFile(path) == Patched());
+        EXPECT_TRUE(ReadWholeFile(path) == Patched("languages"));
         EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{path.filename().string()});
         fs::remove(path);
     }
@@ -170,7 +152,7 @@ TEST(FileSystems, ABackslashSeparatesFoldersOnlyWhereNoSuchNameExists) {
             RunToEnd(Cli(), {"patch", "languages", dir.Path().string() + "/" + c.argument});
         EXPECT_EQ(run.code, 0) << run.err;
         for (const std::string& file : c.files) {
-            EXPECT_TRUE(ReadWholeFile(dir / file) == (file == c.patched ? Patched() : Original()))
+            EXPECT_TRUE(ReadWholeFile(dir / file) == (file == c.patched ? Patched("languages") : Original()))
                 << file;
         }
     }

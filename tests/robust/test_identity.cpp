@@ -19,11 +19,6 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
 // An access list in the system's extended attribute layout (version 2; tag, permissions, id),
 // so that no tool is needed to set one: user::rw-, user:2001:rw-, group::r--, mask::rw-,
 // other::---.

@@ -15,11 +15,6 @@
 namespace kalvoro::robust {
 namespace {
 
-namespace fs = std::filesystem;
-using kalvoro::testing::BuildFixtureImage;
-using kalvoro::testing::ReadWholeFile;
-using kalvoro::testing::WriteWholeFile;
-
 void Append(const fs::path& path, const std::vector<uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
@@ -80,7 +75,7 @@ const std::vector<TChange>& Changes() {
     return changes;
 }
 
-using TParam = std::tuple<std::size_t, const char*>;
+using TParam = TCaseAndMethod;
 
 class OtherPrograms : public ::testing::TestWithParam<TParam> {};
 
@@ -110,18 +105,12 @@ TEST_P(OtherPrograms, AChangeMeanwhileIsRefusedAndKept) {
 }
 
 std::vector<TParam> Params() {
-    std::vector<TParam> params;
-    for (std::size_t i = 0; i < Changes().size(); ++i) {
-        params.emplace_back(i, "languages");
-        params.emplace_back(i, "upper");
-    }
-    return params;
+    return EachCaseAndMethod(Changes().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachChange, OtherPrograms, ::testing::ValuesIn(Params()),
                          [](const ::testing::TestParamInfo<TParam>& info) {
-                             return std::string(Changes()[std::get<0>(info.param)].name) + "_" +
-                                    std::get<1>(info.param);
+                             return CaseAndMethodName(Changes(), info.param);
                          });
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include "ui/Dialogs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
+#include "ui/Language.h"
 #include "ui/uMain.h"
 
 using namespace kalvoro;
@@ -617,11 +618,10 @@ class MainWindowTest : public QObject {
             QCOMPARE(driver.Unexpected(), 0);
         }
         QCOMPARE(error.icon, QMessageBox::Critical);
-        QVERIFY2(error.text.startsWith(QStringLiteral("The languages of file \"")),
+        QVERIFY2(error.text.startsWith(Utf8("Языки файла \"")),
                  qPrintable(error.text));
         QVERIFY(
-            error.text.contains(QStringLiteral("is the one the language patch writes for "
-                                               "X10XEWK2")));
+            error.text.contains(Utf8("та, что пишет патч удаления языков для X10XEWK2")));
         QVERIFY(testing::ReadWholeFile(path) == before);
 
         SeenBox warning, result;
@@ -712,7 +712,7 @@ class MainWindowTest : public QObject {
             if (round == 1 && button == "btnGo") {
                 // Its languages are already removed: refused with the error box, nothing asked.
                 QCOMPARE(box.icon, QMessageBox::Critical);
-                QVERIFY(box.text.startsWith(QStringLiteral("The languages of file \"")));
+                QVERIFY(box.text.startsWith(Utf8("Языки файла \"")));
             } else {
                 QCOMPARE(driver.Handled(), std::size_t{1});
                 QCOMPARE(box.text, done);
@@ -1075,7 +1075,7 @@ class MainWindowTest : public QObject {
                 entries << action->text();
         }
         QCOMPARE(entries, QStringList({Utf8("Картинки абонентов…"), Utf8("Вернуть исходный файл…"),
-                                       Utf8("О программе")}));
+                                       Utf8("О программе"), Utf8("Язык / Language")}));
     }
 
     void restoreOriginal_data() {
@@ -1203,7 +1203,7 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
         QCOMPARE(driver.Handled(), std::size_t{1});
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.startsWith(QStringLiteral("Cannot keep the original of \"")),
+        QVERIFY2(box.text.startsWith(Utf8("Не удаётся сохранить исходный \"")),
                  qPrintable(box.text));
         QVERIFY2(box.text.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))),
                  qPrintable(box.text));
@@ -1399,6 +1399,8 @@ int main(int argc, char* argv[]) {
     // The tests answer Qt's own file dialog; a platform's native one cannot be driven.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication app(argc, argv);
+    // As the window starts: its translation and Qt's own Russian one installed.
+    ApplyLanguage(TLanguage::Russian);
     int failed = 0;
     {
         ErrorBoxTest test;

@@ -31,6 +31,7 @@
 #include <optional>
 #include <vector>
 
+#include "file/Commit.h"
 #include "file/Stream.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
@@ -42,6 +43,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/PicturesTestSupport.h"
 #include "texts/Messages.h"
+#include "ui/Language.h"
 #include "ui/PicturesWindow.h"
 #include "ui/Plural.h"
 #include "ui/uMain.h"
@@ -268,6 +270,84 @@ class PicturesWindowTest : public QObject {
             QCOMPARE(FileSlot(file, 1, 7), shown);
     }
 
+    void saveOverAnOutsideChange_data() {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("import, reload") << "import" << true;
+        QTest::newRow("import, cancel") << "import" << false;
+        QTest::newRow("upper patch, reload") << "upper" << true;
+        QTest::newRow("upper patch, cancel") << "upper" << false;
+    }
+
+    // Another program changes the file after the window opened it: Save writes nothing and asks.
+    // Reload shows the file as it is now with the window's change put on it again, unsaved; the
+    // next Save writes both. Cancel leaves the window as it was.
+    void saveOverAnOutsideChange() {
+        QFETCH(QString, outside);
+        QFETCH(bool, reload);
+        const int profile = 1;
+        const fs::path file = WriteFixture(*dir_ / "f.bin", profile, TPatchMethod::UpperMemory);
+        Open(file);
+        const QImage before2 = Rgb(window_->Shown(2));
+        const auto photos = WritePhotos(dir_->Path(), 3);
+        QVERIFY(Drop(window_->Slot(1), {photos[0]}));
+        QTRY_COMPARE_WITH_TIMEOUT(ChangedSlots(*window_), 1, kWait);
+        const QImage mine1 = Rgb(window_->Shown(1));
+
+        if (outside == "import") {
+            // The command line's engine call: slots 1 and 2 get photos of their own.
+            TImportRequest request;
+            request.File = TPath(file.string());
+            request.Images = {TPath(photos[1].string()), TPath(photos[2].string())};
+            QCOMPARE(int(ImportImages(request).Outcome), int(TImportOutcome::Done));
+        } else {
+            // The upper-memory patch again, at another position: the table's entries change.
+            EditFileAtomically(TPath(file.string()), [&](TMemoryStream& copy) {
+                ApplyPatch(copy, TPatchMethod::UpperMemory, DerivedFirmware(profile),
+                           MakeIconParams(60, 60, 5, 7));
+            });
+        }
+        const auto changed = testing::ReadWholeFile(file);
+        const QImage outside2 = FileSlot(file, profile, 2);
+        const TIconTable outsideTable = ListPictures(TPath(file.string()), -1).Table;
+        if (outside == "import")
+            QVERIFY(outside2 != before2);
+
+        SeenBox box;
+        {
+            ModalDriver driver({Answer(&box, reload ? QMessageBox::Yes : QMessageBox::Cancel)});
+            QVERIFY(!window_->Save());
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+        QVERIFY2(box.text.contains("was changed by another program since it was read; nothing "
+                                   "was written"),
+                 qPrintable(box.text));
+        QVERIFY(testing::ReadWholeFile(file) == changed);
+        QVERIFY(window_->HasChanges());
+        QCOMPARE(Rgb(window_->Shown(1)), mine1);
+        if (!reload) {
+            QCOMPARE(Rgb(window_->Shown(2)), before2);
+            return;
+        }
+        QCOMPARE(Rgb(window_->Shown(2)), outside2);
+        QCOMPARE(ChangedSlots(*window_), 1);
+
+        {
+            ModalDriver driver;
+            QVERIFY(window_->Save());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QVERIFY(!window_->HasChanges());
+        QCOMPARE(FileSlot(file, profile, 1), mine1);
+        QCOMPARE(FileSlot(file, profile, 2), outside2);
+        const TIconTable written = ListPictures(TPath(file.string()), -1).Table;
+        QCOMPARE(written[1].X, outsideTable[1].X);
+        QCOMPARE(written[1].Y, outsideTable[1].Y);
+    }
+
     // Delete puts the built-in picture in; Ctrl+Z takes back one change at a time; the arrows
     // walk the grid.
     void keysUndoAndClear() {
@@ -427,15 +507,22 @@ class PicturesWindowTest : public QObject {
     void refusedFiles_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("reason");  // {} stands for the file's path
-        QTest::newRow("unpatched") << 0 << QString::fromUtf8(msg::MayNotBePatched);
-        QTest::newRow("unknown") << 1 << QString::fromStdString(msg::PictureVersionUnknown("{}"));
-        QTest::newRow("missing") << 2 << QStringLiteral("Cannot open file");
+        QTest::addColumn<QString>("cliReason");  // the command line's words, in English
+        // In the Russian window, the engine's words translated.
+        QTest::newRow("unpatched")
+            << 0 << QCoreApplication::translate("Pictures", msg::MayNotBePatched)
+            << QString::fromUtf8(msg::MayNotBePatched);
+        QTest::newRow("unknown") << 1 << kalvoro::Translated(msg::PictureVersionUnknown("{}"))
+                                 << QString::fromStdString(msg::PictureVersionUnknown("{}"));
+        QTest::newRow("missing") << 2 << QStringLiteral("Cannot open file")
+                                 << QStringLiteral("Cannot open file");
     }
 
     // The reason is the one the command line gives.
     void refusedFiles() {
         QFETCH(int, kind);
         QFETCH(QString, reason);
+        QFETCH(QString, cliReason);
         const fs::path file = *dir_ / "f.bin";
         if (kind == 0)
             WriteFixture(file, 1, std::nullopt);
@@ -443,13 +530,14 @@ class PicturesWindowTest : public QObject {
             testing::WriteWholeFile(file, std::vector<uint8_t>(4096, 0));
         Open(file);
         reason.replace(QStringLiteral("{}"), Q(file));
+        cliReason.replace(QStringLiteral("{}"), Q(file));
         QVERIFY2(window_->StatusText().contains(reason), qPrintable(window_->StatusText()));
         QCOMPARE(PictureSlotsShown(*window_), 0);
         QVERIFY(window_->VersionText().isEmpty());
         if (kind != 2) {
             const TCliResult run = RunCli({"pictures", "export", Q(file), Q(*dir_ / "out")});
             QVERIFY(run.exitCode != 0);
-            QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+            QVERIFY2(run.err.contains(cliReason), qPrintable(run.err));
         }
         window_->PutPhotos(1, QPaths(WritePhotos(dir_->Path(), 1)));
         QVERIFY(!window_->HasChanges() && !window_->Busy());
@@ -854,6 +942,7 @@ class PicturesWindowTest : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    kalvoro::ApplyLanguage(kalvoro::TLanguage::Russian);
     PicturesWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,126 @@
+#include "file/ShownName.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace kalvoro {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[at] (no overlong forms, no surrogates, nothing
+// past U+10FFFF), 0 when the bytes there are not one; *code gets its code point.
+std::size_t Utf8Length(std::string_view text, std::size_t at, uint32_t* code) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[at + i]); };
+    const uint8_t first = byte(0);
+    std::size_t length;
+    uint32_t value;
+    uint32_t lowest;
+    if (first < 0x80) {
+        *code = first;
+        return 1;
+    } else if ((first & 0xE0) == 0xC0) {
+        length = 2, value = first & 0x1F, lowest = 0x80;
+    } else if ((first & 0xF0) == 0xE0) {
+        length = 3, value = first & 0x0F, lowest = 0x800;
+    } else if ((first & 0xF8) == 0xF0) {
+        length = 4, value = first & 0x07, lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
+bool Control(uint32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+bool NeedsEscape(std::string_view name) {
+    for (std::size_t at = 0; at < name.size();) {
+        uint32_t code = 0;
+        const std::size_t length = Utf8Length(name, at, &code);
+        if (length == 0 || Control(code))
+            return true;
+        at += length;
+    }
+    return false;
+}
+
+void AppendOctal(std::string& out, uint8_t byte) {
+    out += '\\';
+    out += static_cast<char>('0' + ((byte >> 6) & 7));
+    out += static_cast<char>('0' + ((byte >> 3) & 7));
+    out += static_cast<char>('0' + (byte & 7));
+}
+
+}  // namespace
+
+std::string ShownName(std::string_view name) {
+    if (!NeedsEscape(name))
+        return std::string(name);
+    std::string out;
+    out.reserve(name.size() + 16);
+    for (std::size_t at = 0; at < name.size();) {
+        uint32_t code = 0;
+        std::size_t length = Utf8Length(name, at, &code);
+        if (length == 0) {
+            AppendOctal(out, static_cast<uint8_t>(name[at]));
+            ++at;
+            continue;
+        }
+        if (!Control(code)) {
+            if (code == '\\' || code == '"')
+                out += '\\';
+            out.append(name.substr(at, length));
+        } else {
+            switch (code) {
+                case '\a': out += "\\a"; break;
+                case '\b': out += "\\b"; break;
+                case '\t': out += "\\t"; break;
+                case '\n': out += "\\n"; break;
+                case '\v': out += "\\v"; break;
+                case '\f': out += "\\f"; break;
+                case '\r': out += "\\r"; break;
+                default:
+                    for (std::size_t i = 0; i < length; ++i)
+                        AppendOctal(out, static_cast<uint8_t>(name[at + i]));
+            }
+        }
+        at += length;
+    }
+    return out;
+}
+
+std::string Sha256Line(std::string_view name, std::string_view hexDigest) {
+    // Where the backslash separates folders (Windows) no name holds one: it stays as it is.
+    constexpr bool separator = std::filesystem::path::preferred_separator == '\\';
+    std::string shown;
+    bool escaped = false;
+    for (const char c : name) {
+        switch (c) {
+            case '\\':
+                if (separator) {
+                    shown += c;
+                    break;
+                }
+                shown += "\\\\";
+                escaped = true;
+                break;
+            case '\n': shown += "\\n"; escaped = true; break;
+            case '\r': shown += "\\r"; escaped = true; break;
+            default: shown += c;
+        }
+    }
+    return std::string(escaped ? "\\" : "") + "SHA256 (" + shown + ") = " + std::string(hexDigest);
+}
+
+}  // namespace kalvoro
