@@ -35,6 +35,7 @@
 #include "texts/Messages.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/FittedCaption.h"
 #include "ui/Language.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
@@ -170,12 +171,11 @@ class TWrapButton : public QPushButton {
         QStylePainter painter(this);
         QStyleOptionButton option;
         initStyleOption(&option);
-        const QString caption = option.text;
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
-        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(),
-                             caption, QPalette::ButtonText);
+        // The two lines fit the fixed height in any font: closer together, or smaller.
+        painter.setPen(option.palette.color(QPalette::ButtonText));
+        DrawCaption(painter, ButtonCaptionArea(*this), FitButtonCaption(*this));
     }
 };
 
