@@ -292,6 +292,8 @@ struct TTaken {
 
 #ifdef KALVORO_WITH_HEIF
 
+unsigned Cores();
+
 // HEIC and AVIF through libheif, which turns the image as the file says: no EXIF turn on top.
 // An embedded thumbnail is decoded instead of the image when it has enough pixels for the
 // slot: two to each, as for JPEG's reduced decoding.
@@ -307,7 +309,10 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const s
         if (choice.Bytes > kMaxDecodeBytes)
             RefuseSize(path, choice.Width, choice.Height, choice.Bytes);
         const TTaken taken(choice.Bytes);
-        const QImage image = heif.Decode(choice, threads);
+        // While it holds this share of the budget, as many other large decodes wait for
+        // theirs: it takes their cores too, for the tiles of a grid.
+        const int held = int(double(Cores()) * double(choice.Bytes) / double(kMaxDecodeBytes));
+        const QImage image = heif.Decode(choice, std::max(threads, held));
         const double sx = double(choice.Width) / heif.Width();
         const double sy = double(choice.Height) / heif.Height();
         return Fitted(image, place.X * sx, place.Y * sy, place.W * sx, place.H * sy, place,
