@@ -248,25 +248,6 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
             bool(t & QImageIOHandler::TransformationRotate90)};
 }
 
-// The rectangle (x, y, w, h) of the decoded image, kept inside it, area-averaged into its
-// place in a black slot of tw x th pixels.
-// The averages of the placement in a black slot of tw x th pixels, in sRGB.
-TPicture Placed(const std::vector<float>& area, const TPlacement& place, int tw, int th) {
-    TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
-    for (int y = 0; y < place.Height; ++y) {
-        for (int x = 0; x < place.Width; ++x) {
-            const float* in =
-                &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
-            uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
-                                       std::size_t(x + place.Left)) *
-                                      3];
-            for (int c = 0; c < 3; ++c)
-                o[c] = LinearToSrgb8(in[c]);
-        }
-    }
-    return picture;
-}
-
 TPicture Fitted(const QImage& image, double x, double y, double w, double h,
                 const TPlacement& place, int tw, int th) {
     const double sx = std::max(0.0, x), sy = std::max(0.0, y);
