@@ -31,6 +31,7 @@
 #ifdef _WIN32
 #include <QFileInfo>
 #else
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,22 +274,66 @@ struct TTaken {
 
 #ifdef KALVORO_WITH_HEIF
 
+#if defined(KALVORO_HEIF_MODULE_NAME)
+
+// libheif's module, beside this one, opened on the first file that needs it.
+const THeifCalls* OpenHeifModule(std::string& why) {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&OpenHeifModule), &self) == 0 || self.dli_fname == nullptr) {
+        why = "this module's own folder is not known";
+        return nullptr;
+    }
+    const std::string own = self.dli_fname;
+    const std::string folder = own.substr(0, own.find_last_of('/') + 1);
+    const std::string name = folder + KALVORO_HEIF_MODULE_NAME;
+    void* module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* error = ::dlerror();
+        why = error != nullptr ? error : name;
+        return nullptr;
+    }
+    using TEntry = const THeifCalls* (*)();
+    if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, "KalvoroHeifCalls1")))
+        return entry();
+    why = name + ": another version of the HEIF support (left from an older build?)";
+    ::dlclose(module);
+    return nullptr;
+}
+
+const THeifCalls& HeifCalls(const std::string& path) {
+    static std::string why;
+    static const THeifCalls* const calls = OpenHeifModule(why);
+    if (calls == nullptr)
+        Refuse(path, "the HEIF support of Kalvoro cannot be loaded: " + why);
+    return *calls;
+}
+
+#else
+
+const THeifCalls& HeifCalls(const std::string&) {
+    return LinkedHeifCalls();
+}
+
+#endif
+
 // HEIC and AVIF through libheif, which turns the image as the file says: no EXIF turn on top.
 // An embedded thumbnail is decoded instead of the image when it has enough pixels for the
 // slot: two to each, as for JPEG's reduced decoding.
-TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const std::string& format,
-                  int threads) {
+TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const THeifCalls& calls,
+                  const std::string& format, int threads) {
     const std::string& path = request.Path;
     try {
-        const THeifFile heif(file, format);
+        const std::unique_ptr<THeifFile, void (*)(THeifFile*)> opened(calls.Open(file, format),
+                                                                       calls.Close);
+        const THeifFile& heif = *opened;
         const TPlacement place =
             Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
         const THeifFile::TChoice choice =
-            heif.Choose(place.W, place.H, 2 * place.Width, 2 * place.Height);
+            calls.Choose(heif, place.W, place.H, 2 * place.Width, 2 * place.Height);
         if (choice.Bytes > kMaxDecodeBytes)
             RefuseSize(path, choice.Width, choice.Height, choice.Bytes);
         const TTaken taken(choice.Bytes);
-        const QImage image = heif.Decode(choice, threads);
+        const QImage image = calls.Decode(heif, choice, threads);
         const double sx = double(choice.Width) / heif.Width();
         const double sy = double(choice.Height) / heif.Height();
         return Fitted(image, place.X * sx, place.Y * sy, place.W * sx, place.H * sy, place,
@@ -458,8 +503,9 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     const TSniffed sniffed = Sniff(bytes.first(std::min<std::size_t>(bytes.size(), 4096)));
     if (sniffed.Heif) {
 #ifdef KALVORO_WITH_HEIF
+        const THeifCalls& calls = HeifCalls(path);
         const QByteArray head = file->peek(64);
-        return LoadHeif(request, fit, *file, HeifFormat(head), threads);
+        return LoadHeif(request, fit, *file, calls, calls.Format(head), threads);
 #else
         Refuse(path, sniffed.Name == "HEIC"
                          ? "HEIC images are not supported on this system (no HEIC plug-in for Qt)"
