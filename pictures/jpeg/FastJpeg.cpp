@@ -74,7 +74,8 @@ class TMapped {
     std::size_t size_ = 0;
 };
 
-// ---- The decode budget, as the Qt codec's (the two never run at the same time) ----
+// ---- The decode budget, as the Qt codec's: its own (one command line import runs this one
+//      and then the Qt codec; the window's pool threads may run both at once) ----
 
 class TBudget {
   public:
