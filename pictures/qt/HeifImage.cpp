@@ -251,4 +251,35 @@ QImage THeifFile::Decode(const TChoice& choice, int threads) const {
     return result;
 }
 
+namespace {
+
+THeifFile* OpenHeif(QFile& file, const std::string& format) {
+    return new THeifFile(file, format);
+}
+void CloseHeif(THeifFile* heif) {
+    delete heif;
+}
+THeifFile::TChoice ChooseHeif(const THeifFile& heif, double w, double h, int minWidth,
+                              int minHeight) {
+    return heif.Choose(w, h, minWidth, minHeight);
+}
+QImage DecodeHeif(const THeifFile& heif, const THeifFile::TChoice& choice, int threads) {
+    return heif.Decode(choice, threads);
+}
+
+}  // namespace
+
+const THeifCalls& LinkedHeifCalls() {
+    static const THeifCalls calls{&HeifFormat, &OpenHeif, &CloseHeif, &ChooseHeif, &DecodeHeif};
+    return calls;
+}
+
 }  // namespace kalvoro
+
+#ifndef _WIN32
+// The module's entry, versioned as the table: raised with every change to THeifCalls or
+// THeifFile.
+extern "C" __attribute__((visibility("default"))) const kalvoro::THeifCalls* KalvoroHeifCalls1() {
+    return &kalvoro::LinkedHeifCalls();
+}
+#endif
