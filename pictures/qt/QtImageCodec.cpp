@@ -28,23 +28,12 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <QFileInfo>
-#else
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <sched.h>
-#endif
-#endif
-
 #include "file/ShownName.h"
 #include "pictures/Colour.h"
 #include "pictures/Geometry.h"
 #include "pictures/qt/RowDecode.h"
 #include "qtimage/QtPicture.h"
+#include "pictures/qt/CodecPlatform.h"
 #include "pictures/qt/DecodeGuard.h"
 #include "pictures/qt/JpegMarkers.h"
 #include "pictures/qt/Sniff.h"
@@ -57,57 +46,7 @@ namespace kalvoro {
 
 namespace {
 
-// A refusal of one image; the message is complete.
-struct TRefusal {
-    std::string Message;
-};
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-    throw TRefusal{"Cannot read image \"" + ShownName(path) + "\": " + why};
-}
-
-// ---- Opening: a regular file only, whatever bytes its name holds ----
-
-#ifdef _WIN32
-
-std::unique_ptr<QFile> OpenImage(const std::string& path) {
-    const QString name = QString::fromUtf8(path.data(), qsizetype(path.size()));
-    const QFileInfo info(name);
-    if (!info.exists())
-        Refuse(path, "No such file");
-    if (!info.isFile())
-        Refuse(path, "it is not a regular file");
-    auto file = std::make_unique<QFile>(name);
-    if (!file->open(QIODevice::ReadOnly))
-        Refuse(path, file->errorString().toStdString());
-    return file;
-}
-
-#else
-
-// Opened without waiting, so that a FIFO or a device cannot hang the command, and checked to be
-// a regular file before anything is read. The name's bytes go to the system unchanged.
-std::unique_ptr<QFile> OpenImage(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        Refuse(path, std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        Refuse(path, S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
-                     : S_ISFIFO(st.st_mode) ? "it is a pipe, not a regular file"
-                                            : "it is not a regular file");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        Refuse(path, file->errorString().toStdString());
-    }
-    return file;
-}
-
-#endif
 
 // What this build reads of the one list: Qt's formats its plug-ins have here (TGA is read by
 // our own decoder), and those of libheif where it is built in.
@@ -274,49 +213,6 @@ struct TTaken {
 
 #ifdef KALVORO_WITH_HEIF
 
-unsigned Cores();
-
-#if defined(KALVORO_HEIF_MODULE_NAME)
-
-// libheif's module, beside this one, opened on the first file that needs it.
-const THeifCalls* OpenHeifModule(std::string& why) {
-    Dl_info self{};
-    if (::dladdr(reinterpret_cast<void*>(&OpenHeifModule), &self) == 0 || self.dli_fname == nullptr) {
-        why = "this module's own folder is not known";
-        return nullptr;
-    }
-    const std::string own = self.dli_fname;
-    const std::string folder = own.substr(0, own.find_last_of('/') + 1);
-    const std::string name = folder + KALVORO_HEIF_MODULE_NAME;
-    void* module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* error = ::dlerror();
-        why = error != nullptr ? error : name;
-        return nullptr;
-    }
-    using TEntry = const THeifCalls* (*)();
-    if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, "KalvoroHeifCalls1")))
-        return entry();
-    why = name + ": another version of the HEIF support (left from an older build?)";
-    ::dlclose(module);
-    return nullptr;
-}
-
-const THeifCalls& HeifCalls(const std::string& path) {
-    static std::string why;
-    static const THeifCalls* const calls = OpenHeifModule(why);
-    if (calls == nullptr)
-        Refuse(path, "the HEIF support of Kalvoro cannot be loaded: " + why);
-    return *calls;
-}
-
-#else
-
-const THeifCalls& HeifCalls(const std::string&) {
-    return LinkedHeifCalls();
-}
-
-#endif
 
 // HEIC and AVIF through libheif, which turns the image as the file says: no EXIF turn on top.
 // An embedded thumbnail is decoded instead of the image when it has enough pixels for the
@@ -647,14 +543,6 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
 
 // ---- All of them ----
 
-unsigned Cores() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return unsigned(std::max(1, CPU_COUNT(&set)));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests, TFit fit) {
     static std::once_flag setUp;

@@ -1,0 +1,40 @@
+#include "pictures/qt/CodecPlatform.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <algorithm>
+#include <thread>
+
+#ifdef KALVORO_WITH_HEIF
+#include "pictures/qt/HeifImage.h"
+#endif
+
+namespace kalvoro {
+
+std::unique_ptr<QFile> OpenImage(const std::string& path) {
+    const QString name = QString::fromUtf8(path.data(), qsizetype(path.size()));
+    const QFileInfo info(name);
+    if (!info.exists())
+        Refuse(path, "No such file");
+    if (!info.isFile())
+        Refuse(path, "it is not a regular file");
+    auto file = std::make_unique<QFile>(name);
+    if (!file->open(QIODevice::ReadOnly))
+        Refuse(path, file->errorString().toStdString());
+    return file;
+}
+
+unsigned Cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+#ifdef KALVORO_WITH_HEIF
+
+// Windows builds link libheif in.
+const THeifCalls& HeifCalls(const std::string&) {
+    return LinkedHeifCalls();
+}
+
+#endif
+
+}  // namespace kalvoro
