@@ -1,4 +1,4 @@
-// Loads the image module on first use; see TImageCodec.
+// The picture calls over the codec; where it comes from is ImageModules*.cpp's business.
 
 #include <string>
 #include <utility>
@@ -7,105 +7,13 @@
 #include "file/Errors.h"
 #include "file/ShownName.h"
 #include "pictures/ImageCodec.h"
+#include "pictures/ImageModules.h"
 
-#if !defined(_WIN32) && !defined(KALVORO_NO_IMAGE_CODEC)
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
-#include <vector>
-#endif
 
 namespace kalvoro {
 
-namespace {
-
-#if defined(KALVORO_NO_IMAGE_CODEC)
-
-const TImageCodec& Codec() {
-    throw EImageError("This build of kalvoro-cli has no picture support (built without Qt)");
-}
-
-#elif defined(_WIN32)
-
-// Windows builds link the module in.
-const TImageCodec& Codec() {
-    return *KALVORO_IMAGE_CODEC_ENTRY();
-}
-
-#else
-
-// Beside the executable first, then in the library folder relative to it (bin/../lib/...), the
-// same layout in an installed copy and in the build tree. No absolute path: a copy moved or
-// unpacked anywhere finds its own module and never one of the build.
-std::vector<std::string> ModuleCandidates(const char* name) {
-    std::vector<std::string> candidates;
-#ifdef __linux__
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path folder = self.parent_path();
-        candidates.push_back((folder / name).string());
-        candidates.push_back((folder / KALVORO_IMAGE_MODULE_DIR / name)
-                                 .lexically_normal()
-                                 .string());
-    }
-#endif
-    if (candidates.empty())
-        candidates.push_back(name);  // the loader's own search path
-    return candidates;
-}
-
-const TImageCodec* LoadCodec() {
-    std::string reasons;
-    for (const std::string& candidate : ModuleCandidates(KALVORO_IMAGE_MODULE_NAME)) {
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* why = ::dlerror();
-            reasons +=
-                std::string(reasons.empty() ? "" : "; ") + (why != nullptr ? why : candidate);
-            continue;
-        }
-        using TEntry = const TImageCodec* (*)();
-        auto entry = reinterpret_cast<TEntry>(::dlsym(module, KALVORO_IMAGE_CODEC_ENTRY_NAME));
-        if (entry != nullptr)
-            return entry();
-        reasons += std::string(reasons.empty() ? "" : "; ") + candidate +
-                   ": another version of the picture support (left from an older build?)";
-        ::dlclose(module);
-    }
-    throw EImageError("The picture support of Kalvoro cannot be loaded: " + reasons);
-}
-
-const TImageCodec& Codec() {
-    static const TImageCodec* codec = LoadCodec();
-    return *codec;
-}
-
-// The JPEG module when it is there and of this build; without it, the Qt codec reads all.
-const TFastJpegCodec* FastJpeg() {
-    static const TFastJpegCodec* const codec = [] () -> const TFastJpegCodec* {
-        for (const std::string& candidate : ModuleCandidates(KALVORO_JPEG_MODULE_NAME)) {
-            void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module == nullptr)
-                continue;
-            using TEntry = const TFastJpegCodec* (*)();
-            if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, KALVORO_FAST_JPEG_ENTRY_NAME)))
-                return entry();
-            ::dlclose(module);
-        }
-        return nullptr;
-    }();
-    return codec;
-}
-
-#endif
-
-}  // namespace
 
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit) {
-#if !defined(_WIN32) && !defined(KALVORO_NO_IMAGE_CODEC)
     if (const TFastJpegCodec* fast = FastJpeg()) {
         std::vector<TLoadedPicture> results;
         std::vector<uint8_t> taken;
@@ -122,7 +30,6 @@ std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> reques
                 results[i] = std::move(read[k++]);
         return results;
     }
-#endif
     return Codec().Load(requests, fit);
 }
 

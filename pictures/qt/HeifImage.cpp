@@ -275,11 +275,3 @@ const THeifCalls& LinkedHeifCalls() {
 }
 
 }  // namespace kalvoro
-
-#ifndef _WIN32
-// The module's entry, versioned as the table: raised with every change to THeifCalls or
-// THeifFile.
-extern "C" __attribute__((visibility("default"))) const kalvoro::THeifCalls* KalvoroHeifCalls1() {
-    return &kalvoro::LinkedHeifCalls();
-}
-#endif

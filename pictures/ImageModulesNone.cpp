@@ -1,0 +1,14 @@
+#include "file/Errors.h"
+#include "pictures/ImageModules.h"
+
+namespace kalvoro {
+
+const TImageCodec& Codec() {
+    throw EImageError("This build of kalvoro-cli has no picture support (built without Qt)");
+}
+
+const TFastJpegCodec* FastJpeg() {
+    return nullptr;
+}
+
+}  // namespace kalvoro
