@@ -291,9 +291,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <source>На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!</source>
         <translation>At first sight all went well. Think again before you flash it!!!</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</source>
-        <translation>At first sight all went well. %n icon added. Think again before you flash it!!!</translation>
+        <translation>
+            <numerusform>At first sight all went well. %n icon added. Think again before you flash it!!!</numerusform><numerusform>At first sight all went well. %n icons added. Think again before you flash it!!!</numerusform></translation>
     </message>
 </context>
 <context>
