@@ -34,6 +34,7 @@ struct TMessage {
     TMessage(const char* literal) : Literal(literal) {}             // NOLINT
 
     bool IsTemplate() const { return Text != nullptr; }
+    bool IsEmpty() const { return Text == nullptr && Literal.empty(); }
     // The template with its arguments, in the template's own words.
     std::string Format() const;
     // Every sentence is a string where it is used as one: the command line prints it as before.

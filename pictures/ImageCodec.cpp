@@ -5,7 +5,6 @@
 
 #include "file/Commit.h"
 #include "file/Errors.h"
-#include "file/ShownName.h"
 #include "pictures/ImageCodec.h"
 
 #if !defined(_WIN32) && !defined(KALVORO_NO_IMAGE_CODEC)
@@ -24,7 +23,9 @@ namespace {
 #if defined(KALVORO_NO_IMAGE_CODEC)
 
 const TImageCodec& Codec() {
-    throw EImageError("This build of kalvoro-cli has no picture support (built without Qt)");
+    throw EImageError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "This build of kalvoro-cli "
+                                                                    "has no picture support "
+                                                                    "(built without Qt)")));
 }
 
 #elif defined(_WIN32)
@@ -75,7 +76,11 @@ const TImageCodec* LoadCodec() {
                    ": another version of the picture support (left from an older build?)";
         ::dlclose(module);
     }
-    throw EImageError("The picture support of Kalvoro cannot be loaded: " + reasons);
+    // The reasons are the system loader's own words.
+    throw EImageError(Msg("Pictures",
+                          QT_TRANSLATE_NOOP("Pictures",
+                                            "The picture support of Kalvoro cannot be loaded: %1"),
+                          reasons));
 }
 
 const TImageCodec& Codec() {
@@ -99,7 +104,7 @@ TPicture LoadPicture(const std::string& path, int width, int height, TFit fit,
                      const TCropView& view) {
     const TPictureRequest request{path, width, height, view};
     std::vector<TLoadedPicture> loaded = LoadPictures({&request, 1}, fit);
-    if (!loaded[0].Error.empty())
+    if (!loaded[0].Error.IsEmpty())
         throw EImageError(loaded[0].Error);
     return std::move(loaded[0].Picture);
 }
@@ -108,7 +113,9 @@ std::vector<uint8_t> EncodePng(const TPicture& picture) {
     std::vector<uint8_t> png;
     std::string why;
     if (!Codec().EncodePng(picture, png, &why))
-        throw EImageError("Cannot encode a picture as PNG: " + why);
+        throw EImageError(Msg("Pictures",
+                              QT_TRANSLATE_NOOP("Pictures", "Cannot encode a picture as PNG: %1"),
+                              why));
     return png;
 }
 
@@ -117,7 +124,9 @@ void SavePicturePng(const TPicture& picture, const std::string& path) {
     try {
         WriteFileAtomically(TPath(path), png);
     } catch (const EStreamError& e) {
-        throw EImageError("Cannot write image \"" + ShownName(path) + "\": " + e.what());
+        throw EImageError(Msg("Pictures",
+                              QT_TRANSLATE_NOOP("Pictures", "Cannot write image \"%1\": %2"), path,
+                              e.Words()));
     }
 }
 

@@ -115,13 +115,15 @@ inline QStringList SharedTexts() {
 }
 
 // What of `texts` is not in `language`: in English any Cyrillic, in Russian a Latin sentence
-// (two Latin words in a row). `allowed` (file names, paths) and the shared texts are taken out
-// first; numbers, version names and single Latin words (16 bit, SHA-256, *.png) pass.
+// (two Latin words in a row, each with a small letter). `allowed` (file names, paths) and the
+// shared texts are taken out first; numbers, version names, single Latin words (16 bit,
+// SHA-256, *.png) and lists of format names (PNG, JPEG, WebP) pass.
 inline QStringList InOtherLanguage(const QStringList& texts, TLanguage language,
                                    QStringList allowed = {}) {
     static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
     static const QRegularExpression latinSentence(
-        QStringLiteral("(?<![\\w./\\\\-])[A-Za-z]{2,}[,;:]?\\s+[A-Za-z]{2,}(?![\\w.-]*[/\\\\])"));
+        QStringLiteral("(?<![\\w./\\\\-])(?=[A-Za-z]*[a-z])[A-Za-z]{2,}[,;:]?\\s+"
+                       "(?=[A-Za-z]*[a-z])[A-Za-z]{2,}(?![\\w.-]*[/\\\\])"));
     allowed << SharedTexts();
     // The operating system's own words (strerror) come in the system's language.
     for (int code = 1; code < 140; ++code)
