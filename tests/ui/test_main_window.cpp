@@ -345,6 +345,60 @@ class MainWindowTest : public QObject {
                  L("Выберите вашу прошивку:", "Choose your firmware:"));
     }
 
+    // No caption is cut: a single-line caption within its control, in both languages; in
+    // English also the two patch buttons' wrapped lines within theirs and the warning label's
+    // lines within its height (the system's Russian ones are as tall as the system made them,
+    // whatever the font here); an auto-sized label reaches no box beside it. The instruction
+    // text scrolls.
+    void captionsFit() {
+        const bool wrappedToo = English();
+        Form1->GroupBox1->show();  // its captions too
+        QApplication::processEvents();
+        QStringList cut;
+        const auto wrapped = [](const QFontMetrics& metrics, const QRect& area, const QString& text,
+                                int flags) {
+            const QRect needed = metrics.boundingRect(area, flags | Qt::TextWordWrap, text);
+            return needed.height() <= area.height() && needed.width() <= area.width();
+        };
+        for (QLabel* label : Form1->findChildren<QLabel*>()) {
+            const QRect area = label->contentsRect();
+            const QFontMetrics metrics = label->fontMetrics();
+            const bool fits =
+                label->wordWrap()
+                    ? !wrappedToo || wrapped(metrics, area, label->text(), int(label->alignment()))
+                    : metrics.horizontalAdvance(label->text()) <= area.width();
+            bool clear = true;
+            for (QLineEdit* edit : label->parentWidget()->findChildren<QLineEdit*>(
+                     QString(), Qt::FindDirectChildrenOnly))
+                clear &= !label->geometry().intersects(edit->geometry());
+            if (!fits || !clear)
+                cut << label->objectName() + QStringLiteral(": ") + label->text();
+        }
+        for (QPushButton* button : Form1->findChildren<QPushButton*>()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect area =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const bool wraps = button == Form1->btnGo || button == Form1->btnGoNew;
+            const bool fits =
+                wraps ? !wrappedToo ||
+                            wrapped(button->fontMetrics(), area, button->text(), Qt::AlignCenter)
+                      : button->fontMetrics().horizontalAdvance(button->text()) <= area.width();
+            if (!fits)
+                cut << button->objectName() + QStringLiteral(": ") + button->text();
+        }
+        for (int i = 0; i < Form1->rgFirmware->Count(); ++i) {
+            QRadioButton* entry = Form1->rgFirmware->Button(i);
+            if (entry->sizeHint().width() > entry->width())
+                cut << entry->text();
+        }
+        for (QGroupBox* group : {static_cast<QGroupBox*>(Form1->rgFirmware), Form1->GroupBox1}) {
+            if (group->fontMetrics().horizontalAdvance(group->title()) > group->width() - 16)
+                cut << group->objectName() + QStringLiteral(": ") + group->title();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
     // Qt's own box buttons in the language (Qt's Russian translation loaded in Russian).
     void standardButtonsInTheLanguage() {
         SetPath(WriteFixture(2));
