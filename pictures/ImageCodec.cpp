@@ -40,27 +40,27 @@ const TImageCodec& Codec() {
 // Beside the executable first, then in the library folder relative to it (bin/../lib/...), the
 // same layout in an installed copy and in the build tree. No absolute path: a copy moved or
 // unpacked anywhere finds its own module and never one of the build.
-std::vector<std::string> ModuleCandidates() {
+std::vector<std::string> ModuleCandidates(const char* name) {
     std::vector<std::string> candidates;
 #ifdef __linux__
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const std::filesystem::path folder = self.parent_path();
-        candidates.push_back((folder / KALVORO_IMAGE_MODULE_NAME).string());
-        candidates.push_back((folder / KALVORO_IMAGE_MODULE_DIR / KALVORO_IMAGE_MODULE_NAME)
+        candidates.push_back((folder / name).string());
+        candidates.push_back((folder / KALVORO_IMAGE_MODULE_DIR / name)
                                  .lexically_normal()
                                  .string());
     }
 #endif
     if (candidates.empty())
-        candidates.push_back(KALVORO_IMAGE_MODULE_NAME);  // the loader's own search path
+        candidates.push_back(name);  // the loader's own search path
     return candidates;
 }
 
 const TImageCodec* LoadCodec() {
     std::string reasons;
-    for (const std::string& candidate : ModuleCandidates()) {
+    for (const std::string& candidate : ModuleCandidates(KALVORO_IMAGE_MODULE_NAME)) {
         void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
             const char* why = ::dlerror();
@@ -88,11 +88,46 @@ const TImageCodec& Codec() {
     return *codec;
 }
 
+// The JPEG module when it is there and of this build; without it, the Qt codec reads all.
+const TFastJpegCodec* FastJpeg() {
+    static const TFastJpegCodec* const codec = [] () -> const TFastJpegCodec* {
+        for (const std::string& candidate : ModuleCandidates(KALVORO_JPEG_MODULE_NAME)) {
+            void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (module == nullptr)
+                continue;
+            using TEntry = const TFastJpegCodec* (*)();
+            if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, KALVORO_FAST_JPEG_ENTRY_NAME)))
+                return entry();
+            ::dlclose(module);
+        }
+        return nullptr;
+    }();
+    return codec;
+}
+
 #endif
 
 }  // namespace
 
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit) {
+#if !defined(_WIN32) && !defined(KALVORO_NO_IMAGE_CODEC)
+    if (const TFastJpegCodec* fast = FastJpeg()) {
+        std::vector<TLoadedPicture> results;
+        std::vector<uint8_t> taken;
+        fast->Load(requests, fit, results, taken);
+        std::vector<TPictureRequest> rest;
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (!taken[i])
+                rest.push_back(requests[i]);
+        if (rest.empty())
+            return results;
+        std::vector<TLoadedPicture> read = Codec().Load(rest, fit);
+        for (std::size_t i = 0, k = 0; i < requests.size(); ++i)
+            if (!taken[i])
+                results[i] = std::move(read[k++]);
+        return results;
+    }
+#endif
     return Codec().Load(requests, fit);
 }
 

@@ -111,6 +111,15 @@ struct TImageCodec {
     std::vector<TImageFormat> (*Formats)();
 };
 
+// Elsewhere than on Windows, plain JPEGs are first tried by a small module of their own
+// (libkalvoro-jpeg: libjpeg, no Qt), so that a JPEG import does not load Qt; it takes a
+// request (taken[i] = 1, results[i] its picture) only when it gives the very pixels the Qt
+// codec would, and leaves every other one, and every refusal, to the Qt codec.
+struct TFastJpegCodec {
+    void (*Load)(std::span<const TPictureRequest> requests, TFit fit,
+                 std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken);
+};
+
 }  // namespace kalvoro
 
 // The module's one entry point. Its name carries the version of TImageCodec, raised with every
@@ -118,3 +127,8 @@ struct TImageCodec {
 #define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec6
 #define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec6"
 extern "C" const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY();
+
+// The JPEG module's, versioned alike.
+#define KALVORO_FAST_JPEG_ENTRY KalvoroFastJpeg2
+#define KALVORO_FAST_JPEG_ENTRY_NAME "KalvoroFastJpeg2"
+extern "C" const kalvoro::TFastJpegCodec* KALVORO_FAST_JPEG_ENTRY();

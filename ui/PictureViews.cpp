@@ -123,6 +123,20 @@ QSize TSlotView::sizeHint() const {
     return {std::max(side, 70) + 8, side + 8 + 2 * fontMetrics().height()};
 }
 
+QRect TSlotView::CaptionArea() const {
+    const int textHeight = fontMetrics().height();
+    return {0, height() - 4 - 2 * textHeight, width(), 2 * textHeight};
+}
+
+TFittedCaption TSlotView::Caption() const {
+    QFont bold = font();
+    bold.setBold(changed_);
+    // Bold, or another font's line spacing, may need more than the two regular lines.
+    return FitCaption(SlotText(slot_) + (changed_ ? U(" *") : QString()) + QStringLiteral("\n") +
+                          (isPicture_ ? SizeText(entry_) : U("—")),
+                      bold, CaptionArea().size(), Qt::AlignTop);
+}
+
 void TSlotView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QRect all = rect();
@@ -137,13 +151,7 @@ void TSlotView::paintEvent(QPaintEvent* /*event*/) {
         painter.drawText(imageArea, Qt::AlignCenter | Qt::TextWordWrap, QCoreApplication::translate("kalvoro::TPicturesWindow", "нет\nкартинки"));
     }
     painter.setPen(palette().color(QPalette::Text));
-    QFont bold = font();
-    bold.setBold(changed_);
-    painter.setFont(bold);
-    const QRect textArea(0, all.height() - 4 - 2 * textHeight, all.width(), 2 * textHeight);
-    painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignTop,
-                     SlotText(slot_) + (changed_ ? U(" *") : QString()) + QStringLiteral("\n") +
-                         (isPicture_ ? SizeText(entry_) : U("—")));
+    DrawCaption(painter, CaptionArea(), Caption());
     if (hasFocus() || changed_) {
         QPen pen(hasFocus() ? palette().color(QPalette::Highlight) : QColor(230, 120, 0));
         pen.setWidth(2);

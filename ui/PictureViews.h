@@ -13,6 +13,7 @@
 #include "patch/uImage.h"
 #include "pictures/ImageCodec.h"
 #include "pictures/Pictures.h"
+#include "ui/FittedCaption.h"
 
 class QMimeData;
 
@@ -50,6 +51,9 @@ class TSlotView : public QWidget {
     bool IsPicture() const { return isPicture_; }
     bool Changed() const { return changed_; }
     QSize sizeHint() const override;
+    // The number and size under the picture, and the band they are drawn in.
+    QRect CaptionArea() const;
+    TFittedCaption Caption() const;
 
   signals:
     void Focused(int slot);

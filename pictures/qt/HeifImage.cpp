@@ -10,6 +10,9 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kalvoro {
 
@@ -126,7 +129,15 @@ std::string HeifFormat(const QByteArray& head) {
 
 THeifFile::THeifFile(QFile& file, const std::string& format) : format_(format) {
     static std::once_flag initialised;
-    std::call_once(initialised, [] { heif_init(nullptr); });
+    std::call_once(initialised, [] {
+        heif_init(nullptr);
+#ifdef __GLIBC__
+        // glibc raises its mmap threshold to the size of each large block freed, after which
+        // the 12-MB planes of a full decode come from, and stay in, each thread's arena: 72
+        // photos without a thumbnail peaked at 976 MB. A fixed threshold gives them back.
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+    });
     const heif_compression_format coding =
         format == "AVIF" ? heif_compression_AV1 : heif_compression_HEVC;
     if (!heif_have_decoder_for_format(coding))
@@ -244,4 +255,35 @@ QImage THeifFile::Decode(const TChoice& choice, int threads) const {
     return result;
 }
 
+namespace {
+
+THeifFile* OpenHeif(QFile& file, const std::string& format) {
+    return new THeifFile(file, format);
+}
+void CloseHeif(THeifFile* heif) {
+    delete heif;
+}
+THeifFile::TChoice ChooseHeif(const THeifFile& heif, double w, double h, int minWidth,
+                              int minHeight) {
+    return heif.Choose(w, h, minWidth, minHeight);
+}
+QImage DecodeHeif(const THeifFile& heif, const THeifFile::TChoice& choice, int threads) {
+    return heif.Decode(choice, threads);
+}
+
+}  // namespace
+
+const THeifCalls& LinkedHeifCalls() {
+    static const THeifCalls calls{&HeifFormat, &OpenHeif, &CloseHeif, &ChooseHeif, &DecodeHeif};
+    return calls;
+}
+
 }  // namespace kalvoro
+
+#ifndef _WIN32
+// The module's entry, versioned as the table: raised with every change to THeifCalls or
+// THeifFile.
+extern "C" __attribute__((visibility("default"))) const kalvoro::THeifCalls* KalvoroHeifCalls2() {
+    return &kalvoro::LinkedHeifCalls();
+}
+#endif

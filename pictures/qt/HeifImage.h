@@ -73,4 +73,20 @@ class THeifFile {
     int width_ = 0, height_ = 0;
 };
 
+// The calls above as the Qt codec makes them. Elsewhere than on Windows, libheif and its
+// decoders (x265, de265, dav1d, aom, gomp: a third of the codec's start) are in a module of
+// their own (libkalvoro-heif), opened by the codec on the first HEIC, HEIF or AVIF file only;
+// the codec then reaches THeifFile through this table alone. Each call may raise EHeifError.
+struct THeifCalls {
+    std::string (*Format)(const QByteArray& head);
+    THeifFile* (*Open)(QFile& file, const std::string& format);
+    void (*Close)(THeifFile* heif);
+    THeifFile::TChoice (*Choose)(const THeifFile& heif, double w, double h, int minWidth,
+                                 int minHeight);
+    QImage (*Decode)(const THeifFile& heif, const THeifFile::TChoice& choice, int threads);
+};
+
+// The table of the code linked with it.
+const THeifCalls& LinkedHeifCalls();
+
 }  // namespace kalvoro

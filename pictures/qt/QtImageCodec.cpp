@@ -31,6 +31,7 @@
 #ifdef _WIN32
 #include <QFileInfo>
 #else
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,25 +265,6 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
             bool(t & QImageIOHandler::TransformationRotate90)};
 }
 
-// The rectangle (x, y, w, h) of the decoded image, kept inside it, area-averaged into its
-// place in a black slot of tw x th pixels.
-// The averages of the placement in a black slot of tw x th pixels, in sRGB.
-TPicture Placed(const std::vector<float>& area, const TPlacement& place, int tw, int th) {
-    TPicture picture{tw, th, std::vector<uint8_t>(std::size_t(tw) * std::size_t(th) * 3)};
-    for (int y = 0; y < place.Height; ++y) {
-        for (int x = 0; x < place.Width; ++x) {
-            const float* in =
-                &area[(std::size_t(y) * std::size_t(place.Width) + std::size_t(x)) * 3];
-            uint8_t* o = &picture.Rgb[(std::size_t(y + place.Top) * std::size_t(tw) +
-                                       std::size_t(x + place.Left)) *
-                                      3];
-            for (int c = 0; c < 3; ++c)
-                o[c] = LinearToSrgb8(in[c]);
-        }
-    }
-    return picture;
-}
-
 TPicture Fitted(const QImage& image, double x, double y, double w, double h,
                 const TPlacement& place, int tw, int th) {
     const double sx = std::max(0.0, x), sy = std::max(0.0, y);
@@ -309,22 +291,71 @@ struct TTaken {
 
 #ifdef KALVORO_WITH_HEIF
 
+unsigned Cores();
+
+#if defined(KALVORO_HEIF_MODULE_NAME)
+
+// libheif's module, beside this one, opened on the first file that needs it.
+const THeifCalls* OpenHeifModule(std::string& why) {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&OpenHeifModule), &self) == 0 || self.dli_fname == nullptr) {
+        why = "this module's own folder is not known";
+        return nullptr;
+    }
+    const std::string own = self.dli_fname;
+    const std::string folder = own.substr(0, own.find_last_of('/') + 1);
+    const std::string name = folder + KALVORO_HEIF_MODULE_NAME;
+    void* module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* error = ::dlerror();
+        why = error != nullptr ? error : name;
+        return nullptr;
+    }
+    using TEntry = const THeifCalls* (*)();
+    if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, "KalvoroHeifCalls2")))
+        return entry();
+    why = name + ": another version of the HEIF support (left from an older build?)";
+    ::dlclose(module);
+    return nullptr;
+}
+
+const THeifCalls& HeifCalls(const std::string& path) {
+    static std::string why;
+    static const THeifCalls* const calls = OpenHeifModule(why);
+    if (calls == nullptr)
+        Refuse(path, "the HEIF support of Kalvoro cannot be loaded: " + why);
+    return *calls;
+}
+
+#else
+
+const THeifCalls& HeifCalls(const std::string&) {
+    return LinkedHeifCalls();
+}
+
+#endif
+
 // HEIC and AVIF through libheif, which turns the image as the file says: no EXIF turn on top.
 // An embedded thumbnail is decoded instead of the image when it has enough pixels for the
 // slot: two to each, as for JPEG's reduced decoding.
-TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const std::string& format,
-                  int threads) {
+TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const THeifCalls& calls,
+                  const std::string& format, int threads) {
     const std::string& path = request.Path;
     try {
-        const THeifFile heif(file, format);
+        const std::unique_ptr<THeifFile, void (*)(THeifFile*)> opened(calls.Open(file, format),
+                                                                       calls.Close);
+        const THeifFile& heif = *opened;
         const TPlacement place =
             Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
         const THeifFile::TChoice choice =
-            heif.Choose(place.W, place.H, 2 * place.Width, 2 * place.Height);
+            calls.Choose(heif, place.W, place.H, 2 * place.Width, 2 * place.Height);
         if (choice.Bytes > kMaxDecodeBytes)
             RefuseSize(path, choice.Width, choice.Height, choice.Bytes);
         const TTaken taken(choice.Bytes);
-        const QImage image = heif.Decode(choice, threads);
+        // While it holds this share of the budget, as many other large decodes wait for
+        // theirs: it takes their cores too, for the tiles of a grid.
+        const int held = int(double(Cores()) * double(choice.Bytes) / double(kMaxDecodeBytes));
+        const QImage image = calls.Decode(heif, choice, std::max(threads, held));
         const double sx = double(choice.Width) / heif.Width();
         const double sy = double(choice.Height) / heif.Height();
         return Fitted(image, place.X * sx, place.Y * sy, place.W * sx, place.H * sy, place,
@@ -495,8 +526,9 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
     const TSniffed sniffed = Sniff(bytes.first(std::min<std::size_t>(bytes.size(), 4096)));
     if (sniffed.Heif) {
 #ifdef KALVORO_WITH_HEIF
+        const THeifCalls& calls = HeifCalls(path);
         const QByteArray head = file->peek(64);
-        return LoadHeif(request, fit, *file, HeifFormat(head), threads);
+        return LoadHeif(request, fit, *file, calls, calls.Format(head), threads);
 #else
         Refuse(path, sniffed.Name == "HEIC"
                          ? Why(QT_TRANSLATE_NOOP("Pictures", "HEIC images are not supported on this "

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifndef _WIN32
@@ -1237,6 +1238,94 @@ TEST(CliPictures, AModuleOfAnotherVersionIsRefused) {
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "another version of the picture support")) << run.err;
     EXPECT_EQ(ReadWholeFile(file), patched);
+}
+#endif
+
+#ifdef KALVORO_JPEG_MODULE
+// Plain JPEGs are read by the module without Qt; what it reads must be the Qt codec's very
+// pixels, and what it leaves (grey, a colour profile, damage) the Qt codec's answer. A copy of
+// the program with only the Qt codec beside it reads them all with Qt; one with only the JPEG
+// module reads the plain ones and cannot read the rest.
+TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
+    TempDir dir;
+    const auto copyWith = [&](const std::string& name, const std::vector<std::string>& modules) {
+        fs::create_directory(dir / name);
+        const fs::path program = dir / name / "kalvoro-cli";
+        fs::copy_file(KALVORO_CLI, program);
+        for (const std::string& module : modules)
+            fs::copy_file(module, dir / name / fs::path(module).filename());
+        return program.string();
+    };
+    const std::string qtOnly = copyWith("qt", {KALVORO_IMAGE_MODULE});
+    const std::string jpegOnly = copyWith("jpeg", {KALVORO_JPEG_MODULE});
+
+    std::vector<std::string> plain, rest;
+    const auto save = [&](const QImage& image, const std::string& name, bool progressive,
+                          int quality) {
+        const std::string path = Utf8(dir / name);
+        QImageWriter writer(QString::fromStdString(path), "jpeg");
+        writer.setQuality(quality);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(image)) << path;
+        return path;
+    };
+    plain.push_back(save(Busy(1203, 901), "odd.jpg", false, 90));
+    plain.push_back(save(Busy(640, 480), "progressive.jpg", true, 80));
+    plain.push_back(save(Busy(4000, 37), "thin.jpg", false, 95));
+    plain.push_back(save(Busy(61, 59), "small.jpg", false, 100));
+    // Each EXIF orientation, in Motorola byte order, right after the start marker.
+    for (uint8_t turn = 1; turn <= 8; ++turn) {
+        const std::string path = save(Busy(700, 500), "turn" + std::to_string(turn) + ".jpg",
+                                      false, 92);
+        const std::vector<uint8_t> exif = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,
+                                           0,    'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,
+                                           0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00,
+                                           0x01, 0x00, turn, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+        auto bytes = ReadWholeFile(path);
+        bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
+        WriteWholeFile(path, bytes);
+        plain.push_back(path);
+    }
+    rest.push_back(save(Busy(500, 400).convertToFormat(QImage::Format_Grayscale8), "grey.jpg",
+                        false, 90));
+    QImage p3 = Busy(500, 400);
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    rest.push_back(save(p3, "p3.jpg", false, 90));
+
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    const std::string file = Utf8(dir / "firmware.bin");
+    const auto import = [&](const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<std::string>& images) {
+        WriteWholeFile(file, patched);
+        const TCliRun run = testing::RunToEnd(
+            program, Concat(Concat({"pictures", "import"}, args), Concat({file}, images)));
+        return std::make_tuple(run.code, run.out, run.err, ReadWholeFile(file));
+    };
+    std::vector<std::string> all = plain;
+    all.insert(all.end(), rest.begin(), rest.end());
+    for (const char* fit : {"crop", "pad", "stretch"}) {
+        for (const char* dither : {"none", "fs"}) {
+            const std::vector<std::string> args = {"--no-backup", "--fit", fit, "--dither",
+                                                   dither};
+            const auto withQt = import(qtOnly, args, all);
+            EXPECT_EQ(std::get<0>(withQt), 0) << std::get<2>(withQt);
+            EXPECT_TRUE(std::get<3>(withQt) != patched);
+            EXPECT_TRUE(import(KALVORO_CLI, args, all) == withQt) << fit << " " << dither;
+            EXPECT_TRUE(import(jpegOnly, args, plain) == import(qtOnly, args, plain))
+                << fit << " " << dither;
+        }
+    }
+    // A damaged JPEG is the Qt codec's to judge: the same refusal, word for word.
+    const std::string cut = save(Busy(800, 600), "cut.jpg", false, 90);
+    Truncate(cut, 0.6);
+    const auto refused = import(qtOnly, {"--no-backup"}, {cut});
+    EXPECT_EQ(std::get<0>(refused), 1);
+    EXPECT_TRUE(import(KALVORO_CLI, {"--no-backup"}, {cut}) == refused) << std::get<2>(refused);
+    // Without the Qt codec the plain ones are read and a grey one is not.
+    EXPECT_EQ(std::get<0>(import(jpegOnly, {"--no-backup"}, plain)), 0);
+    const auto grey = import(jpegOnly, {"--no-backup"}, {rest[0]});
+    EXPECT_EQ(std::get<0>(grey), 1);
+    EXPECT_TRUE(Contains(std::get<2>(grey), "cannot be loaded")) << std::get<2>(grey);
 }
 #endif
 

@@ -165,7 +165,7 @@ TEST(WindowsIdentity, AttributesAreKeptByThePatchTheBackupAndTheRestore) {
             continue;
         }
         ++shown;
-        const TCommitResult result = EditFileAtomically(Utf8(file), Edit);
+        const TCommitResult result = EditFileAtomically(TPath(Utf8(file)), Edit);
         EXPECT_EQ(ReadWholeFile(file), kEdited);
         EXPECT_EQ(Attributes(file) & mask, c.attributes);
         // Its contents changed: Windows marks such a file for the next backup.
@@ -175,7 +175,7 @@ TEST(WindowsIdentity, AttributesAreKeptByThePatchTheBackupAndTheRestore) {
         EXPECT_EQ(ReadWholeFile(dir / "fw.bin.orig"), kOriginal);
         EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"fw.bin", "fw.bin.orig"}));
 
-        RestoreBackup(Utf8(file), [](TMemoryStream&) {});
+        RestoreBackup(TPath(Utf8(file)), [](TMemoryStream&, TStream*) {});
         EXPECT_EQ(ReadWholeFile(file), kOriginal);
         EXPECT_EQ(Attributes(file) & mask, c.attributes);
     }
@@ -195,7 +195,7 @@ TEST(WindowsIdentity, TheBackupKeepsTheOriginalsTimes) {
     ASSERT_EQ(Basic(file).LastWriteTime.QuadPart, written);
     const bool keepsCreation = Basic(file).CreationTime.QuadPart == created;
 
-    EditFileAtomically(Utf8(file), Edit);
+    EditFileAtomically(TPath(Utf8(file)), Edit);
     const FILE_BASIC_INFO backup = Basic(dir / "fw.bin.orig");
     EXPECT_EQ(backup.LastWriteTime.QuadPart, written);
     EXPECT_GT(Basic(file).LastWriteTime.QuadPart, written);
@@ -222,11 +222,11 @@ TEST(WindowsIdentity, TheAccessListIsKept) {
     WriteWholeFile(dir / "plain.bin", kOriginal);
     ASSERT_NE(Dacl(dir / "plain.bin"), own) << "a new file must not get it anyway";
 
-    EditFileAtomically(Utf8(file), Edit);
+    EditFileAtomically(TPath(Utf8(file)), Edit);
     EXPECT_EQ(ReadWholeFile(file), kEdited);
     EXPECT_EQ(Dacl(file), own);
     EXPECT_EQ(Dacl(dir / "fw.bin.orig"), own);
-    RestoreBackup(Utf8(file), [](TMemoryStream&) {});
+    RestoreBackup(TPath(Utf8(file)), [](TMemoryStream&, TStream*) {});
     EXPECT_EQ(Dacl(file), own);
 }
 
@@ -246,7 +246,7 @@ TEST(WindowsIdentity, AlternateDataStreamsAreKept) {
                         "of that name beside it)";
     const std::vector<uint8_t> zone = {'[', 'Z', 'o', 'n', 'e', ']'};
     WriteWholeFile(dir / "fw.bin:Zone.Identifier", zone);
-    EditFileAtomically(Utf8(file), Edit);
+    EditFileAtomically(TPath(Utf8(file)), Edit);
     EXPECT_EQ(ReadWholeFile(file), kEdited);
     EXPECT_EQ(ReadWholeFile(dir / "fw.bin:Zone.Identifier"), zone);
     EXPECT_EQ(ReadWholeFile(dir / "fw.bin.orig:Zone.Identifier"), zone);
@@ -266,7 +266,7 @@ TEST(WindowsIdentity, CompressionIsKept) {
     CloseHandle(h);
     if (!set || (Attributes(file) & FILE_ATTRIBUTE_COMPRESSED) == 0)
         GTEST_SKIP() << "the system here compresses no file (wine)";
-    EditFileAtomically(Utf8(file), Edit);
+    EditFileAtomically(TPath(Utf8(file)), Edit);
     EXPECT_NE(Attributes(file) & FILE_ATTRIBUTE_COMPRESSED, 0u);
 }
 
@@ -284,7 +284,7 @@ TEST(WindowsPaths, LongFormPathsAreAccepted) {
         TFileStream f(longForm, TOpenMode::ReadOnly);
         EXPECT_EQ(f.Size(), static_cast<int64_t>(kOriginal.size()));
     }
-    const TCommitResult result = EditFileAtomically(TPath(longForm).String(), Edit);
+    const TCommitResult result = EditFileAtomically(TPath(longForm), Edit);
     EXPECT_EQ(ReadWholeFile(file), kEdited);
     EXPECT_EQ(result.File, Utf8(file));
     EXPECT_EQ(ReadWholeFile(dir / "fw.bin.orig"), kOriginal);

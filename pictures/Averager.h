@@ -1,0 +1,70 @@
+#pragma once
+// Area averaging in linear light fed row by row: plain C++, shared by the Qt codec and the
+// JPEG reader without Qt, so that both give the same pixels.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pictures/Geometry.h"
+
+namespace kalvoro {
+
+// How a row's pixels are laid out: 8 or 16 bits a channel (16 in the host's byte order), with
+// or without alpha (not premultiplied).
+enum class TPixels { Rgb8, Rgba8, Rgb16, Rgba16 };
+
+// How a colour space's encoded values become linear light in sRGB's primaries: its curve per
+// channel, looked up for every source pixel, and a matrix applied to the averages only, which
+// is exact since averaging in linear light commutes with a linear map.
+struct TLinearLight {
+    std::array<const float*, 3> Curve{};  // 65536 entries each, by the 16-bit encoded value
+    std::optional<std::array<float, 9>> Matrix;  // row-major, to sRGB's primaries
+    std::shared_ptr<const void> Keep;            // holds the curves
+};
+
+// sRGB's own curve and no matrix: the light of an image without a colour profile.
+TLinearLight SrgbLight();
+
+// Averages the source rectangle (x, y, w, h) in linear light into width x height pixels of
+// 3 floats, from rows given in order. Each row is reduced across first, then added into the
+// destination rows it helps to make: the sums run in the same order whatever the threads.
+class TAreaAverager {
+  public:
+    TAreaAverager(double x, double y, double w, double h, int width, int height,
+                  TLinearLight light);
+
+    // The source columns and rows the averaging reads, [first, end).
+    int FirstColumn() const { return firstColumn_; }
+    int EndColumn() const { return endColumn_; }
+    int FirstRow() const { return firstRow_; }
+    int EndRow() const { return endRow_; }
+
+    // Pixels of columns [column, column + count) of a row; rows come in increasing order,
+    // the parts of a row left to right. Columns and rows outside the rectangle are ignored.
+    void Add(int row, int column, int count, const void* pixels, TPixels kind);
+
+    // The averages in sRGB's linear light (not clamped).
+    std::vector<float> Result();
+
+  private:
+    void Flush();
+
+    TAxis across_, down_;
+    int width_, height_;
+    TLinearLight light_;
+    int firstColumn_, endColumn_, firstRow_, endRow_;
+    // For each source column from firstColumn_: its first target and its weights' place.
+    std::vector<int> firstTarget_, weightsAt_;
+    std::vector<float> weights_;
+    std::vector<float> rowSum_;  // the current row reduced across: width_ x 3
+    int row_ = -1;
+    std::vector<float> out_;
+};
+
+// The averages (in linear light) of a placement, in sRGB, in their place in a black slot of
+// tw x th pixels.
+TPicture Placed(const std::vector<float>& area, const TPlacement& place, int tw, int th);
+
+}  // namespace kalvoro
