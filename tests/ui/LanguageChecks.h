@@ -32,6 +32,13 @@ inline TLanguage TestLanguage() {
     return chosen.value_or(TLanguage::Russian);
 }
 
+// Applies the test's language and says which it is, so that the English run fails when its
+// variable did not reach the program (ctest's FAIL_REGULAR_EXPRESSION; wine passes some not).
+inline void ApplyTestLanguage() {
+    ApplyLanguage(TestLanguage());
+    qInfo("window language: %s", qPrintable(LanguageCode(CurrentLanguage())));
+}
+
 inline bool English() {
     return CurrentLanguage() == TLanguage::English;
 }

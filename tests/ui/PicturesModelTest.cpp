@@ -286,7 +286,7 @@ class PicturesModelTest : public QObject {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    kalvoro::ApplyLanguage(kalvoro::testing::TestLanguage());
+    kalvoro::testing::ApplyTestLanguage();
     PicturesModelTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1570,7 +1570,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication app(argc, argv);
     // As the window starts: its translation and Qt's own Russian one installed.
-    ApplyLanguage(testing::TestLanguage());
+    testing::ApplyTestLanguage();
     SetTexts();
     int failed = 0;
     {

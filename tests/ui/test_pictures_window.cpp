@@ -1044,7 +1044,7 @@ class PicturesWindowTest : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    kalvoro::ApplyLanguage(kalvoro::testing::TestLanguage());
+    kalvoro::testing::ApplyTestLanguage();
     PicturesWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
