@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <system_error>
 
 #include "ui/Language.h"
 
@@ -132,9 +133,21 @@ inline QStringList InOtherLanguage(const QStringList& texts, TLanguage language,
         QStringLiteral("(?<![\\w./\\\\-])(?=[A-Za-z]*[a-z])[A-Za-z]{2,}[,;:]?\\s+"
                        "(?=[A-Za-z]*[a-z])[A-Za-z]{2,}(?![\\w.-]*[/\\\\])"));
     allowed << SharedTexts();
-    // The operating system's own words (strerror) come in the system's language.
-    for (int code = 1; code < 140; ++code)
-        allowed << QString::fromLocal8Bit(std::strerror(code));
+    // The operating system's own words (strerror; on Windows its system messages) come in the
+    // system's language.
+    static const QStringList systems = [] {
+        QStringList words;
+        for (int code = 1; code < 1400; ++code) {
+            if (code < 140)
+                words << QString::fromLocal8Bit(std::strerror(code));
+            const QString message =
+                QString::fromLocal8Bit(std::system_category().message(code)).trimmed();
+            words << (message.endsWith(QLatin1Char('.')) ? message.chopped(1) : message);
+        }
+        words.removeAll(QString());
+        return words;
+    }();
+    allowed << systems;
     QStringList wrong;
     for (const QString& text : texts) {
         QString rest = text;

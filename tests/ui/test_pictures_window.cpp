@@ -565,8 +565,13 @@ class PicturesWindowTest : public QObject {
                      lines[0].contains(L("формат неизвестен; Kalvoro читает PNG, JPEG",
                                          "the format is unknown; Kalvoro reads PNG, JPEG")),
                  qPrintable(lines[0]));
+#ifdef _WIN32
+        QVERIFY2(lines[1].contains(L("это не обычный файл", "it is not a regular file")),
+                 qPrintable(lines[1]));
+#else
         QVERIFY2(lines[1].contains(L("это папка, а не файл", "it is a folder, not a file")),
                  qPrintable(lines[1]));
+#endif
         QCOMPARE(lines[2], L("Ничего не изменено.", "Nothing was changed."));
         QVERIFY(!window_->HasChanges());
     }
