@@ -203,14 +203,14 @@ class TPicturesImportCommand final : public TPicturesCommand {
                     << NotPicturesHint(result.PictureSlots, "--first") << "\n";
                 return ExitRefused;
             case TImportOutcome::ImageErrors:
-                for (const std::string& message : result.ImageErrors)
+                for (const TMessage& message : result.ImageErrors)
                     err << message << "\n";
                 err << "Nothing was written to " << ShownName(file_) << ".\n";
                 return ExitFileError;
             case TImportOutcome::Done:
                 break;
         }
-        for (const std::string& warning : result.ImageWarnings)
+        for (const TMessage& warning : result.ImageWarnings)
             err << "Warning: " << warning << ".\n";
         if (dryRun_) {
             out << "Dry run, nothing is changed: " << n << " image" << Plural(n)

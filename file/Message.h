@@ -12,6 +12,10 @@
 #ifndef QT_TRANSLATE_NOOP
 #define QT_TRANSLATE_NOOP(scope, x) x
 #endif
+// The same for a template with plural forms (%n).
+#ifndef QT_TRANSLATE_N_NOOP
+#define QT_TRANSLATE_N_NOOP(scope, x) x
+#endif
 
 namespace kalvoro {
 
@@ -30,6 +34,7 @@ struct TMessage {
     TMessage(const char* literal) : Literal(literal) {}             // NOLINT
 
     bool IsTemplate() const { return Text != nullptr; }
+    bool IsEmpty() const { return Text == nullptr && Literal.empty(); }
     // The template with its arguments, in the template's own words.
     std::string Format() const;
     // Every sentence is a string where it is used as one: the command line prints it as before.

@@ -5,7 +5,6 @@
 
 #include "file/Commit.h"
 #include "file/Errors.h"
-#include "file/ShownName.h"
 #include "pictures/ImageCodec.h"
 #include "pictures/ImageModules.h"
 
@@ -41,7 +40,7 @@ TPicture LoadPicture(const std::string& path, int width, int height, TFit fit,
                      const TCropView& view) {
     const TPictureRequest request{path, width, height, view};
     std::vector<TLoadedPicture> loaded = LoadPictures({&request, 1}, fit);
-    if (!loaded[0].Error.empty())
+    if (!loaded[0].Error.IsEmpty())
         throw EImageError(loaded[0].Error);
     return std::move(loaded[0].Picture);
 }
@@ -50,7 +49,9 @@ std::vector<uint8_t> EncodePng(const TPicture& picture) {
     std::vector<uint8_t> png;
     std::string why;
     if (!Codec().EncodePng(picture, png, &why))
-        throw EImageError("Cannot encode a picture as PNG: " + why);
+        throw EImageError(Msg("Pictures",
+                              QT_TRANSLATE_NOOP("Pictures", "Cannot encode a picture as PNG: %1"),
+                              why));
     return png;
 }
 
@@ -59,7 +60,9 @@ void SavePicturePng(const TPicture& picture, const std::string& path) {
     try {
         WriteFileAtomically(TPath(path), png);
     } catch (const EStreamError& e) {
-        throw EImageError("Cannot write image \"" + ShownName(path) + "\": " + e.what());
+        throw EImageError(Msg("Pictures",
+                              QT_TRANSLATE_NOOP("Pictures", "Cannot write image \"%1\": %2"), path,
+                              e.Words()));
     }
 }
 

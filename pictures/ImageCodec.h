@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file/Message.h"
 #include "pictures/Pictures.h"
 
 namespace kalvoro {
@@ -20,10 +21,16 @@ enum class TFit {
     Stretch,  // scale each axis on its own
 };
 
-// An image file that cannot be read or written; the message names the file.
+// An image file that cannot be read or written; the message names the file. Its words are a
+// template, so that the window can say them in its language.
 class EImageError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit EImageError(const TMessage& words)
+        : std::runtime_error(words.Format()), words_(words) {}
+    const TMessage& Words() const { return words_; }
+
+  private:
+    TMessage words_;
 };
 
 // The most memory the decoding of one image may take; an image that needs more, even decoded
@@ -51,11 +58,13 @@ struct TPictureRequest {
 };
 
 // What became of one request: the picture, or why not (naming the file) in Error. Warning,
-// naming the file too, says what of it was ignored (a broken colour profile).
+// naming the file too, says what of it was ignored (a broken colour profile). Both are
+// templates with their arguments (empty when there is none), whose texts are the module's
+// own: it stays loaded while the program runs.
 struct TLoadedPicture {
     TPicture Picture;
-    std::string Error;
-    std::string Warning;
+    TMessage Error;
+    TMessage Warning;
 };
 
 // Reads image files (PNG, JPEG, BMP, GIF, WebP, TIFF, TGA, HEIC, HEIF and AVIF, known by their
@@ -97,7 +106,7 @@ void SavePicturePng(const TPicture& picture, const std::string& path);
 // Windows builds link it in.
 struct TImageCodec {
     std::vector<TLoadedPicture> (*Load)(std::span<const TPictureRequest> requests, TFit fit);
-    // False, with *why set, when the picture cannot be encoded.
+    // False, with *why set (the image library's words), when the picture cannot be encoded.
     bool (*EncodePng)(const TPicture& picture, std::vector<uint8_t>& png, std::string* why);
     std::vector<TImageFormat> (*Formats)();
 };
@@ -115,11 +124,11 @@ struct TFastJpegCodec {
 
 // The module's one entry point. Its name carries the version of TImageCodec, raised with every
 // change to it, so that a module left from another build is refused instead of called.
-#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec5
-#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec5"
+#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec6
+#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec6"
 extern "C" const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY();
 
 // The JPEG module's, versioned alike.
-#define KALVORO_FAST_JPEG_ENTRY KalvoroFastJpeg1
-#define KALVORO_FAST_JPEG_ENTRY_NAME "KalvoroFastJpeg1"
+#define KALVORO_FAST_JPEG_ENTRY KalvoroFastJpeg2
+#define KALVORO_FAST_JPEG_ENTRY_NAME "KalvoroFastJpeg2"
 extern "C" const kalvoro::TFastJpegCodec* KALVORO_FAST_JPEG_ENTRY();

@@ -1,10 +1,13 @@
 #include "file/Errors.h"
+#include "file/Message.h"
 #include "pictures/ImageModules.h"
 
 namespace kalvoro {
 
 const TImageCodec& Codec() {
-    throw EImageError("This build of kalvoro-cli has no picture support (built without Qt)");
+    throw EImageError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "This build of kalvoro-cli "
+                                                                    "has no picture support "
+                                                                    "(built without Qt)")));
 }
 
 const TFastJpegCodec* FastJpeg() {

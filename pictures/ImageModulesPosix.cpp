@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file/Errors.h"
+#include "file/Message.h"
 #include "pictures/ImageModules.h"
 
 namespace kalvoro {
@@ -52,7 +53,11 @@ const TImageCodec* LoadCodec() {
                    ": another version of the picture support (left from an older build?)";
         ::dlclose(module);
     }
-    throw EImageError("The picture support of Kalvoro cannot be loaded: " + reasons);
+    // The reasons are the system loader's own words.
+    throw EImageError(Msg("Pictures",
+                          QT_TRANSLATE_NOOP("Pictures",
+                                            "The picture support of Kalvoro cannot be loaded: %1"),
+                          reasons));
 }
 
 }  // namespace

@@ -203,9 +203,9 @@ TImportResult ImportImages(const TImportRequest& request) {
             slots.push_back(target.Slot);
         }
         for (TLoadedPicture& loaded : LoadForSlots(loads, request.Fit, request.Loaded)) {
-            if (!loaded.Error.empty())
+            if (!loaded.Error.IsEmpty())
                 result.ImageErrors.push_back(std::move(loaded.Error));
-            if (!loaded.Warning.empty())
+            if (!loaded.Warning.IsEmpty())
                 result.ImageWarnings.push_back(std::move(loaded.Warning));
             result.Pictures.push_back(std::move(loaded.Picture));
         }

@@ -111,8 +111,8 @@ struct TImportResult {
     TOffsetsStruct S;
     TImportPlan Plan;
     std::vector<int> PictureSlots;         // with NotPictures: the slots that are pictures
-    std::vector<std::string> ImageErrors;  // with ImageErrors: one message per image
-    std::vector<std::string> ImageWarnings;  // what of the images was ignored, one per image
+    std::vector<TMessage> ImageErrors;    // with ImageErrors: one message per image
+    std::vector<TMessage> ImageWarnings;  // what of the images was ignored, one per image
     std::vector<TPicture> Pictures;        // with Done: the images as fitted to their slots
     TCommitResult Commit;                  // with Done: what was written, unless a dry run
 };

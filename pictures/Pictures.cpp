@@ -312,11 +312,16 @@ TSha256Digest ContentsDigest(const TMemoryStream& copy) {
 }
 
 EFileChangedSinceRead::EFileChangedSinceRead(const std::string& file)
-    : EStreamError("The file \"" + ShownName(file) +
-                   "\" was changed by another program since it was read; nothing was written") {}
+    : EStreamError(Msg("Pictures",
+                       QT_TRANSLATE_NOOP("Pictures", "The file \"%1\" was changed by another "
+                                                     "program since it was read; nothing was "
+                                                     "written"),
+                       file)) {}
 
 EPictureTableChanged::EPictureTableChanged()
-    : EStreamError("The icon table is not the one the pictures were prepared for") {}
+    : EStreamError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "The icon table is not the one "
+                                                                 "the pictures were prepared "
+                                                                 "for"))) {}
 
 TImportProblem ImportRangeProblem(int firstSlot, std::size_t imageCount) {
     if (firstSlot < 1 || firstSlot > IconTableEntries)

@@ -30,8 +30,8 @@ TMessage LanguagePatchDone(int32_t count) {
     // The digits run straight into the next word, as the message has always read; the count
     // picks only the English translation's plural.
     return MsgN("System",
-                QT_TRANSLATE_NOOP("System", "На первый взгляд всё прошло успешно. добавлено "
-                                            "%nиконок. Ещё раз подумайте, прежде чем заливать!!!"),
+                QT_TRANSLATE_N_NOOP("System", "На первый взгляд всё прошло успешно. добавлено "
+                                              "%nиконок. Ещё раз подумайте, прежде чем заливать!!!"),
                 count);
 }
 

@@ -236,6 +236,118 @@
         <source>Cannot create folder "%1". %2</source>
         <translation>Cannot create folder "%1". %2</translation>
     </message>
+    <message>
+        <source>This build of kalvoro-cli has no picture support (built without Qt)</source>
+        <translation>This build of kalvoro-cli has no picture support (built without Qt)</translation>
+    </message>
+    <message>
+        <source>The picture support of Kalvoro cannot be loaded: %1</source>
+        <translation>The picture support of Kalvoro cannot be loaded: %1</translation>
+    </message>
+    <message>
+        <source>Cannot encode a picture as PNG: %1</source>
+        <translation>Cannot encode a picture as PNG: %1</translation>
+    </message>
+    <message>
+        <source>Cannot write image "%1": %2</source>
+        <translation>Cannot write image "%1": %2</translation>
+    </message>
+    <message>
+        <source>The file "%1" was changed by another program since it was read; nothing was written</source>
+        <translation>The file "%1" was changed by another program since it was read; nothing was written</translation>
+    </message>
+    <message>
+        <source>The icon table is not the one the pictures were prepared for</source>
+        <translation>The icon table is not the one the pictures were prepared for</translation>
+    </message>
+    <message>
+        <source>%1 images cannot be read on this system (libheif has no %2 decoder)</source>
+        <translation>%1 images cannot be read on this system (libheif has no %2 decoder)</translation>
+    </message>
+    <message>
+        <source>the image has no pixels</source>
+        <translation>the image has no pixels</translation>
+    </message>
+    <message>
+        <source>the decoded image is not the size its header gives</source>
+        <translation>the decoded image is not the size its header gives</translation>
+    </message>
+    <message>
+        <source>Cannot read image "%1": %2</source>
+        <translation>Cannot read image "%1": %2</translation>
+    </message>
+    <message>
+        <source>the %1 image is truncated or corrupt</source>
+        <translation>the %1 image is truncated or corrupt</translation>
+    </message>
+    <message>
+        <source>the %1 image is truncated or corrupt (%2)</source>
+        <translation>the %1 image is truncated or corrupt (%2)</translation>
+    </message>
+    <message>
+        <source>No such file</source>
+        <translation>No such file</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>it is a pipe, not a regular file</source>
+        <translation>it is a pipe, not a regular file</translation>
+    </message>
+    <message>
+        <source>decoding its %1 x %2 pixels would take %3 MB, more than the %4 MB allowed</source>
+        <translation>decoding its %1 x %2 pixels would take %3 MB, more than the %4 MB allowed</translation>
+    </message>
+    <message>
+        <source>the %1 image cannot be decoded (%2)</source>
+        <translation>the %1 image cannot be decoded (%2)</translation>
+    </message>
+    <message>
+        <source>Image "%1": its colour profile is broken and was ignored (%2)</source>
+        <translation>Image "%1": its colour profile is broken and was ignored (%2)</translation>
+    </message>
+    <message>
+        <source>HEIC images are not supported on this system (no HEIC plug-in for Qt)</source>
+        <translation>HEIC images are not supported on this system (no HEIC plug-in for Qt)</translation>
+    </message>
+    <message>
+        <source>%1 images cannot be read on this system</source>
+        <translation>%1 images cannot be read on this system</translation>
+    </message>
+    <message>
+        <source>the format is unknown; %1</source>
+        <translation>the format is unknown; %1</translation>
+    </message>
+    <message>
+        <source>the %1 format is not read; %2</source>
+        <translation>the %1 format is not read; %2</translation>
+    </message>
+    <message>
+        <source>the JPEG image's %1 scans would take too long to decode (%2 blocks to decode, at most %3)</source>
+        <translation>the JPEG image's %1 scans would take too long to decode (%2 blocks to decode, at most %3)</translation>
+    </message>
+    <message>
+        <source>the %1 image cannot be decoded: %2</source>
+        <translation>the %1 image cannot be decoded: %2</translation>
+    </message>
+    <message>
+        <source>the %1 image cannot be decoded: %2 (%3)</source>
+        <translation>the %1 image cannot be decoded: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>Kalvoro reads %1 and %2</source>
+        <translation>Kalvoro reads %1 and %2</translation>
+    </message>
 </context>
 <context>
     <name>System</name>
@@ -291,9 +403,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <source>На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!</source>
         <translation>At first sight all went well. Think again before you flash it!!!</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</source>
-        <translation>At first sight all went well. %n icon added. Think again before you flash it!!!</translation>
+        <translation>
+            <numerusform>At first sight all went well. %n icon added. Think again before you flash it!!!</numerusform><numerusform>At first sight all went well. %n icons added. Think again before you flash it!!!</numerusform></translation>
     </message>
 </context>
 <context>
@@ -849,6 +962,22 @@ picture</translation>
     <message>
         <source> Внимание: %1</source>
         <translation> Warning: %1</translation>
+    </message>
+    <message>
+        <source>.
+
+Перечитать файл и снова внести в него изменения этого окна? Они будут показаны, но не записаны.</source>
+        <translation>.
+
+Read the file again and put this window's changes into it once more? They will be shown, not written.</translation>
+    </message>
+    <message>
+        <source>Файл перечитан, изменения окна внесены снова (не записаны)</source>
+        <translation>File read again, the window's changes put in once more (not written)</translation>
+    </message>
+    <message>
+        <source>; не подошли к новой таблице иконок: %1</source>
+        <translation>; not fitting the new icon table: %1</translation>
     </message>
 </context>
 </TS>

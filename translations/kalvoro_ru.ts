@@ -236,6 +236,118 @@
         <source>Cannot create folder "%1". %2</source>
         <translation>Не удаётся создать папку "%1". %2</translation>
     </message>
+    <message>
+        <source>This build of kalvoro-cli has no picture support (built without Qt)</source>
+        <translation>Эта сборка kalvoro-cli не работает с картинками (собрана без Qt)</translation>
+    </message>
+    <message>
+        <source>The picture support of Kalvoro cannot be loaded: %1</source>
+        <translation>Модуль картинок Kalvoro не загружается: %1</translation>
+    </message>
+    <message>
+        <source>Cannot encode a picture as PNG: %1</source>
+        <translation>Не удаётся закодировать картинку в PNG: %1</translation>
+    </message>
+    <message>
+        <source>Cannot write image "%1": %2</source>
+        <translation>Не удаётся записать картинку "%1": %2</translation>
+    </message>
+    <message>
+        <source>The file "%1" was changed by another program since it was read; nothing was written</source>
+        <translation>Файл "%1" изменён другой программой после чтения; ничего не записано</translation>
+    </message>
+    <message>
+        <source>The icon table is not the one the pictures were prepared for</source>
+        <translation>Таблица иконок не та, для которой готовились картинки</translation>
+    </message>
+    <message>
+        <source>%1 images cannot be read on this system (libheif has no %2 decoder)</source>
+        <translation>Картинки %1 в этой системе не читаются (у libheif нет декодера %2)</translation>
+    </message>
+    <message>
+        <source>the image has no pixels</source>
+        <translation>в картинке нет точек</translation>
+    </message>
+    <message>
+        <source>the decoded image is not the size its header gives</source>
+        <translation>размер раскодированной картинки не тот, что указан в её заголовке</translation>
+    </message>
+    <message>
+        <source>Cannot read image "%1": %2</source>
+        <translation>Не удаётся прочитать картинку "%1": %2</translation>
+    </message>
+    <message>
+        <source>the %1 image is truncated or corrupt</source>
+        <translation>картинка %1 обрезана или повреждена</translation>
+    </message>
+    <message>
+        <source>the %1 image is truncated or corrupt (%2)</source>
+        <translation>картинка %1 обрезана или повреждена (%2)</translation>
+    </message>
+    <message>
+        <source>No such file</source>
+        <translation>файла нет</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>это папка, а не файл</translation>
+    </message>
+    <message>
+        <source>it is a pipe, not a regular file</source>
+        <translation>это канал, а не обычный файл</translation>
+    </message>
+    <message>
+        <source>decoding its %1 x %2 pixels would take %3 MB, more than the %4 MB allowed</source>
+        <translation>для раскодирования её %1 x %2 точек нужно %3 МБ, больше допустимых %4 МБ</translation>
+    </message>
+    <message>
+        <source>the %1 image cannot be decoded (%2)</source>
+        <translation>картинку %1 не удаётся раскодировать (%2)</translation>
+    </message>
+    <message>
+        <source>Image "%1": its colour profile is broken and was ignored (%2)</source>
+        <translation>Картинка "%1": её цветовой профиль повреждён и не учтён (%2)</translation>
+    </message>
+    <message>
+        <source>HEIC images are not supported on this system (no HEIC plug-in for Qt)</source>
+        <translation>Картинки HEIC в этой системе не поддерживаются (нет модуля HEIC для Qt)</translation>
+    </message>
+    <message>
+        <source>%1 images cannot be read on this system</source>
+        <translation>Картинки %1 в этой системе не читаются</translation>
+    </message>
+    <message>
+        <source>the format is unknown; %1</source>
+        <translation>формат неизвестен; %1</translation>
+    </message>
+    <message>
+        <source>the %1 format is not read; %2</source>
+        <translation>формат %1 не читается; %2</translation>
+    </message>
+    <message>
+        <source>the JPEG image's %1 scans would take too long to decode (%2 blocks to decode, at most %3)</source>
+        <translation>раскодирование %1 проходов картинки JPEG заняло бы слишком много времени (блоков: %2, допустимо не больше %3)</translation>
+    </message>
+    <message>
+        <source>the %1 image cannot be decoded: %2</source>
+        <translation>картинку %1 не удаётся раскодировать: %2</translation>
+    </message>
+    <message>
+        <source>the %1 image cannot be decoded: %2 (%3)</source>
+        <translation>картинку %1 не удаётся раскодировать: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>не хватает памяти</translation>
+    </message>
+    <message>
+        <source>Kalvoro reads %1 and %2</source>
+        <translation>Kalvoro читает %1 и %2</translation>
+    </message>
 </context>
 <context>
     <name>System</name>
@@ -291,9 +403,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <source>На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!</source>
         <translation>На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</source>
-        <translation>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</translation>
+        <translation>
+            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform><numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform><numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform></translation>
     </message>
 </context>
 <context>
@@ -849,6 +962,22 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source> Внимание: %1</source>
         <translation> Внимание: %1</translation>
+    </message>
+    <message>
+        <source>.
+
+Перечитать файл и снова внести в него изменения этого окна? Они будут показаны, но не записаны.</source>
+        <translation>.
+
+Перечитать файл и снова внести в него изменения этого окна? Они будут показаны, но не записаны.</translation>
+    </message>
+    <message>
+        <source>Файл перечитан, изменения окна внесены снова (не записаны)</source>
+        <translation>Файл перечитан, изменения окна внесены снова (не записаны)</translation>
+    </message>
+    <message>
+        <source>; не подошли к новой таблице иконок: %1</source>
+        <translation>; не подошли к новой таблице иконок: %1</translation>
     </message>
 </context>
 </TS>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "file/Errors.h"
+#include "pictures/ImageCodec.h"
 
 namespace kalvoro {
 
@@ -151,6 +152,8 @@ QString Translated(const TMessage& message) {
 QString ErrorText(const std::exception& error) {
     if (const auto* stream = dynamic_cast<const EStreamError*>(&error))
         return Translated(stream->Words());
+    if (const auto* image = dynamic_cast<const EImageError*>(&error))
+        return Translated(image->Words());
     return QString::fromUtf8(error.what());
 }
 

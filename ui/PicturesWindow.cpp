@@ -219,8 +219,8 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
             return;
         case TImportOutcome::ImageErrors: {
             QStringList errors;
-            for (const std::string& error : result.ImageErrors) {
-                errors << QString::fromStdString(error);
+            for (const TMessage& error : result.ImageErrors) {
+                errors << Translated(error);
             }
             ShowErrorBox(this, errors.join(QStringLiteral("\n")) + tr("\nНичего не изменено"));
             return;
@@ -240,8 +240,8 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
         SelectSlot(changes.front().first);
     }
     QStringList warnings;
-    for (const std::string& warning : result.ImageWarnings) {
-        warnings << QString::fromStdString(warning);
+    for (const TMessage& warning : result.ImageWarnings) {
+        warnings << Translated(warning);
     }
     photoWarning_ = warnings.join(QStringLiteral("; "));
     UpdateState();
@@ -260,9 +260,9 @@ bool TPicturesWindow::Save() {
     try {
         saved = model_.Save(Runner());
     } catch (const EFileChangedSinceRead& e) {
-        if (AskYesCancel(this, QString::fromUtf8(e.what()) +
-                                   U(".\n\nПеречитать файл и снова внести в него изменения "
-                                     "этого окна? Они будут показаны, но не записаны."))) {
+        if (AskYesCancel(this, ErrorText(e) +
+                                   tr(".\n\nПеречитать файл и снова внести в него изменения "
+                                      "этого окна? Они будут показаны, но не записаны."))) {
             Reload();
         }
         return false;
@@ -288,15 +288,14 @@ void TPicturesWindow::Reload() {
         const TPath path(path_.toStdString());
         Runner()([&] { file = ReadPictureFile(path); });
     } catch (const std::exception& e) {
-        ShowErrorBox(this, QString::fromUtf8(e.what()));
+        ShowErrorBox(this, ErrorText(e));
         return;
     }
     jobs_.DropRefits();
     const int dropped = model_.Reload(std::move(file));
-    status_ = U("Файл перечитан, изменения окна внесены снова (не записаны)") +
-              (dropped > 0 ? U("; не подошли к новой таблице иконок: ") + QString::number(dropped)
-                           : QString()) +
-              U(".");
+    status_ = tr("Файл перечитан, изменения окна внесены снова (не записаны)") +
+              (dropped > 0 ? tr("; не подошли к новой таблице иконок: %1").arg(dropped) : QString()) +
+              QStringLiteral(".");
     ShowSelection();
     UpdateState();
 }

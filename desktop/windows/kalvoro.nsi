@@ -79,6 +79,9 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   ; Only if empty: a folder the user chose may hold other files.
   RMDir "$INSTDIR"
+  ; The window's one setting, its language, written only once a person chose one.
+  Delete "$LOCALAPPDATA\kalvoro\language"
+  RMDir "$LOCALAPPDATA\kalvoro"
   Delete "$SMPROGRAMS\Kalvoro.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

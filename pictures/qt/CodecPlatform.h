@@ -5,18 +5,26 @@
 #include <QFile>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "file/ShownName.h"
+#include "file/Message.h"
 
 namespace kalvoro {
 
-// A refusal of one image; the message is complete.
+// A refusal of one image; the message is complete. Its words are templates, the libraries' and
+// the system's own words put in as they are.
 struct TRefusal {
-    std::string Message;
+    TMessage Message;
 };
 
-[[noreturn]] inline void Refuse(const std::string& path, const std::string& why) {
-    throw TRefusal{"Cannot read image \"" + ShownName(path) + "\": " + why};
+[[noreturn]] inline void Refuse(const std::string& path, const TMessage& why) {
+    throw TRefusal{Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot read image \"%1\": %2"),
+                       path, why)};
+}
+
+template <class... Args>
+TMessage Why(const char* text, Args&&... args) {
+    return Msg("Pictures", text, std::forward<Args>(args)...);
 }
 
 // A regular file only, whatever bytes its name holds; refused otherwise.

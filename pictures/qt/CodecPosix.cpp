@@ -28,9 +28,11 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        Refuse(path, S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
-                     : S_ISFIFO(st.st_mode) ? "it is a pipe, not a regular file"
-                                            : "it is not a regular file");
+        Refuse(path, Why(S_ISDIR(st.st_mode)
+                             ? QT_TRANSLATE_NOOP("Pictures", "it is a folder, not a file")
+                         : S_ISFIFO(st.st_mode)
+                             ? QT_TRANSLATE_NOOP("Pictures", "it is a pipe, not a regular file")
+                             : QT_TRANSLATE_NOOP("Pictures", "it is not a regular file")));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>();
@@ -73,7 +75,7 @@ const THeifCalls* OpenHeifModule(std::string& why) {
         return nullptr;
     }
     using TEntry = const THeifCalls* (*)();
-    if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, "KalvoroHeifCalls1")))
+    if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, "KalvoroHeifCalls2")))
         return entry();
     why = name + ": another version of the HEIF support (left from an older build?)";
     ::dlclose(module);

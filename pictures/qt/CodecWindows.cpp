@@ -15,9 +15,9 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
     const QString name = QString::fromUtf8(path.data(), qsizetype(path.size()));
     const QFileInfo info(name);
     if (!info.exists())
-        Refuse(path, "No such file");
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "No such file")));
     if (!info.isFile())
-        Refuse(path, "it is not a regular file");
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "it is not a regular file")));
     auto file = std::make_unique<QFile>(name);
     if (!file->open(QIODevice::ReadOnly))
         Refuse(path, file->errorString().toStdString());

@@ -141,8 +141,10 @@ THeifFile::THeifFile(QFile& file, const std::string& format) : format_(format) {
     const heif_compression_format coding =
         format == "AVIF" ? heif_compression_AV1 : heif_compression_HEVC;
     if (!heif_have_decoder_for_format(coding))
-        throw EHeifError(format + " images cannot be read on this system (libheif has no " +
-                             (format == "AVIF" ? "AV1" : "HEVC") + " decoder)",
+        throw EHeifError(Msg("Pictures",
+                             QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this "
+                                                           "system (libheif has no %2 decoder)"),
+                             format, format == "AVIF" ? "AV1" : "HEVC"),
                          EHeifError::Unsupported);
     context_ = heif_context_alloc();
     heif_context_set_maximum_image_size_limit(context_, kMaxSide);
@@ -166,7 +168,8 @@ THeifFile::THeifFile(QFile& file, const std::string& format) : format_(format) {
     if (width_ <= 0 || height_ <= 0) {
         heif_image_handle_release(primary_);
         heif_context_free(context_);
-        throw EHeifError("the image has no pixels", EHeifError::Truncated);
+        throw EHeifError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "the image has no pixels")),
+                         EHeifError::Truncated);
     }
 }
 
@@ -234,7 +237,8 @@ QImage THeifFile::Decode(const TChoice& choice, int threads) const {
     const int w = heif_image_get_primary_width(image), h = heif_image_get_primary_height(image);
     if (pixels == nullptr || w != choice.Width || h != choice.Height) {
         heif_image_release(image);
-        throw EHeifError("the decoded image is not the size its header gives",
+        throw EHeifError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "the decoded image is not "
+                                                                       "the size its header gives")),
                          EHeifError::Undecodable);
     }
     // The pixels stay libheif's: the image releases them when its last copy goes.

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "file/Message.h"
+
 struct heif_context;
 struct heif_image_handle;
 
@@ -23,8 +25,13 @@ struct EHeifError : std::runtime_error {
         Truncated,    // shorter than its boxes say, or the boxes broken
         Undecodable,  // the coded image itself failed
     };
-    EHeifError(const std::string& why, TKind kind) : std::runtime_error(why), Kind(kind) {}
+    EHeifError(const TMessage& why, TKind kind)
+        : std::runtime_error(why.Format()), Kind(kind), words_(why) {}
+    const TMessage& Words() const { return words_; }
     TKind Kind;
+
+  private:
+    TMessage words_;
 };
 
 // "HEIC" or "AVIF" when the file type box names a brand of either, else empty.

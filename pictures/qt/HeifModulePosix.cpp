@@ -3,6 +3,6 @@
 
 // The module's entry, versioned as the table: raised with every change to THeifCalls or
 // THeifFile.
-extern "C" __attribute__((visibility("default"))) const kalvoro::THeifCalls* KalvoroHeifCalls1() {
+extern "C" __attribute__((visibility("default"))) const kalvoro::THeifCalls* KalvoroHeifCalls2() {
     return &kalvoro::LinkedHeifCalls();
 }

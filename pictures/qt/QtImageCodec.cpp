@@ -47,6 +47,14 @@ namespace kalvoro {
 namespace {
 
 
+// "the PNG image is truncated or corrupt", with the decoder's words when it gave any.
+TMessage Corrupt(const std::string& format, const std::string& details = {}) {
+    if (details.empty())
+        return Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is truncated or corrupt"), format);
+    return Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is truncated or corrupt (%2)"), format,
+               details);
+}
+
 
 // What this build reads of the one list: Qt's formats its plug-ins have here (TGA is read by
 // our own decoder), and those of libheif where it is built in.
@@ -178,7 +186,7 @@ std::vector<float> AreaAverage(const QImage& image, double x, double y, double w
 // ---- One image ----
 
 std::string Megabytes(std::size_t bytes) {
-    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+    return std::to_string((bytes + (1 << 20) - 1) >> 20);
 }
 
 // Qt's transformations: mirrored and flipped first, then a quarter turn right, as TOrientation.
@@ -206,9 +214,10 @@ struct TTaken {
 };
 
 [[noreturn]] void RefuseSize(const std::string& path, int width, int height, std::size_t need) {
-    Refuse(path, "decoding its " + std::to_string(width) + " x " + std::to_string(height) +
-                     " pixels would take " + Megabytes(need) + ", more than the " +
-                     Megabytes(kMaxDecodeBytes) + " allowed");
+    Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "decoding its %1 x %2 pixels would take %3 MB, "
+                                                   "more than the %4 MB allowed"),
+                     std::to_string(width), std::to_string(height), Megabytes(need),
+                     Megabytes(kMaxDecodeBytes)));
 }
 
 #ifdef KALVORO_WITH_HEIF
@@ -241,11 +250,12 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const T
                       request.Width, request.Height);
     } catch (const EHeifError& e) {
         if (e.Kind == EHeifError::Unsupported)
-            Refuse(path, e.what());
-        Refuse(path, "the " + format + " image " +
-                         (e.Kind == EHeifError::Truncated ? "is truncated or corrupt"
-                                                          : "cannot be decoded") +
-                         " (" + e.what() + ")");
+            Refuse(path, e.Words());
+        if (e.Kind == EHeifError::Truncated)
+            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is truncated or corrupt (%2)"),
+                             format, e.Words()));
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image cannot be decoded (%2)"), format,
+                         e.Words()));
     }
 }
 
@@ -283,18 +293,19 @@ TJudged Judged(const TDecodeGuard& guard) {
     return j;
 }
 
-std::string ProfileIgnoredText(const std::string& path, const std::string& profile) {
-    return "Image \"" + path + "\": its colour profile is broken and was ignored (" + profile +
-           ")";
+TMessage ProfileIgnoredText(const std::string& path, const std::string& profile) {
+    return Why(QT_TRANSLATE_NOOP("Pictures",
+                                 "Image \"%1\": its colour profile is broken and was ignored (%2)"),
+               path, profile);
 }
 
 // For a picture decoded without Qt's reader: damage refuses it; a broken profile was already
 // left out by the decoder, and the person is told.
 void JudgeWarnings(const TDecodeGuard& guard, const std::string& path,
-                   const std::string& formatName, std::string& warning) {
+                   const std::string& formatName, TMessage& warning) {
     const TJudged j = Judged(guard);
     if (!j.Damage.empty())
-        Refuse(path, "the " + formatName + " image is truncated or corrupt (" + j.Damage + ")");
+        Refuse(path, Corrupt(formatName, j.Damage));
     if (!j.Profile.empty())
         warning = ProfileIgnoredText(path, j.Profile);
 }
@@ -341,7 +352,7 @@ TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8
     std::string why;
     const QImage image = DecodeTga(bytes, &why);
     if (image.isNull())
-        Refuse(request.Path, "the TGA image is truncated or corrupt (" + why + ")");
+        Refuse(request.Path, Corrupt("TGA", why));
     const TPlacement place =
         Place(image.width(), image.height(), request.Width, request.Height, fit, request.View);
     return Fitted(image, place.X, place.Y, place.W, place.H, place, request.Width,
@@ -390,12 +401,11 @@ TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder
         decodedWell = decoder.Decode(clip, decoded, averager, threads, why);
     }
     if (!decodedWell)
-        Refuse(request.Path, "the " + formatName + " image is truncated or corrupt" +
-                                 (why.empty() ? "" : " (" + why + ")"));
+        Refuse(request.Path, Corrupt(formatName, why));
     return Placed(averager.Result(), place, request.Width, request.Height);
 }
 
-TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::string& warning) {
+TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage& warning) {
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
     const TDecodeGuard guard;  // from the first header read on
@@ -409,15 +419,18 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
         return LoadHeif(request, fit, *file, calls, calls.Format(head), threads);
 #else
         Refuse(path, sniffed.Name == "HEIC"
-                         ? "HEIC images are not supported on this system (no HEIC plug-in for Qt)"
-                         : sniffed.Name + " images cannot be read on this system");
+                         ? Why(QT_TRANSLATE_NOOP("Pictures", "HEIC images are not supported on this "
+                                                             "system (no HEIC plug-in for Qt)"))
+                         : Why(QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this system"),
+                               sniffed.Name));
 #endif
     }
     (void)threads;
     if (sniffed.Name.empty())
-        Refuse(path, std::string("the format is unknown; ") + ReadFormats());
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the format is unknown; %1"), ReadFormats()));
     if (*sniffed.Qt == '\0')
-        Refuse(path, "the " + sniffed.Name + " format is not read; " + ReadFormats());
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 format is not read; %2"), sniffed.Name,
+                         ReadFormats()));
     const std::string& formatName = sniffed.Name;
 
     if (formatName == "TGA")
@@ -442,8 +455,9 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
-            Refuse(path, formatName + " images cannot be read on this system");
-        Refuse(path, "the " + formatName + " image is truncated or corrupt");
+            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this system"),
+                             formatName));
+        Refuse(path, Corrupt(formatName));
     }
     if (formatName == "TIFF")
         TDecodeGuard::HookTiff();
@@ -452,7 +466,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     if (jpeg) {
         layout = ReadJpegLayout(bytes);
         if (!layout.Broken.empty())
-            Refuse(path, "the JPEG image is truncated or corrupt (" + layout.Broken + ")");
+            Refuse(path, Corrupt("JPEG", layout.Broken));
     }
     QSize stored = reader.size();
     // Qt gives a top-down BMP's height as it is stored, negative; and a GIF's first frame,
@@ -462,7 +476,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     if (formatName == "GIF" && stored.isValid())
         stored = stored.expandedTo(QSize(GifScreen(bytes).first, GifScreen(bytes).second));
     if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, *file, bytes))
-        Refuse(path, "the " + formatName + " image is truncated or corrupt");
+        Refuse(path, Corrupt(formatName));
     const TOrientation turn = Orientation(reader.transformation());
     const bool quarter = turn.Turn;
     const int tw = quarter ? request.Height : request.Width;
@@ -501,10 +515,10 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     if (need > kMaxDecodeBytes)
         RefuseSize(path, stored.width(), stored.height(), need);
     if (layout.BlockPasses > kMaxJpegBlockPasses)
-        Refuse(path, "the JPEG image's " + std::to_string(layout.Scans) +
-                         " scans would take too long to decode (" +
-                         std::to_string(layout.BlockPasses) + " blocks to decode, at most " +
-                         std::to_string(kMaxJpegBlockPasses) + ")");
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the JPEG image's %1 scans would take too long "
+                                                       "to decode (%2 blocks to decode, at most %3)"),
+                         std::to_string(layout.Scans), std::to_string(layout.BlockPasses),
+                         std::to_string(kMaxJpegBlockPasses)));
     if (clip != QRect(QPoint(0, 0), stored))
         reader.setClipRect(clip);
     if (shrink > 1)
@@ -520,13 +534,15 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, std::str
     const std::string& damage = judged.Damage;
     const std::string& profile = judged.Profile;
     if (image.isNull()) {
-        Refuse(path, "the " + formatName +
-                         " image cannot be decoded: " + reader.errorString().toStdString() +
-                         (guard.Warnings().empty() ? "" : " (" + guard.Text() + ")"));
+        const std::string reason = reader.errorString().toStdString();
+        if (guard.Warnings().empty())
+            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image cannot be decoded: %2"),
+                             formatName, reason));
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image cannot be decoded: %2 (%3)"),
+                         formatName, reason, guard.Text()));
     }
     if (!damage.empty() || image.size() != decoded)
-        Refuse(path, "the " + formatName + " image is truncated or corrupt" +
-                         (damage.empty() ? "" : " (" + damage + ")"));
+        Refuse(path, Corrupt(formatName, damage));
     if (!profile.empty()) {
         image.setColorSpace(QColorSpace());
         warning = ProfileIgnoredText(path, profile);
@@ -567,8 +583,9 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
             } catch (const TRefusal& refusal) {
                 results[i].Error = refusal.Message;
             } catch (const std::bad_alloc&) {
-                results[i].Error =
-                    "Cannot read image \"" + ShownName(requests[i].Path) + "\": out of memory";
+                results[i].Error = Msg(
+                    "Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot read image \"%1\": %2"),
+                    requests[i].Path, Why(QT_TRANSLATE_NOOP("Pictures", "out of memory")));
             }
         }
     };

@@ -65,16 +65,13 @@ const std::vector<TReadFormat>& ReadFormatList() {
     return formats;
 }
 
-const char* ReadFormats() {
-    static const std::string text = [] {
-        std::string names = "Kalvoro reads ";
-        const auto& formats = ReadFormatList();
-        for (std::size_t i = 0; i < formats.size(); ++i)
-            names += (i == 0 ? "" : i + 1 == formats.size() ? " and " : ", ") +
-                     formats[i].Format.Name;
-        return names;
-    }();
-    return text.c_str();
+TMessage ReadFormats() {
+    std::string names;
+    const auto& formats = ReadFormatList();
+    for (std::size_t i = 0; i + 1 < formats.size(); ++i)
+        names += (i == 0 ? "" : ", ") + formats[i].Format.Name;
+    return Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "Kalvoro reads %1 and %2"), names,
+               formats.back().Format.Name);
 }
 
 TSniffed Sniff(std::span<const uint8_t> b) {

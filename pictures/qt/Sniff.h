@@ -33,7 +33,7 @@ struct TReadFormat {
 const std::vector<TReadFormat>& ReadFormatList();
 
 // The formats read, as a refusal names them: "Kalvoro reads PNG, JPEG, … and AVIF".
-const char* ReadFormats();
+TMessage ReadFormats();
 
 // A GIF's blocks walked to its trailer: false when a block runs past the end of the file or
 // an image's compressed data ends before its pixels are complete.

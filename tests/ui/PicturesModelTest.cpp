@@ -14,7 +14,9 @@
 #include "pictures/ImageCodec.h"
 #include "pictures/PictureActions.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/LanguageChecks.h"
 #include "tests/ui/PicturesTestSupport.h"
+#include "ui/Language.h"
 #include "ui/PicturesModel.h"
 
 using namespace kalvoro;
@@ -238,6 +240,18 @@ class PicturesModelTest : public QObject {
         QVERIFY(!fs::exists(file_.string() + ".orig"));
         QCOMPARE(model_->ChangedCount(), 2);
         QVERIFY(model_->CanUndo());
+        // The refusal in the language the window shows it in, the command line's words intact.
+        try {
+            model_->Save(runner.Runner());
+            QFAIL("saved over a changed table");
+        } catch (const EPictureTableChanged& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("The icon table is not the one the pictures were prepared for"));
+            QCOMPARE(ErrorText(e), testing::English()
+                                       ? QString::fromUtf8(e.what())
+                                       : QString::fromUtf8("Таблица иконок не та, для которой "
+                                                           "готовились картинки"));
+        }
     }
 
     // Export writes each picture slot as it will be shown, unsaved changes included.
@@ -270,6 +284,11 @@ class PicturesModelTest : public QObject {
     std::unique_ptr<TPicturesModel> model_;
 };
 
-QTEST_GUILESS_MAIN(PicturesModelTest)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    kalvoro::testing::ApplyTestLanguage();
+    PicturesModelTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "PicturesModelTest.moc"

@@ -39,6 +39,7 @@
 #include "firmware/Identify.h"
 #include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/ui/LanguageChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DarkPalette.h"
 #include "texts/Instructions.h"
@@ -64,6 +65,28 @@ struct SeenBox {
     int itemIndex = -2;  // the window's firmware selection at that moment
 };
 
+// What the boxes and dialogs of a test showed that was not in the window's language.
+QStringList WrongLanguage;
+
+// The names a box may carry as they are: the test's folder and the path box's file.
+QStringList FileNamesShown() {
+    QStringList names{QDir::currentPath(), QDir::toNativeSeparators(QDir::currentPath())};
+    if (Form1 != nullptr) {
+        const QString path = Form1->edtBinFileName->text();
+        names << path << QFileInfo(path).fileName();
+    }
+    return names;
+}
+
+void CheckLanguage(QWidget* modal) {
+    const TLanguage language = CurrentLanguage();
+    for (const QString& text :
+         testing::InOtherLanguage(testing::VisibleTexts(modal), language, FileNamesShown()))
+        WrongLanguage << QStringLiteral("%1: %2").arg(modal->metaObject()->className(), text);
+    for (const QString& text : testing::QtDialogInOtherLanguage(modal, language))
+        WrongLanguage << QStringLiteral("%1 (Qt's): %2").arg(modal->metaObject()->className(), text);
+}
+
 // Acts on each modal widget that comes up, in order, from inside the event loop the widget's
 // exec() runs. A modal widget beyond the script is closed and counted, so a test never hangs on
 // a box it did not expect.
@@ -85,6 +108,7 @@ class ModalDriver : public QObject {
             return;
         }
         current_ = modal;
+        CheckLanguage(modal);
         if (handled_ < actions_.size()) {
             actions_[handled_++](modal);
         } else {
@@ -132,23 +156,52 @@ QString Utf8(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-const QString SelectFirmwareText = Utf8("Выберите тип прошивки");
-const QString UnknownFirmwareText = Utf8(
-    "Тип вашей прошивки не определён! Скорее всего, она не поддерживается данной версией патча "
-    "(либо она уже пропатчена) !!!");
-const QString MismatchText = Utf8(
-    "Загруженная прошивка не соответствует выбранному типу или уже пропатчена. Вы уверены, что "
-    "нужно продолжать?");
-const QString UpperDoneText =
-    Utf8("На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!");
+using testing::English;
+using testing::Tr;
+
+// A text the test compares, in the window's language: the system's Russian or its English.
+QString L(const char* russian, const char* english) {
+    return English() ? QString::fromUtf8(english) : QString::fromUtf8(russian);
+}
+
+// Set once the language is applied (main), as the window shows them.
+QString SelectFirmwareText, UnknownFirmwareText, MismatchText, UpperDoneText;
+
+void SetTexts() {
+    SelectFirmwareText = L("Выберите тип прошивки", "Choose the firmware type");
+    UnknownFirmwareText = L(
+        "Тип вашей прошивки не определён! Скорее всего, она не поддерживается данной версией патча "
+        "(либо она уже пропатчена) !!!",
+        "The type of your firmware is not recognised! Most likely this version of the patch does "
+        "not support it (or it is patched already) !!!");
+    MismatchText = L(
+        "Загруженная прошивка не соответствует выбранному типу или уже пропатчена. Вы уверены, что "
+        "нужно продолжать?",
+        "The firmware loaded does not match the type chosen or is patched already. Are you sure "
+        "you want to go on?");
+    UpperDoneText =
+        L("На первый взгляд всё прошло успешно. Ещё раз подумайте, прежде чем заливать!!!",
+          "At first sight all went well. Think again before you flash it!!!");
+}
+
+// The system's own words in Russian ("72иконок", no plural rule); English by number.
 QString LanguageDoneText(int count) {
+    if (English())
+        return QStringLiteral("At first sight all went well. %1 icon%2 added. Think again before "
+                              "you flash it!!!")
+            .arg(count)
+            .arg(count == 1 ? QString() : QStringLiteral("s"));
     return Utf8("На первый взгляд всё прошло успешно. добавлено ") + QString::number(count) +
            Utf8("иконок. Ещё раз подумайте, прежде чем заливать!!!");
 }
 
+// Russian: the system's text byte for byte; English: the same template translated, numbers
+// filled in the same way.
 QString MemoTextFor(int profile) {
-    return QString::fromStdString(InstructionText(DerivedFirmware(profile)))
-        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString text = English()
+                             ? Translated(InstructionMessage(DerivedFirmware(profile)))
+                             : QString::fromStdString(InstructionText(DerivedFirmware(profile)));
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 // A radio button takes clicks on its mark and caption only, not on the rest of its cell.
@@ -245,6 +298,7 @@ class MainWindowTest : public QObject {
         Form1 = new TForm1;
         Form1->FormCreate(Form1);
         Form1->show();
+        WrongLanguage.clear();
     }
 
     void cleanup() {
@@ -260,6 +314,110 @@ class MainWindowTest : public QObject {
         CurrentStruct = TOffsetsStruct{};
         QDir::setCurrent(oldCurrent_);
         dir_.reset();
+        const QStringList wrong = std::exchange(WrongLanguage, {});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    // Every caption, title, tooltip, accessible name, menu entry and the instruction text of
+    // each version, in the window's language.
+    void everyTextInTheLanguage_data() {
+        QTest::addColumn<int>("profile");
+        QTest::newRow("no version") << -1;
+        for (int i = 0; i < KnownFirmwareCount; ++i)
+            QTest::newRow(QByteArray::number(i).constData()) << i;
+    }
+
+    void everyTextInTheLanguage() {
+        QFETCH(int, profile);
+        if (profile >= 0)
+            ClickEntry(Form1->rgFirmware, profile);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), profile);
+        Form1->GroupBox1->show();  // its captions too, though the window hides it
+        const QStringList texts = testing::VisibleTexts(Form1);
+        QVERIFY(texts.size() > 30);
+        const QStringList wrong =
+            testing::InOtherLanguage(texts, CurrentLanguage(), {Form1->edtBinFileName->text()});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        // The captions are the language's own, not the other's left untranslated.
+        QCOMPARE(Form1->btnGoNew->text(), L("Патчить! (метод харанения в верхней памяти)",
+                                            "Patch! (keeping in upper memory)"));
+        QCOMPARE(Form1->rgFirmware->title(),
+                 L("Выберите вашу прошивку:", "Choose your firmware:"));
+    }
+
+    // No caption is cut: a single-line caption within its control, in both languages; in
+    // English also the two patch buttons' wrapped lines within theirs and the warning label's
+    // lines within its height (the system's Russian ones are as tall as the system made them,
+    // whatever the font here); an auto-sized label reaches no box beside it. The instruction
+    // text scrolls.
+    void captionsFit() {
+        const bool wrappedToo = English();
+        Form1->GroupBox1->show();  // its captions too
+        QApplication::processEvents();
+        QStringList cut;
+        const auto wrapped = [](const QFontMetrics& metrics, const QRect& area, const QString& text,
+                                int flags) {
+            const QRect needed = metrics.boundingRect(area, flags | Qt::TextWordWrap, text);
+            return needed.height() <= area.height() && needed.width() <= area.width();
+        };
+        for (QLabel* label : Form1->findChildren<QLabel*>()) {
+            const QRect area = label->contentsRect();
+            const QFontMetrics metrics = label->fontMetrics();
+            const bool fits =
+                label->wordWrap()
+                    ? !wrappedToo || wrapped(metrics, area, label->text(), int(label->alignment()))
+                    : metrics.horizontalAdvance(label->text()) <= area.width();
+            bool clear = true;
+            for (QLineEdit* edit : label->parentWidget()->findChildren<QLineEdit*>(
+                     QString(), Qt::FindDirectChildrenOnly))
+                clear &= !label->geometry().intersects(edit->geometry());
+            if (!fits || !clear)
+                cut << label->objectName() + QStringLiteral(": ") + label->text();
+        }
+        for (QPushButton* button : Form1->findChildren<QPushButton*>()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect area =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const bool wraps = button == Form1->btnGo || button == Form1->btnGoNew;
+            const bool fits =
+                wraps ? !wrappedToo ||
+                            wrapped(button->fontMetrics(), area, button->text(), Qt::AlignCenter)
+                      : button->fontMetrics().horizontalAdvance(button->text()) <= area.width();
+            if (!fits)
+                cut << button->objectName() + QStringLiteral(": ") + button->text();
+        }
+        for (int i = 0; i < Form1->rgFirmware->Count(); ++i) {
+            QRadioButton* entry = Form1->rgFirmware->Button(i);
+            if (entry->sizeHint().width() > entry->width())
+                cut << entry->text();
+        }
+        for (QGroupBox* group : {static_cast<QGroupBox*>(Form1->rgFirmware), Form1->GroupBox1}) {
+            if (group->fontMetrics().horizontalAdvance(group->title()) > group->width() - 16)
+                cut << group->objectName() + QStringLiteral(": ") + group->title();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // Qt's own box buttons in the language (Qt's Russian translation loaded in Russian).
+    void standardButtonsInTheLanguage() {
+        SetPath(WriteFixture(2));
+        ClickEntry(Form1->rgFirmware, 0);
+        QStringList buttons;
+        ModalDriver driver({[&buttons](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text().remove(QLatin1Char('&'));
+            box->button(QMessageBox::Abort)->click();
+        }});
+        QTest::mouseClick(Form1->btnGo, Qt::LeftButton);
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        buttons.sort();
+        const QStringList expected = English()
+                                         ? QStringList{QStringLiteral("Abort"), QStringLiteral("Ignore")}
+                                         : QStringList{Utf8("Прервать"), Utf8("Пропустить")};
+        QCOMPARE(buttons, expected);
     }
 
     void startState() {
@@ -441,8 +599,9 @@ class MainWindowTest : public QObject {
         QVERIFY(CurrentStruct == DerivedFirmware(profile));
         QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(profile));
         QCOMPARE(Form1->Memo1->blockCount(), 17);
-        QVERIFY(Form1->Memo1->toPlainText().contains(Utf8("освобождается ") + freeBytes +
-                                                     Utf8(" байт")));
+        QVERIFY(Form1->Memo1->toPlainText().contains(
+            English() ? QStringLiteral(" frees ") + freeBytes + QStringLiteral(" bytes")
+                      : Utf8("освобождается ") + freeBytes + Utf8(" байт")));
     }
 
     // Identifying the same file again, or clicking the selected entry, rebuilds nothing;
@@ -618,10 +777,10 @@ class MainWindowTest : public QObject {
             QCOMPARE(driver.Unexpected(), 0);
         }
         QCOMPARE(error.icon, QMessageBox::Critical);
-        QVERIFY2(error.text.startsWith(Utf8("Языки файла \"")),
+        QVERIFY2(error.text.startsWith(L("Языки файла \"", "The languages of file \"")),
                  qPrintable(error.text));
-        QVERIFY(
-            error.text.contains(Utf8("та, что пишет патч удаления языков для X10XEWK2")));
+        QVERIFY(error.text.contains(L("та, что пишет патч удаления языков для X10XEWK2",
+                                      "is the one the language patch writes for X10XEWK2")));
         QVERIFY(testing::ReadWholeFile(path) == before);
 
         SeenBox warning, result;
@@ -712,7 +871,7 @@ class MainWindowTest : public QObject {
             if (round == 1 && button == "btnGo") {
                 // Its languages are already removed: refused with the error box, nothing asked.
                 QCOMPARE(box.icon, QMessageBox::Critical);
-                QVERIFY(box.text.startsWith(Utf8("Языки файла \"")));
+                QVERIFY(box.text.startsWith(L("Языки файла \"", "The languages of file \"")));
             } else {
                 QCOMPARE(driver.Handled(), std::size_t{1});
                 QCOMPARE(box.text, done);
@@ -861,10 +1020,16 @@ class MainWindowTest : public QObject {
     void dropRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("two files") << "two" << Utf8("Перетащите только один файл прошивки.");
-        QTest::newRow("a folder") << "folder" << Utf8("Это папка. Перетащите сам файл прошивки.");
+        QTest::newRow("two files")
+            << "two" << L("Перетащите только один файл прошивки.", "Drop only one firmware file.");
+        QTest::newRow("a folder")
+            << "folder"
+            << L("Это папка. Перетащите сам файл прошивки.",
+                 "This is a folder. Drop the firmware file itself.");
         QTest::newRow("a web address")
-            << "web" << Utf8("Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
+            << "web"
+            << L("Перетащите файл прошивки с этого компьютера, а не адрес в сети.",
+                 "Drop a firmware file from this computer, not an address on the network.");
     }
 
     // Several files, a folder or an address that is no local file: a short message, and the
@@ -1013,7 +1178,7 @@ class MainWindowTest : public QObject {
     void picturesButton() {
         auto* button = Form1->findChild<QPushButton*>(QStringLiteral("btnPictures"));
         QVERIFY(button != nullptr);
-        QCOMPARE(button->text(), Utf8("Картинки абонентов…"));
+        QCOMPARE(button->text(), L("Картинки абонентов…", "Caller pictures…"));
         QVERIFY(button->isVisible());
         QVERIFY(!button->isDefault() && !button->autoDefault());
         QVERIFY(!button->toolTip().isEmpty());
@@ -1064,7 +1229,7 @@ class MainWindowTest : public QObject {
             QCOMPARE(Form1->rgFirmware->Button(i)->accessibleName(),
                      Form1->rgFirmware->Button(i)->text());
         QCOMPARE(Form1->Label5->text(), QStringLiteral("X"));
-        QCOMPARE(Form1->btnOpen->text(), Utf8("Открыть"));
+        QCOMPARE(Form1->btnOpen->text(), L("Открыть", "Open"));
     }
 
     void contextMenu() {
@@ -1074,8 +1239,10 @@ class MainWindowTest : public QObject {
             if (!action->isSeparator())
                 entries << action->text();
         }
-        QCOMPARE(entries, QStringList({Utf8("Картинки абонентов…"), Utf8("Вернуть исходный файл…"),
-                                       Utf8("О программе"), Utf8("Язык / Language")}));
+        QCOMPARE(entries,
+                 QStringList({L("Картинки абонентов…", "Caller pictures…"),
+                              L("Вернуть исходный файл…", "Restore the original file…"),
+                              L("О программе", "About"), Utf8("Язык / Language")}));
     }
 
     void restoreOriginal_data() {
@@ -1145,7 +1312,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(driver.Handled(), std::size_t{2});
         QCOMPARE(driver.Unexpected(), 0);
         QCOMPARE(result.icon, QMessageBox::NoIcon);
-        QVERIFY2(result.text.contains(Utf8("не изменён")), qPrintable(result.text));
+        QVERIFY2(result.text.contains(L("не изменён", "was not changed")), qPrintable(result.text));
         QVERIFY(testing::ReadWholeFile(path) == original);
         QVERIFY(!fs::exists(path.string() + ".orig"));
     }
@@ -1183,7 +1350,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!QApplication::applicationVersion().isEmpty());
         for (const QString& part :
              {QStringLiteral("Kalvoro"), QApplication::applicationVersion(),
-              QStringLiteral("GPL-3.0-or-later"), Utf8("ИМЯ.orig"), QStringLiteral("kalvoro-cli")})
+              QStringLiteral("GPL-3.0-or-later"), L("ИМЯ.orig", "NAME.orig"), QStringLiteral("kalvoro-cli")})
             QVERIFY2(box.text.contains(part), qPrintable(part));
     }
 
@@ -1203,12 +1370,15 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
         QCOMPARE(driver.Handled(), std::size_t{1});
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.startsWith(Utf8("Не удаётся сохранить исходный \"")),
+        QVERIFY2(box.text.startsWith(L("Не удаётся сохранить исходный \"",
+                                       "Cannot keep the original of \"")),
                  qPrintable(box.text));
         QVERIFY2(box.text.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))),
                  qPrintable(box.text));
-        QVERIFY2(box.text.contains(Utf8("Копию исходного файла сделать нельзя, поэтому файл не "
-                                        "изменён.")),
+        QVERIFY2(box.text.contains(L("Копию исходного файла сделать нельзя, поэтому файл не "
+                                     "изменён.",
+                                     "The original cannot be copied, so the file was not "
+                                     "changed.")),
                  qPrintable(box.text));
         QVERIFY(testing::ReadWholeFile(path) == before);
 #endif
@@ -1400,7 +1570,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication app(argc, argv);
     // As the window starts: its translation and Qt's own Russian one installed.
-    ApplyLanguage(TLanguage::Russian);
+    testing::ApplyTestLanguage();
+    SetTexts();
     int failed = 0;
     {
         ErrorBoxTest test;

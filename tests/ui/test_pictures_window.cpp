@@ -41,6 +41,7 @@
 #include "pictures/Pictures.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/LanguageChecks.h"
 #include "tests/ui/PicturesTestSupport.h"
 #include "texts/Messages.h"
 #include "ui/Language.h"
@@ -72,6 +73,25 @@ bool Drop(QWidget* target, const std::vector<fs::path>& files) {
     return drop.isAccepted();
 }
 
+// A text the test compares, in the window's language: its Russian source or its English.
+QString L(const char* russian, const char* english) {
+    return QString::fromUtf8(kalvoro::testing::English() ? english : russian);
+}
+
+// What the boxes and dialogs of a test showed that was not in the window's language; file
+// names and the test's folder are the user's.
+QStringList WrongLanguage;
+QStringList NamesShown;
+
+void CheckLanguage(QWidget* modal) {
+    using namespace kalvoro::testing;
+    const TLanguage language = kalvoro::CurrentLanguage();
+    for (const QString& text : InOtherLanguage(VisibleTexts(modal), language, NamesShown))
+        WrongLanguage << QStringLiteral("%1: %2").arg(modal->metaObject()->className(), text);
+    for (const QString& text : QtDialogInOtherLanguage(modal, language))
+        WrongLanguage << QStringLiteral("%1 (Qt's): %2").arg(modal->metaObject()->className(), text);
+}
+
 // Acts on each modal widget as it comes up; one beyond the script is closed and counted.
 class ModalDriver : public QObject {
   public:
@@ -84,6 +104,7 @@ class ModalDriver : public QObject {
                 return;
             current_ = modal;
             seen_ << QString::fromLatin1(modal->metaObject()->className());
+            CheckLanguage(modal);
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (box != nullptr && handled_ < actions_.size()) {
                 actions_[handled_++](box);
@@ -148,6 +169,8 @@ class PicturesWindowTest : public QObject {
         dir_ = std::make_unique<testing::TempDir>();
         window_ = std::make_unique<TPicturesWindow>();
         window_->show();
+        WrongLanguage.clear();
+        NamesShown = {Q(dir_->Path()), QDir::toNativeSeparators(Q(dir_->Path()))};
     }
 
     void cleanup() {
@@ -156,6 +179,8 @@ class PicturesWindowTest : public QObject {
         window_.reset();  // drops unsaved changes without asking
         QDir::setCurrent(oldCurrent_);
         dir_.reset();
+        const QStringList wrong = std::exchange(WrongLanguage, {});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     void dropSaveMatchesCli_data() {
@@ -166,11 +191,12 @@ class PicturesWindowTest : public QObject {
         QTest::addColumn<int>("dither");
         QTest::addColumn<QString>("cliDither");
         QTest::addColumn<bool>("ditherAfterDrop");  // chosen once the previews are made
-        const QString signature = QString::fromUtf8("определена по сигнатуре");
+        const QString signature = L("определена по сигнатуре", "identified by its signature");
         QTest::newRow("upper X600XEDC2") << 2 << int(TPatchMethod::UpperMemory) << 81 << signature
                                          << int(TDither::FloydSteinberg) << "fs" << false;
         QTest::newRow("languages X10XEWK2") << 0 << int(TPatchMethod::Languages) << 72
-                                            << QString::fromUtf8("распознана по таблице иконок")
+                                            << L("распознана по таблице иконок",
+                                                 "recognised by its icon table")
                                             << int(TDither::FloydSteinberg) << "fs" << false;
         QTest::newRow("ordered, chosen after the drop")
             << 1 << int(TPatchMethod::UpperMemory) << 81 << signature << int(TDither::Ordered)
@@ -270,6 +296,46 @@ class PicturesWindowTest : public QObject {
             QCOMPARE(FileSlot(file, 1, 7), shown);
     }
 
+    // The close box's buttons are Qt's own, in the window's language.
+    void closeBoxInTheLanguage() {
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 1, TPatchMethod::UpperMemory);
+        Open(file);
+        QVERIFY(Drop(window_->Slot(7), WritePhotos(dir_->Path(), 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges(), kWait);
+        QStringList buttons;
+        ModalDriver driver({[&buttons](QMessageBox* box) {
+            for (auto b : {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel})
+                buttons << box->button(b)->text().remove(QLatin1Char('&'));
+            box->button(QMessageBox::Cancel)->click();
+        }});
+        window_->close();
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        const QStringList expected =
+            kalvoro::testing::English()
+                ? QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}
+                : QStringList{QString::fromUtf8("Сохранить"), QString::fromUtf8("Отклонить"),
+                              QString::fromUtf8("Отмена")};
+        QCOMPARE(buttons, expected);
+    }
+
+    // Every caption, tooltip, accessible name and combo entry of the window with a file open
+    // and a photo put in, in the window's language (the file's and photo's names aside).
+    void everyTextInTheLanguage() {
+        const QStringList empty = testing::VisibleTexts(window_.get());
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages);
+        Open(file);
+        QVERIFY(Drop(window_->Slot(5), WritePhotos(dir_->Path(), 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges(), kWait);
+        window_->Slot(5)->setFocus();
+        const QStringList texts = empty + testing::VisibleTexts(window_.get()) +
+                                  QStringList{window_->StatusText(), window_->VersionText()};
+        QVERIFY(texts.size() > 3 * IconTableEntries);
+        const QStringList wrong = testing::InOtherLanguage(
+            texts, CurrentLanguage(),
+            NamesShown + QStringList{QStringLiteral("f.bin"), QStringLiteral("photo0.png")});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
     void saveOverAnOutsideChange_data() {
         QTest::addColumn<QString>("outside");
         QTest::addColumn<bool>("reload");
@@ -322,9 +388,11 @@ class PicturesWindowTest : public QObject {
         }
         QCOMPARE(box.icon, QMessageBox::Question);
         QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
-        QVERIFY2(box.text.contains("was changed by another program since it was read; nothing "
-                                   "was written"),
+        QVERIFY2(box.text.contains(L("изменён другой программой после чтения; ничего не записано",
+                                     "was changed by another program since it was read; nothing "
+                                     "was written")),
                  qPrintable(box.text));
+        QVERIFY2(box.text.contains(L("Перечитать файл", "Read the file again")), qPrintable(box.text));
         QVERIFY(testing::ReadWholeFile(file) == changed);
         QVERIFY(window_->HasChanges());
         QCOMPARE(Rgb(window_->Shown(1)), mine1);
@@ -478,6 +546,36 @@ class PicturesWindowTest : public QObject {
         }
     }
 
+    // Photos that cannot be read: the codec's refusals, in the window's language (the system's
+    // and the libraries' own words aside), and nothing changed.
+    void unreadablePhotosSayWhy() {
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory));
+        const fs::path unknown = *dir_ / "note.png";
+        testing::WriteWholeFile(unknown, std::vector<uint8_t>{'n', 'o', 't', 'e', '\n'});
+        const fs::path folder = *dir_ / "folder.png";
+        fs::create_directory(folder);
+        SeenBox box;
+        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        window_->PutPhotos(1, QPaths({unknown, folder}));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.Handled() == 1, kWait);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        const QStringList lines = box.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(L("Не удаётся прочитать картинку \"", "Cannot read image \"")) &&
+                     lines[0].contains(L("формат неизвестен; Kalvoro читает PNG, JPEG",
+                                         "the format is unknown; Kalvoro reads PNG, JPEG")),
+                 qPrintable(lines[0]));
+#ifdef _WIN32
+        QVERIFY2(lines[1].contains(L("это не обычный файл", "it is not a regular file")),
+                 qPrintable(lines[1]));
+#else
+        QVERIFY2(lines[1].contains(L("это папка, а не файл", "it is a folder, not a file")),
+                 qPrintable(lines[1]));
+#endif
+        QCOMPARE(lines[2], L("Ничего не изменено.", "Nothing was changed."));
+        QVERIFY(!window_->HasChanges());
+    }
+
     // A slot that holds no picture takes no drop; photos that would run into one, or past slot
     // 81, change nothing.
     void refusedDrops() {
@@ -557,8 +655,8 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!window_->Save());
         QCOMPARE(driver.Handled(), std::size_t{1});
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.text,
-                 QStringLiteral("The icon table is not the one the pictures were prepared for."));
+        QCOMPARE(box.text, L("Таблица иконок не та, для которой готовились картинки.",
+                             "The icon table is not the one the pictures were prepared for."));
         QVERIFY(testing::ReadWholeFile(file) == replaced);
         QVERIFY(window_->HasChanges());
     }
@@ -570,7 +668,7 @@ class PicturesWindowTest : public QObject {
         window_->PutPhotos(10, QPaths(WritePhotos(dir_->Path(), 30)));
         QVERIFY(window_->Busy());
         QVERIFY(window_->findChild<QProgressBar*>()->isVisibleTo(window_.get()));
-        QCOMPARE(window_->StatusText(), QString::fromUtf8("Загрузка фото: 0 из 30…"));
+        QCOMPARE(window_->StatusText(), L("Загрузка фото: 0 из 30…", "Loading photos: 0 of 30…"));
         QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
         QCOMPARE(ChangedSlots(*window_), 30);
         QVERIFY(window_->Slot(39)->Changed() && !window_->Slot(40)->Changed());
@@ -609,7 +707,7 @@ class PicturesWindowTest : public QObject {
         form.edtBinFileName->setText(typed);
         QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
         QVERIFY(!form.actions().isEmpty());
-        QCOMPARE(form.actions().front()->text(), QString::fromUtf8("Картинки абонентов…"));
+        QCOMPARE(form.actions().front()->text(), L("Картинки абонентов…", "Caller pictures…"));
         QCOMPARE(form.findChildren<QWidget*>().size(), widgetsBefore);
 
         form.activateWindow();
@@ -649,7 +747,7 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(PictureSlotsShown(*empty), 0);
         bool openButton = false;
         for (QPushButton* b : empty->findChildren<QPushButton*>())
-            openButton |= b->text() == QString::fromUtf8("Открыть…") && b->isEnabled();
+            openButton |= b->text() == L("Открыть…", "Open…") && b->isEnabled();
         QVERIFY(openButton);
         withFile->close();
         empty->close();
@@ -682,13 +780,18 @@ class PicturesWindowTest : public QObject {
         QTest::addColumn<int>("slot");
         QTest::addColumn<int>("room");
         QTest::addColumn<QString>("why");
-        const auto room = [](const char* text) {
-            return QString::fromUtf8("нет места: при удалении языков ") + QString::fromUtf8(text);
+        const auto room = [](const char* russian, const char* english) {
+            return L("нет места: при удалении языков ", "no room: removing the languages leaves room for ") +
+                   L(russian, english);
         };
-        QTest::newRow("60x60, slot 73") << 60 << 60 << 73 << 72 << room("60×60 помещается 72 картинки");
-        QTest::newRow("60x60, slot 81") << 60 << 60 << 81 << 72 << room("60×60 помещается 72 картинки");
-        QTest::newRow("84x60") << 84 << 60 << 52 << 51 << room("84×60 помещается 51 картинка");
-        QTest::newRow("80x80") << 80 << 80 << 41 << 40 << room("80×80 помещается 40 картинок");
+        QTest::newRow("60x60, slot 73") << 60 << 60 << 73 << 72
+                                        << room("60×60 помещается 72 картинки", "72 pictures at 60×60");
+        QTest::newRow("60x60, slot 81") << 60 << 60 << 81 << 72
+                                        << room("60×60 помещается 72 картинки", "72 pictures at 60×60");
+        QTest::newRow("84x60") << 84 << 60 << 52 << 51
+                               << room("84×60 помещается 51 картинка", "51 pictures at 84×60");
+        QTest::newRow("80x80") << 80 << 80 << 41 << 40
+                               << room("80×80 помещается 40 картинок", "40 pictures at 80×80");
     }
 
     // A slot the language patch had no room for says so, in the side panel, its tooltip and its
@@ -761,32 +864,36 @@ class PicturesWindowTest : public QObject {
         QVERIFY(checked > IconTableEntries + 20);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
         QCOMPARE(window_->Slot(5)->accessibleName(),
-                 QString::fromUtf8("Ячейка 05, 60×60, фото photo0.png"));
+                 L("Ячейка 05, 60×60, фото photo0.png", "Slot 05, 60×60, photo photo0.png"));
         QCOMPARE(window_->Slot(4)->accessibleName(),
-                 QString::fromUtf8("Ячейка 04, 60×60, как в файле"));
+                 L("Ячейка 04, 60×60, как в файле", "Slot 04, 60×60, as in the file"));
     }
 
     // The fit, the dithering and the crop sliders explain themselves; each choice in a line.
     void tooltipsOnFitDitherAndCrop() {
-        const auto combo = [this](const char* name) {
+        const auto combo = [this](const QString& name) {
             for (QComboBox* box : window_->findChildren<QComboBox*>()) {
-                if (box->accessibleName() == QString::fromUtf8(name))
+                if (box->accessibleName() == name)
                     return box;
             }
             return static_cast<QComboBox*>(nullptr);
         };
         const struct {
-            const char* box;
-            std::vector<const char*> words;  // one a choice, in its tip
-        } cases[] = {{"Подгонка фото", {"обрезается", "целиком", "пропорции"}},
-                     {"Сглаживание цветов (16 бит)", {"соседние", "узор 8×8", "ближайшему"}}};
+            QString box;
+            std::vector<QString> words;  // one a choice, in its tip
+        } cases[] = {{L("Подгонка фото", "Photo fit"),
+                      {L("обрезается", "cut off"), L("целиком", "whole photo"),
+                       L("пропорции", "proportions")}},
+                     {L("Сглаживание цветов (16 бит)", "Colour dithering (16 bit)"),
+                      {L("соседние", "neighbours"), L("узор 8×8", "8×8 pattern"),
+                       L("ближайшему", "nearest")}}};
         for (const auto& c : cases) {
             QComboBox* box = combo(c.box);
-            QVERIFY2(box != nullptr, c.box);
+            QVERIFY2(box != nullptr, qPrintable(c.box));
             QCOMPARE(box->count(), int(c.words.size()));
             for (int i = 0; i < box->count(); ++i) {
                 const QString tip = box->itemData(i, Qt::ToolTipRole).toString();
-                QVERIFY2(tip.contains(QString::fromUtf8(c.words[std::size_t(i)])), qPrintable(tip));
+                QVERIFY2(tip.contains(c.words[std::size_t(i)]), qPrintable(tip));
                 QVERIFY(!tip.contains('\n'));
                 QVERIFY2(box->toolTip().contains(tip), qPrintable(box->toolTip()));
             }
@@ -858,7 +965,7 @@ class PicturesWindowTest : public QObject {
         timer.start(5);
         window_->ChoosePhotos();
         QVERIFY(!filters.isEmpty());
-        QCOMPARE(filters.back(), QString::fromUtf8("Все файлы (*)"));
+        QCOMPARE(filters.back(), L("Все файлы (*)", "All files (*)"));
         const QString images = filters.front();
         const QStringList patterns = images.section(QLatin1Char('('), 1).chopped(1).split(' ');
         const std::vector<TImageFormat> formats = ReadableImageFormats();
@@ -905,7 +1012,7 @@ class PicturesWindowTest : public QObject {
                  qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
         QPushButton* save = nullptr;
         for (QPushButton* b : window.findChildren<QPushButton*>())
-            save = b->text() == QString::fromUtf8("Сохранить") ? b : save;
+            save = b->text() == L("Сохранить", "Save") ? b : save;
         QVERIFY(save != nullptr && save->isVisible());
         QVERIFY(window.rect().contains(QRect(save->mapTo(&window, QPoint()), save->size())));
         QStringList cut;
@@ -942,7 +1049,7 @@ class PicturesWindowTest : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    kalvoro::ApplyLanguage(kalvoro::TLanguage::Russian);
+    kalvoro::testing::ApplyTestLanguage();
     PicturesWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

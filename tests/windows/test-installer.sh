@@ -56,12 +56,19 @@ check "kalvoro-cli.exe --version from the install folder prints $version ($print
 check "the installed files are the packaged ones" cmp -s "$dir/kalvoro-cli.exe" \
   "$(dirname "$setup")/kalvoro-$version-windows-x86_64/kalvoro-cli.exe"
 
+# The language the window remembers once a person chose one; the uninstaller takes it too.
+settings=$(unix "$local_appdata\\kalvoro")
+mkdir -p "$settings"
+printf 'en\n' > "$settings/language"
+check "the installed files hold no portable marker" test ! -e "$dir/kalvoro.portable"
+
 echo "test-installer: uninstall.exe /S"
 "$WINE64" "$dir/uninstall.exe" /S
 # The uninstaller copies itself away and runs from there; wait for every wine process.
 wineserver -w
 check "the install folder is gone" test ! -e "$dir"
 check "the Start-menu entry is gone" test ! -e "$menu/Kalvoro.lnk"
+check "the language setting and its folder are gone" test ! -e "$settings"
 check "the list of programs has no Kalvoro" bash -c "! '$WINE64' reg query '$key' >/dev/null 2>&1"
 if [ "$failures" -ne 0 ]; then
   echo "test-installer: $failures check(s) failed" >&2
