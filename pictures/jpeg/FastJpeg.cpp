@@ -29,6 +29,7 @@
 #include <jerror.h>
 
 #include "pictures/Averager.h"
+#include "pictures/DecodeBudget.h"
 #include "pictures/Geometry.h"
 #include "pictures/ImageCodec.h"
 #include "pictures/qt/JpegMarkers.h"
@@ -77,35 +78,11 @@ class TMapped {
 // ---- The decode budget, as the Qt codec's: its own (one command line import runs this one
 //      and then the Qt codec; the window's pool threads may run both at once) ----
 
-class TBudget {
-  public:
-    void Take(std::size_t bytes) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return used_ + bytes <= kMaxDecodeBytes; });
-        used_ += bytes;
-    }
-    void Give(std::size_t bytes) {
-        {
-            std::lock_guard lock(mutex_);
-            used_ -= bytes;
-        }
-        changed_.notify_all();
-    }
+TDecodeBudget gBudget;
 
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t used_ = 0;
-};
-
-TBudget gBudget;
-
-struct TTaken {
-    explicit TTaken(std::size_t bytes) : Bytes(bytes) { gBudget.Take(bytes); }
-    ~TTaken() { gBudget.Give(Bytes); }
-    TTaken(const TTaken&) = delete;
-    TTaken& operator=(const TTaken&) = delete;
-    std::size_t Bytes;
+// A share of the decode budget, given back when it goes.
+struct TTaken : TBudgetShare {
+    explicit TTaken(std::size_t bytes) : TBudgetShare(gBudget, bytes) {}
 };
 
 // ---- EXIF orientation, read as Qt's JPEG reader reads it from the APP1 blocks run together;
@@ -355,14 +332,6 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     return Transformed(Placed(averager.Result(), place, tw, th), turn);
 }
 
-unsigned Cores() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return unsigned(std::max(1, CPU_COUNT(&set)));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void LoadFast(std::span<const TPictureRequest> requests, TFit fit,
               std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the codec module asks of the system: opening an image file, the cores it may use, and
-// libheif's calls. One file a platform (CodecPosix.cpp, CodecWindows.cpp), chosen by the build.
+// What the codec module asks of the system: opening an image file and libheif's calls. One file
+// a platform (CodecPosix.cpp, CodecWindows.cpp), chosen by the build.
 
 #include <QFile>
 #include <memory>
@@ -29,9 +29,6 @@ TMessage Why(const char* text, Args&&... args) {
 
 // A regular file only, whatever bytes its name holds; refused otherwise.
 std::unique_ptr<QFile> OpenImage(const std::string& path);
-
-// The cores this process may run on.
-unsigned Cores();
 
 #ifdef KALVORO_WITH_HEIF
 struct THeifCalls;

@@ -43,15 +43,6 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
     return file;
 }
 
-unsigned Cores() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return unsigned(std::max(1, CPU_COUNT(&set)));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 #ifdef KALVORO_WITH_HEIF
 
 #if defined(KALVORO_HEIF_MODULE_NAME)

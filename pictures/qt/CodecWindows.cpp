@@ -24,10 +24,6 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
     return file;
 }
 
-unsigned Cores() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 #ifdef KALVORO_WITH_HEIF
 
 // Windows builds link libheif in.

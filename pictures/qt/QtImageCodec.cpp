@@ -30,6 +30,7 @@
 
 #include "file/ShownName.h"
 #include "pictures/Colour.h"
+#include "pictures/DecodeBudget.h"
 #include "pictures/Geometry.h"
 #include "pictures/qt/RowDecode.h"
 #include "qtimage/QtPicture.h"
@@ -114,28 +115,7 @@ bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> byte
 
 // ---- The decode budget, shared by the images decoded at the same time ----
 
-class TBudget {
-  public:
-    void Take(std::size_t bytes) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return used_ + bytes <= kMaxDecodeBytes; });
-        used_ += bytes;
-    }
-    void Give(std::size_t bytes) {
-        {
-            std::lock_guard lock(mutex_);
-            used_ -= bytes;
-        }
-        changed_.notify_all();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t used_ = 0;
-};
-
-TBudget gBudget;
+TDecodeBudget gBudget;
 
 // ---- Area averaging of a decoded image ----
 
@@ -205,12 +185,9 @@ TPicture Fitted(const QImage& image, double x, double y, double w, double h,
 }
 
 // A share of the decode budget, given back when it goes.
-struct TTaken {
-    explicit TTaken(std::size_t bytes) : Bytes(bytes) { gBudget.Take(bytes); }
-    ~TTaken() { gBudget.Give(Bytes); }
-    TTaken(const TTaken&) = delete;
-    TTaken& operator=(const TTaken&) = delete;
-    std::size_t Bytes;
+// A share of the decode budget, given back when it goes.
+struct TTaken : TBudgetShare {
+    explicit TTaken(std::size_t bytes) : TBudgetShare(gBudget, bytes) {}
 };
 
 [[noreturn]] void RefuseSize(const std::string& path, int width, int height, std::size_t need) {
