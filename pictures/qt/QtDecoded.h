@@ -1,0 +1,23 @@
+#pragma once
+// What a Qt reader decoded: whether the file held all its header promised (Qt shows what
+// arrived and says nothing), and the average of a part of the image in linear light.
+
+#include <QFile>
+#include <QImage>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kalvoro {
+
+// False when the file ends before its own header says it does: a GIF whose blocks or pixels
+// stop short, a BMP shorter than its pixel rows or its compressed data.
+bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> bytes);
+
+// Averages the source rectangle (inside the image) in linear light into width x height pixels
+// of 3 floats.
+std::vector<float> AreaAverage(const QImage& image, double x, double y, double w, double h,
+                               int width, int height);
+
+}  // namespace kalvoro
