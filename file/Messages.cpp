@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "file/Errors.h"
-#include "file/ShownName.h"
 
 namespace kalvoro {
 

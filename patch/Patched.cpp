@@ -1,7 +1,6 @@
 #include "patch/Patched.h"
 
 #include "file/Errors.h"
-#include "file/ShownName.h"
 #include "file/Stream.h"
 #include "firmware/Identify.h"
 #include "patch/Edits.h"

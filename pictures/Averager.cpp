@@ -19,7 +19,7 @@ TLinearLight SrgbLight() {
 TAreaAverager::TAreaAverager(double x, double y, double w, double h, int width, int height,
                              TLinearLight light)
     : across_{x, w / width, width}, down_{y, h / height, height}, width_(width),
-      height_(height), light_(std::move(light)),
+      light_(std::move(light)),
       firstColumn_(std::max(0, across_.Sources(0).first)),
       endColumn_(across_.Sources(width - 1).second + 1),
       firstRow_(std::max(0, down_.Sources(0).first)),

@@ -52,7 +52,7 @@ class TAreaAverager {
     void Flush();
 
     TAxis across_, down_;
-    int width_, height_;
+    int width_;
     TLinearLight light_;
     int firstColumn_, endColumn_, firstRow_, endRow_;
     // For each source column from firstColumn_: its first target and its weights' place.

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "file/Errors.h"
-#include "file/ShownName.h"
 #include "file/Stream.h"
 #include "texts/Messages.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "file/ShownName.h"
 
 namespace kalvoro::msg {
 

@@ -10,25 +10,11 @@
 #include <stdexcept>
 
 #include "tests/cli/HeifWriter.h"
+#include "tests/cli/TestImages.h"
 
 namespace kalvoro::testing {
 
 namespace {
-
-QImage Solid(int w, int h, QRgb colour, QImage::Format format = QImage::Format_RGB32) {
-    QImage image(w, h, format);
-    image.fill(colour);
-    return image;
-}
-
-// Something in every pixel, so that a cut-off file misses real data.
-QImage Busy(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 7 + y * 3) & 255, (x * x + y) & 255, (y * 11) & 255));
-    return image;
-}
 
 THeifSource Source(const QImage& image) {
     THeifSource source;

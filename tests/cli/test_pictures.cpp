@@ -31,6 +31,7 @@
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "tests/cli/CliRun.h"
+#include "tests/cli/TestImages.h"
 #include "tests/support/Checks.h"
 #if defined(KALVORO_WITH_HEIF) && !defined(KALVORO_HEIF_SAMPLES)
 #include "tests/cli/HeifSamples.h"
@@ -45,9 +46,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BuildFixtureImage;
+using testing::Busy;
 using testing::Contains;
 using testing::ReadWholeFile;
 using testing::RunCli;
+using testing::Solid;
 using TCliRun = testing::TExit;
 using testing::TempDir;
 using testing::Utf8;
@@ -484,21 +487,6 @@ void SaveQImage(const QImage& image, const std::string& path, const char* format
     QImageWriter writer(QString::fromStdString(path), format);
     writer.setQuality(format == std::string("jpeg") ? 95 : 100);
     ASSERT_TRUE(writer.write(image)) << path << ": " << writer.errorString().toStdString();
-}
-
-QImage Solid(int w, int h, QRgb colour, QImage::Format format = QImage::Format_RGB32) {
-    QImage image(w, h, format);
-    image.fill(colour);
-    return image;
-}
-
-// A picture with something in every pixel, so that a cut-off file misses real data.
-QImage Busy(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 7 + y * 3) & 255, (x * x + y) & 255, (y * 11) & 255));
-    return image;
 }
 
 // The first part of a file, as a download or copy that stopped leaves it.

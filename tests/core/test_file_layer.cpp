@@ -18,6 +18,7 @@
 #include "file/Errors.h"
 #include "file/Stream.h"
 #include "firmware/Identify.h"
+#include "tests/core/OpenError.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -25,6 +26,7 @@
 namespace fs = std::filesystem;
 using namespace kalvoro;
 using kalvoro::testing::FolderEntries;
+using kalvoro::testing::OpenErrorOf;
 using kalvoro::testing::InChild;
 using kalvoro::testing::kPosixChildren;
 using kalvoro::testing::kPosixOnlyChild;
@@ -48,15 +50,6 @@ const std::string kFolder = "Is a directory";
 const std::string kHeld =
     "The process cannot access the file because it is being used by another process";
 #endif
-
-std::string OpenErrorOf(const std::string& path, TOpenMode mode = TOpenMode::ReadOnly) {
-    try {
-        TFileStream f(path, mode);
-    } catch (const EFOpenError& e) {
-        return e.what();
-    }
-    return "(opened)";
-}
 
 }  // namespace
 

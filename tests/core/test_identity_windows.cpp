@@ -31,12 +31,14 @@
 #include "file/Errors.h"
 #include "file/Path.h"
 #include "file/Stream.h"
+#include "tests/core/OpenError.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace kalvoro;
 using kalvoro::testing::FolderEntries;
+using kalvoro::testing::OpenErrorOf;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::Utf8;
@@ -126,15 +128,6 @@ bool SetDacl(const fs::path& file, const std::string& sddl) {
         nullptr);
     LocalFree(sd);
     return error == ERROR_SUCCESS;
-}
-
-std::string OpenErrorOf(const std::string& path, TOpenMode mode = TOpenMode::ReadOnly) {
-    try {
-        TFileStream f(path, mode);
-    } catch (const EFOpenError& e) {
-        return e.what();
-    }
-    return "(opened)";
 }
 
 }  // namespace
