@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <optional>
 #include <vector>
 
 #include "app/Startup.h"
@@ -82,21 +83,24 @@ TCommandLine UsageError(const QString& error) {
 }  // namespace
 
 TCommandLine ParseCommandLine(int argc, char** argv) {
-    // A QCoreApplication needs no display; it takes a copy, so that argv stays whole for the
-    // QApplication.
-    std::vector<char*> copy(argv, argv + argc);
-    copy.push_back(nullptr);
-    int copyCount = argc;
     // As TApplication names itself: --version prints these.
     QCoreApplication::setApplicationName(QString::fromUtf8(msg::ApplicationTitle));
     QCoreApplication::setApplicationVersion(QStringLiteral(KALVORO_VERSION));
-    const QCoreApplication core(copyCount, copy.data());
-    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList arguments = ProgramArguments(argc, argv);
 
     QCommandLineParser parser;
     Describe(parser, false);
     if (!parser.parse(arguments))
         return UsageError(parser.errorText());
+    // The help names the program as an application object gives it; one needs no display, and
+    // takes a copy, so that argv stays whole for the QApplication.
+    std::vector<char*> copy(argv, argv + argc);
+    copy.push_back(nullptr);
+    int copyCount = argc;
+    std::optional<QCoreApplication> core;
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(QStringLiteral("version")))
+        core.emplace(copyCount, copy.data());
     if (parser.isSet(QStringLiteral("help-all"))) {
         QCommandLineParser all;
         Describe(all, true);

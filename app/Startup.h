@@ -1,6 +1,7 @@
 #pragma once
 // What start-up does differently by system: StartupPosix.cpp, StartupWindows.cpp.
 
+#include <QStringList>
 #include <string>
 
 namespace kalvoro {
@@ -19,6 +20,15 @@ struct TDisplayCheck {
 // Whether the platform Qt is going to use (explicit `platform`, else QT_QPA_PLATFORM, else Qt's
 // default for the session) can show a window; `display` is Qt's -display, empty for $DISPLAY.
 TDisplayCheck CheckDisplay(const std::string& platform, const std::string& display);
+
+// The program's arguments as Qt's application object would give them, without making one: an
+// application object made and dropped only for them costs half a millisecond of the start.
+QStringList ProgramArguments(int argc, char** argv);
+
+// Reads the system's font configuration on a thread of its own while the application object
+// connects to the display, where the window's first text would otherwise wait for it (about
+// 4 ms). Nothing on systems whose fonts are not configured by fontconfig.
+void StartReadingFontConfiguration();
 
 // A start-up error where the person sees it: on the terminal, or in a message box when a
 // Windows program has none.

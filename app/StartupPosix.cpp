@@ -5,12 +5,17 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#if KALVORO_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/Startup.h"
 
@@ -112,6 +117,30 @@ TDisplayCheck CheckDisplay(const std::string& platform, const std::string& displ
             first = check;
     }
     return first.value_or(TDisplayCheck{});
+}
+
+QStringList ProgramArguments(int argc, char** argv) {
+    // As QCoreApplication::arguments() decodes them here.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void StartReadingFontConfiguration() {
+#if KALVORO_FONTCONFIG
+    // Qt's own FcInit later finds the configuration loaded, or loads one of its own if it comes
+    // first: fontconfig keeps whichever is made first. Joined at exit, should it still be running.
+    static struct TReader {
+        std::thread thread;
+        ~TReader() {
+            if (thread.joinable())
+                thread.join();
+        }
+    } reader;
+    if (!reader.thread.joinable())
+        reader.thread = std::thread([] { FcInit(); });
+#endif
 }
 
 void ShowStartupError(const std::string& text) {

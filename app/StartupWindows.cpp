@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <QCoreApplication>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include "app/Startup.h"
@@ -12,6 +14,18 @@ namespace kalvoro {
 TDisplayCheck CheckDisplay(const std::string&, const std::string&) {
     return {};
 }
+
+QStringList ProgramArguments(int argc, char** argv) {
+    // Qt reads the wide command line, which keeps names outside the ANSI code page; it takes a
+    // copy, so that argv stays whole for the QApplication.
+    std::vector<char*> copy(argv, argv + argc);
+    copy.push_back(nullptr);
+    int copyCount = argc;
+    const QCoreApplication core(copyCount, copy.data());
+    return QCoreApplication::arguments();
+}
+
+void StartReadingFontConfiguration() {}
 
 void ShowStartupError(const std::string& text) {
     // As QCommandLineParser decides: a console or redirected handles get the text, else a box.

@@ -59,13 +59,13 @@ int main(int argc, char* argv[]) {
     if (line.exitCode)
         return *line.exitCode;
     const kalvoro::TStartOptions& options = line.options;
+    kalvoro::StartReadingFontConfiguration();
     // Without a display Qt would print its plug-in text and abort.
     if (const std::string problem = kalvoro::WindowProblem(options); !problem.empty()) {
         kalvoro::ShowStartupError(problem);
         return 1;
     }
 
-    kalvoro::StartDecodingIcon();
     kalvoro::TApplication app(argc, argv);
     kalvoro::ApplyLanguage(kalvoro::ChooseLanguage(options.language));
     PreloadGroupBoxFrame();

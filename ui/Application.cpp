@@ -3,11 +3,8 @@
 #include <QFont>
 #include <QImageReader>
 #include <QPixmap>
-#include <QThread>
-#include <algorithm>
+#include <QWindow>
 #include <exception>
-#include <future>
-#include <vector>
 
 #include "texts/Messages.h"
 #include "ui/Dialogs.h"
@@ -21,12 +18,18 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Names the desktop entry: a Wayland compositor shows the window with its icon and name.
     setDesktopFileName(QStringLiteral(KALVORO_APP_ID));
     RegisterFontSubstitutes();
-    setWindowIcon(ApplicationIcon());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        // A widget window paints and flushes while it handles its exposure.
+        if (!iconSet_ && event->type() == QEvent::Expose && receiver->isWindowType() &&
+            static_cast<QWindow*>(receiver)->isExposed()) {
+            iconSet_ = true;
+            SetApplicationIcon();
+        }
+        return handled;
     } catch (const std::exception& error) {
         ShowException(error);
         return false;
@@ -43,43 +46,22 @@ void RegisterFontSubstitutes() {
 
 // Only Qt's built-in readers: a QIcon or QImage made from a file name first asks every image
 // plug-in whether it reads that format, which loads all ten and their libraries (libtiff,
-// libwebp, libmng, lcms2) before the window's first paint. The XPM is compiled in; the PNGs are
-// read with the format named and no detection, which goes straight to the built-in reader.
-namespace {
-
-// The XPM, then the PNGs; QImage, unlike QPixmap, may be made on any thread.
-std::vector<QImage> DecodeIconImages() {
-    std::vector<QImage> images{QImage(kalvoro_xpm)};
+// libwebp, libmng, lcms2). The XPM is compiled in; the PNGs are read with the format named and
+// no detection, which goes straight to the built-in reader.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(QImage(kalvoro_xpm)));
     for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
         QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
         reader.setAutoDetectImageFormat(false);
-        images.push_back(reader.read());
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
-    return images;
-}
-
-std::future<std::vector<QImage>>& PendingIcon() {
-    static std::future<std::vector<QImage>> pending;
-    return pending;
-}
-
-}  // namespace
-
-void StartDecodingIcon() {
-    // Qt takes the first thread that asks for its thread data as the main thread.
-    (void)QThread::currentThread();
-    PendingIcon() = std::async(std::launch::async, DecodeIconImages);
-}
-
-QIcon ApplicationIcon() {
-    std::future<std::vector<QImage>>& pending = PendingIcon();
-    std::vector<QImage> images = pending.valid() ? pending.get() : DecodeIconImages();
-    if (std::any_of(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); }))
-        images = DecodeIconImages();
-    QIcon icon;
-    for (const QImage& image : images)
-        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
+}
+
+void SetApplicationIcon() {
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(ApplicationIcon());
 }
 
 }  // namespace kalvoro

@@ -1,7 +1,7 @@
 #pragma once
 // The application object: its name, version and desktop entry, font substitutes for the
-// layout's Windows fonts, the application icon, and the last stop for an exception that leaves
-// an event handler.
+// layout's Windows fonts, the application icon once the first window shows, and the last stop
+// for an exception that leaves an event handler.
 
 #include <QApplication>
 #include <QIcon>
@@ -13,8 +13,12 @@ class TApplication : public QApplication {
     TApplication(int& argc, char** argv);
 
     // An exception that leaves an event handler is shown in the error box; the event counts
-    // as not handled and the message loop goes on.
+    // as not handled and the message loop goes on. The first window's first exposure, painted,
+    // is followed by the application icon.
     bool notify(QObject* receiver, QEvent* event) override;
+
+  private:
+    bool iconSet_ = false;
 };
 
 // "MS Sans Serif", "Arial" and "Times New Roman" are not on Linux; the Liberation fonts are
@@ -24,9 +28,10 @@ void RegisterFontSubstitutes();
 // 32 x 32 pixels, 16 colours, and the same picture in the desktop's other icon sizes 16 to 256.
 QIcon ApplicationIcon();
 
-// Decodes the icon's pictures on a thread of their own while the application object is made
-// (about 1.5 ms off the window's start); ApplicationIcon takes them. Call it on the main
-// thread before anything else of Qt; without it ApplicationIcon decodes them itself.
-void StartDecodingIcon();
+// Sets the application icon, which every window without one of its own shows, unless set.
+// TApplication does it after its first window is painted: a window that has its icon when it
+// is shown converts all eight pictures for the display first (2 to 3 ms before its first
+// paint); given later, the desktop takes them a moment after the window appears.
+void SetApplicationIcon();
 
 }  // namespace kalvoro

@@ -50,7 +50,6 @@ void On(QObject* context, Sender* sender, Signal signal, Handler handler) {
 }  // namespace
 
 TPicturesWindow::TPicturesWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowIcon(ApplicationIcon());
     CreateControls();
     Connect();
     Clear(tr("Откройте пропатченный файл прошивки."));

@@ -150,9 +150,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     SetColor(this, QPalette::Window, Qt::white);
     setAutoFillBackground(true);
     setAcceptDrops(true);
-    // The application's icon, decoded once at its start.
-    setWindowIcon(QApplication::windowIcon().isNull() ? ApplicationIcon()
-                                                      : QApplication::windowIcon());
+    // The window shows the application icon (TApplication sets it once the window is painted).
 
     // Controls keep their pixel positions; a smaller window scrolls instead of squeezing them.
     scrollArea_ = new QScrollArea(this);

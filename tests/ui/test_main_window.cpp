@@ -450,6 +450,8 @@ class MainWindowTest : public QObject {
         const QPoint offCentre = Form1->geometry().center() - screenCentre;
         QVERIFY2(offCentre.manhattanLength() <= 2, "the window is not centred");
 
+        // The icon comes once the window has been painted.
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
         const QImage icon = Form1->windowIcon().pixmap(32, 32).toImage();
         QCOMPARE(icon.size(), QSize(32, 32));
         std::set<QRgb> colours;
