@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
     window.show();
     window.OpenFile(QString::fromStdString(firmware));
     WaitWhileBusy(window);
+    // On the screen before anything is dropped on it, as a person sees it: its first paint is
+    // not the drop's (the open's last update may still wait in the queue).
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
 
     QElapsedTimer clock, sinceTick;
     double longestGap = 0;

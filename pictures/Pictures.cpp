@@ -98,24 +98,48 @@ constexpr std::array<float, (1 << Bits)> Levels() {
         levels[std::size_t(q)] = float((q << (8 - Bits)) | (q >> (2 * Bits - 8)));
     return levels;
 }
-constexpr auto kLevels5 = Levels<5>();
-constexpr auto kLevels6 = Levels<6>();
+// For each whole value from 0 to 255, the highest level at or below it. The levels are whole
+// numbers, so the level below any v depends only on v's whole part: one look-up per pixel and
+// channel instead of a search (the window dithers every slot it shows).
+template <int Bits>
+constexpr std::array<uint8_t, 256> LevelsBelow() {
+    constexpr auto levels = Levels<Bits>();
+    std::array<uint8_t, 256> below{};
+    for (int v = 0, k = 0; v < 256; ++v) {
+        while (k + 1 < (1 << Bits) && levels[std::size_t(k + 1)] <= float(v))
+            ++k;
+        below[std::size_t(v)] = static_cast<uint8_t>(k);
+    }
+    return below;
+}
+
+template <int Bits>
+struct TChannel {
+    static constexpr std::size_t N = std::size_t(1) << Bits;
+    std::array<float, N> Levels;
+    std::array<uint8_t, 256> Below;
+};
+constexpr TChannel<5> kChannel5{Levels<5>(), LevelsBelow<5>()};
+constexpr TChannel<6> kChannel6{Levels<6>(), LevelsBelow<6>()};
 
 // The level below or at v, and how far v lies towards the next one (0 when v is a level).
-template <std::size_t N>
-std::pair<unsigned, float> Between(const std::array<float, N>& levels, float v) {
-    const auto above = std::upper_bound(levels.begin(), levels.end(), v);
-    const auto k = static_cast<unsigned>(std::max<std::ptrdiff_t>(above - levels.begin() - 1, 0));
+template <int Bits>
+std::pair<unsigned, float> Between(const TChannel<Bits>& channel, float v) {
+    constexpr std::size_t N = TChannel<Bits>::N;
+    if (!(v < 255.0f))  // the top level, or no number at all
+        return {unsigned(N - 1), 0.0f};
+    const unsigned k = channel.Below[static_cast<std::size_t>(std::max(v, 0.0f))];
     if (k + 1 >= N)
         return {unsigned(N - 1), 0.0f};
-    return {k, (v - levels[k]) / (levels[k + 1] - levels[k])};
+    return {k, (v - channel.Levels[k]) / (channel.Levels[k + 1] - channel.Levels[k])};
 }
 
 // The level chosen for v when a pixel goes up at fractions above threshold, and the error left.
-template <std::size_t N>
-std::pair<unsigned, float> Pick(const std::array<float, N>& levels, float v, float threshold) {
+template <int Bits>
+std::pair<unsigned, float> Pick(const TChannel<Bits>& channel, float v, float threshold) {
+    const auto& levels = channel.Levels;
     v = std::clamp(v, 0.0f, 255.0f);
-    auto [k, fraction] = Between(levels, v);
+    auto [k, fraction] = Between(channel, v);
     if (fraction > threshold)
         ++k;
     return {k, v - levels[k]};
@@ -155,7 +179,7 @@ void DiffuseErrors(const TPicture& picture, std::vector<uint8_t>& bytes) {
                 const std::size_t at = std::size_t(x + 1) * 3 + std::size_t(c);
                 const float v = picture.Rgb[pixel * 3 + std::size_t(c)] + here[at];
                 const auto [level, error] =
-                    c == 1 ? Pick(kLevels6, v, 0.5f) : Pick(kLevels5, v, 0.5f);
+                    c == 1 ? Pick(kChannel6, v, 0.5f) : Pick(kChannel5, v, 0.5f);
                 q[c] = level;
                 const auto side = [&](int dx) {
                     return std::size_t(x + 1 + dx * step) * 3 + std::size_t(c);
@@ -191,8 +215,8 @@ std::vector<uint8_t> EncodeRgb565(const TPicture& picture, TDither dither) {
         const std::size_t x = i % std::size_t(picture.Width), y = i / std::size_t(picture.Width);
         const float threshold = (kBayer[y % 8][x % 8] + 0.5f) / 64;
         Store(bytes, i,
-              Pack(Pick(kLevels5, rgb[0], threshold).first, Pick(kLevels6, rgb[1], threshold).first,
-                   Pick(kLevels5, rgb[2], threshold).first));
+              Pack(Pick(kChannel5, rgb[0], threshold).first, Pick(kChannel6, rgb[1], threshold).first,
+                   Pick(kChannel5, rgb[2], threshold).first));
     }
     return bytes;
 }

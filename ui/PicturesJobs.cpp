@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "file/Path.h"
+#include "qtimage/QtPicture.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"
 
@@ -89,7 +90,7 @@ void TPicturesJobs::Open(const QString& path) {
 }
 
 bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
-                               const QStringList& paths, TFit fit) {
+                               const QStringList& paths, TFit fit, TDither dither) {
     if (loading_) {
         return false;
     }
@@ -110,13 +111,16 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
                 [this, done, total] { emit Progress(static_cast<int>(done), total); });
     };
     Pool().start([this, link = link_, generation, request = std::move(request), first, paths,
-                  fit] {
+                  fit, dither] {
         if (Gone(link)) {
             return;
         }
-        TPhotoBatch batch{first, paths, fit, std::nullopt, {}};
+        TPhotoBatch batch{first, paths, fit, std::nullopt, {}, {}};
         try {
             batch.Result = ImportImages(request);
+            // Dithering forty slots takes milliseconds the GUI thread would stand still for.
+            for (const TPicture& picture : batch.Result->Pictures)
+                batch.Shown.push_back({ToImage(AsWritten(picture, dither)), dither});
         } catch (const std::exception& e) {
             batch.Error = ErrorText(e);
         }

@@ -26,6 +26,8 @@ struct TPhotoBatch {
     TFit Fit = TFit::Crop;
     std::optional<TImportResult> Result;  // empty when Error says why
     QString Error;
+    // What each of Result's pictures shows, made beside them with the window's dithering.
+    std::vector<TShownPicture> Shown;
 };
 
 // A photo fitted again with another fit or crop view.
@@ -51,7 +53,7 @@ class TPicturesJobs : public QObject {
     // Loads paths for slot first and the next ones of file (as the version named); Progress
     // and PhotosLoaded follow. False while another batch is loading.
     bool LoadPhotos(const QString& file, int named, int first, const QStringList& paths,
-                    TFit fit);
+                    TFit fit, TDither dither);
     // Only the newest request waiting matters; Refitted follows for each one run.
     void Refit(TRefit refit);
     // Drops a refit that waits.

@@ -109,18 +109,25 @@ std::optional<TPicture> TPicturesModel::Written(int slot) const {
     return change ? AsWritten(change->Picture, dither_) : *file_->Pictures[std::size_t(slot - 1)];
 }
 
-void TPicturesModel::Put(int slot, std::optional<TSlotChange> change) {
+void TPicturesModel::Put(int slot, std::optional<TSlotChange> change,
+                         const TShownPicture* shown) {
     TSlot& s = slots_[std::size_t(slot - 1)];
     s.Change = std::move(change);
-    s.Shown = s.Change ? ToImage(AsWritten(s.Change->Picture, dither_)) : QImage();
+    if (!s.Change)
+        s.Shown = QImage();
+    else if (shown != nullptr && shown->Dither == dither_ && !shown->Image.isNull())
+        s.Shown = shown->Image;
+    else
+        s.Shown = ToImage(AsWritten(s.Change->Picture, dither_));
     s.Serial = ++serial_;
     emit SlotChanged(slot);
 }
 
-void TPicturesModel::Push(TUndoStep step) {
-    for (TUndoStep::TEdit& edit : step.Edits) {
+void TPicturesModel::Push(TUndoStep step, const std::vector<TShownPicture>& shown) {
+    for (std::size_t i = 0; i < step.Edits.size(); ++i) {
+        TUndoStep::TEdit& edit = step.Edits[i];
         edit.Before = slots_[std::size_t(edit.Slot - 1)].Change;
-        Put(edit.Slot, edit.After);
+        Put(edit.Slot, edit.After, i < shown.size() ? &shown[i] : nullptr);
     }
     redo_.clear();
     if (undo_.empty() || !undo_.back().MergeWith(step)) {
@@ -129,15 +136,19 @@ void TPicturesModel::Push(TUndoStep step) {
     emit StateChanged();
 }
 
-void TPicturesModel::SetChanges(const std::vector<std::pair<int, TSlotChange>>& changes) {
+void TPicturesModel::SetChanges(const std::vector<std::pair<int, TSlotChange>>& changes,
+                                const std::vector<TShownPicture>& shown) {
     TUndoStep step;
-    for (const auto& [slot, change] : changes) {
+    std::vector<TShownPicture> kept;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto& [slot, change] = changes[i];
         if (IsPicture(slot)) {
             step.Edits.push_back({slot, std::nullopt, change});
+            kept.push_back(i < shown.size() ? shown[i] : TShownPicture{});
         }
     }
     if (!step.Edits.empty()) {
-        Push(std::move(step));
+        Push(std::move(step), kept);
     }
 }
 

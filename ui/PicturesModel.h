@@ -26,6 +26,13 @@ struct TSlotChange {
     TCropView View;
 };
 
+// What a slot shows for a change, made beside the change (off the GUI thread) with one
+// dithering; the model makes its own when its dithering is another.
+struct TShownPicture {
+    QImage Image;
+    TDither Dither = TDither::FloydSteinberg;
+};
+
 // One undo step: the slots' changes before and after it.
 struct TUndoStep {
     struct TEdit {
@@ -73,8 +80,10 @@ class TPicturesModel : public QObject {
     // The same as the phone will show it: the file's, or the change's in 16-bit colours.
     std::optional<TPicture> Written(int slot) const;
 
-    // The changes as one undo step. Slots that hold no picture are left alone.
-    void SetChanges(const std::vector<std::pair<int, TSlotChange>>& changes);
+    // The changes as one undo step. Slots that hold no picture are left alone. `shown`, when
+    // given, is what each change shows, in the same order.
+    void SetChanges(const std::vector<std::pair<int, TSlotChange>>& changes,
+                    const std::vector<TShownPicture>& shown = {});
     // Back to the built-in picture.
     void ClearSlot(int slot);
     // A photo fitted again with another fit (cropEdit false) or crop view (true); a run of
@@ -133,8 +142,8 @@ class TPicturesModel : public QObject {
         uint64_t Serial = 0;  // of Change: which one a save wrote
     };
 
-    void Push(TUndoStep step);
-    void Put(int slot, std::optional<TSlotChange> change);
+    void Push(TUndoStep step, const std::vector<TShownPicture>& shown = {});
+    void Put(int slot, std::optional<TSlotChange> change, const TShownPicture* shown = nullptr);
     bool Valid(int slot) const;
 
     QString path_;

@@ -188,7 +188,8 @@ void TPicturesWindow::PutPhotos(int slot, const QStringList& paths) {
     if (!model_.IsOpen() || paths.isEmpty()) {
         return;
     }
-    if (!jobs_.LoadPhotos(path_, model_.File()->Table.Firmware.Index, slot, paths, fit_)) {
+    if (!jobs_.LoadPhotos(path_, model_.File()->Table.Firmware.Index, slot, paths, fit_,
+                          model_.Dither())) {
         ShowMessage(this, tr("Подождите, пока загрузятся прежние фото."));
         return;
     }
@@ -235,7 +236,7 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
                                          batch.Fit, {}});
     }
     if (!changes.empty()) {
-        model_.SetChanges(changes);
+        model_.SetChanges(changes, batch.Shown);
         SelectSlot(changes.front().first);
     }
     QStringList warnings;

@@ -172,6 +172,11 @@ void TPicturesWindow::CreateControls() {
     middle->addWidget(scroll, 1);
     middle->addLayout(sideColumn);
     progress_ = new QProgressBar(this);
+    // Its room is kept while it is hidden: appearing, it then moves nothing, and the grid with
+    // its scroll bars is not laid out and painted again as the photos start decoding.
+    QSizePolicy keep = progress_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keep);
     progress_->setVisible(false);
     named(progress_, tr("Загрузка фото"));
     lblStatus_ = new QLabel(this);

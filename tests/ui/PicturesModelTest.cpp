@@ -118,6 +118,23 @@ class PicturesModelTest : public QObject {
         QCOMPARE(Rgb(model_->Shown(1)), FileSlot(file_, 0, 1));
     }
 
+    // What the photo job makes beside its pictures is shown only when made with the model's
+    // dithering, and goes with its own change when a slot without a picture is skipped.
+    void shownMadeBesideTheChanges() {
+        model_->SetDither(TDither::Ordered);
+        const TSlotChange one = Photo(*model_, 1, photos_[0]);
+        const TSlotChange two = Photo(*model_, 2, photos_[1]);
+        const auto made = [](const TSlotChange& change, TDither dither) {
+            return TShownPicture{ToQImage(AsWritten(change.Picture, dither)), dither};
+        };
+        model_->SetChanges({{75, one}, {1, one}, {2, two}},
+                           {made(one, TDither::Ordered), made(one, TDither::Ordered),
+                            made(two, TDither::FloydSteinberg)});
+        QVERIFY(!model_->Change(75));
+        QCOMPARE(Rgb(model_->Shown(1)), ToQImage(AsWritten(one.Picture, TDither::Ordered)));
+        QCOMPARE(Rgb(model_->Shown(2)), ToQImage(AsWritten(two.Picture, TDither::Ordered)));
+    }
+
     void cropEditsMerge_data() {
         QTest::addColumn<bool>("secondIsCrop");
         QTest::addColumn<int>("secondSlot");
