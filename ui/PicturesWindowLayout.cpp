@@ -149,7 +149,9 @@ void TPicturesWindow::CreateControls() {
     side->addWidget(btnExport_);
     side->addWidget(btnExportAll_);
     side->addStretch();
-    sidePanel->setMinimumWidth(kPreviewSide + 40);
+    // The preview and a little air; wider texts widen it. At 1024 pixels the grid's nine columns
+    // then fit beside it without a horizontal scroll bar.
+    sidePanel->setMinimumWidth(kPreviewSide + 8);
     auto* sideScroll = new QScrollArea(this);
     sideScroll->setWidget(sidePanel);
     sideScroll->setWidgetResizable(true);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QFileDialog>
@@ -911,13 +912,20 @@ class PicturesWindowTest : public QObject {
         QTest::newRow("1366x768 at 100%") << QRect(0, 0, 1366, 768);
         QTest::newRow("1280x1024 at 125%") << QRect(0, 0, 1024, 819);
         QTest::newRow("off the origin") << QRect(1920, 200, 1366, 768);
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 768);
     }
 
-    // The window's frame fits the screen's free area and Save is in view; nothing is cut.
+    // The window's frame fits the screen's free area and Save is in view; nothing is cut. From
+    // 1024 pixels across, the grid's nine columns fit without scrolling sideways.
     void fitsSmallScreens() {
         QFETCH(QRect, screen);
         Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory));
         CheckFits(*window_, screen);
+        QScrollArea* grid = nullptr;
+        for (QScrollArea* area : window_->findChildren<QScrollArea*>())
+            grid = area->widget()->findChild<QWidget*>(QStringLiteral("slot01")) ? area : grid;
+        QVERIFY(grid != nullptr);
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
     }
 
     void captionsFit_data() {
