@@ -3,10 +3,12 @@
 // bytes (kMaxDecodeBytes), which each module keeps for itself, and the cores to run them on.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #ifdef __linux__
 #include <sched.h>
@@ -61,6 +63,23 @@ inline unsigned Cores() {
         return unsigned(std::max(1, CPU_COUNT(&set)));
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Calls work(i) for every i below count, on `threads` threads at most, the calling one among
+// them; each thread takes the next index as it finishes one.
+template <class Work>
+void ForEachIndex(std::size_t count, std::size_t threads, const Work& work) {
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            work(i);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool)
+        t.join();
 }
 
 }  // namespace kalvoro

@@ -14,7 +14,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <csetjmp>
@@ -22,7 +21,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -337,24 +335,14 @@ void LoadFast(std::span<const TPictureRequest> requests, TFit fit,
               std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken) {
     results.assign(requests.size(), {});
     taken.assign(requests.size(), 0);
-    const std::size_t threads = std::min<std::size_t>(Cores(), requests.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < requests.size();) {
-            try {
-                results[i].Picture = LoadOne(requests[i], fit);
-                taken[i] = 1;
-            } catch (...) {
-                // declined, or out of memory: the Qt codec reads it and answers
-            }
+    ForEachIndex(requests.size(), Cores(), [&](std::size_t i) {
+        try {
+            results[i].Picture = LoadOne(requests[i], fit);
+            taken[i] = 1;
+        } catch (...) {
+            // declined, or out of memory: the Qt codec reads it and answers
         }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    });
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -24,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -467,26 +465,17 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
     const std::size_t threads = std::min<std::size_t>(Cores(), requests.size());
     // The cores no other image's thread takes, for a decoder that can use more than one.
     const int share = int(std::max<std::size_t>(1, Cores() / std::max<std::size_t>(threads, 1)));
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < requests.size();) {
-            try {
-                results[i].Picture = LoadOne(requests[i], fit, share, results[i].Warning);
-            } catch (const TRefusal& refusal) {
-                results[i].Error = refusal.Message;
-            } catch (const std::bad_alloc&) {
-                results[i].Error = Msg(
-                    "Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot read image \"%1\": %2"),
+    ForEachIndex(requests.size(), threads, [&](std::size_t i) {
+        try {
+            results[i].Picture = LoadOne(requests[i], fit, share, results[i].Warning);
+        } catch (const TRefusal& refusal) {
+            results[i].Error = refusal.Message;
+        } catch (const std::bad_alloc&) {
+            results[i].Error =
+                Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot read image \"%1\": %2"),
                     requests[i].Path, Why(QT_TRANSLATE_NOOP("Pictures", "out of memory")));
-            }
         }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    });
     return results;
 }
 
