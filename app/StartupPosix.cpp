@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/Startup.h"
+#include "file/ThreadPlacementPosix.h"
 
 namespace kalvoro {
 
@@ -138,8 +139,11 @@ void StartReadingFontConfiguration() {
                 thread.join();
         }
     } reader;
-    if (!reader.thread.joinable())
+    if (!reader.thread.joinable()) {
         reader.thread = std::thread([] { FcInit(); });
+        // On the start-up thread's CPU the two would only take turns.
+        PlaceBesideCaller(reader.thread.native_handle());
+    }
 #endif
 }
 

@@ -24,6 +24,7 @@
 #include "file/Path.h"
 #include "file/SignalGuardPosix.h"
 #include "file/TestPause.h"
+#include "file/ThreadPlacementPosix.h"
 
 namespace kalvoro::commit {
 
@@ -479,7 +480,10 @@ std::unique_ptr<TReadBack> OpenReadBack(const TFolderEntry& entry, const std::st
 }
 
 std::jthread StartQuietThread(std::function<void()> work) {
-    return StartSignalFreeThread(std::move(work));
+    std::jthread thread = StartSignalFreeThread(std::move(work));
+    // Sharing a CPU with the commit's thread, the hash would about double the kernel's copy.
+    PlaceBesideCaller(thread.native_handle());
+    return thread;
 }
 
 bool Exists(const TPath& path) {

@@ -7,6 +7,15 @@
 #else
 #include <sys/stat.h>
 #endif
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+
+#include <latch>
+#include <thread>
+
+#include "file/ThreadPlacementPosix.h"
+#endif
 
 #include <filesystem>
 #include <memory>
@@ -396,6 +405,27 @@ std::vector<uint8_t> ImageWithSignatures(std::size_t size, std::initializer_list
 }
 
 }  // namespace
+
+#ifdef __linux__
+// The commit's hashing thread is moved off its maker's CPU, and nowhere the process may not go.
+TEST(ThreadPlacement, AHelperThreadLeavesOnlyItsMakersCpu) {
+    cpu_set_t process;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
+    const int count = CPU_COUNT(&process);
+    std::latch placed(1);
+    std::jthread helper([&] { placed.wait(); });
+    PlaceBesideCaller(helper.native_handle());
+    cpu_set_t got;
+    ASSERT_EQ(::pthread_getaffinity_np(helper.native_handle(), sizeof got, &got), 0);
+    placed.count_down();
+    cpu_set_t outside;
+    CPU_XOR(&outside, &got, &process);
+    CPU_AND(&outside, &outside, &got);
+    EXPECT_EQ(CPU_COUNT(&outside), 0) << "a CPU the process may not use";
+    // With one CPU there is nowhere else to go.
+    EXPECT_EQ(CPU_COUNT(&got), count > 1 ? count - 1 : count);
+}
+#endif
 
 TEST(Identification, TellsEachVersionAndPrefersTheHighestIndex) {
     const std::size_t size = 0xA60000;
