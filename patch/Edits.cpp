@@ -1,5 +1,6 @@
 #include "patch/Edits.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -98,8 +99,15 @@ void CleanFreeSpace(TStream& Stream, uint32_t StartAddr, uint32_t EndAddr) {
     if (EndAddr < StartAddr)
         return;
     const uint64_t words = (uint64_t{EndAddr} - StartAddr) / 4 + 1;
-    const std::vector<uint8_t> zeros(static_cast<std::size_t>(words * 4), 0);
-    Stream.Write(zeros.data(), zeros.size());
+    // From one small block of zeros: a buffer the size of the region (half a megabyte) would
+    // have every one of its pages made, filled and given back first.
+    static constexpr std::size_t BlockSize = 16 * 1024;
+    static const uint8_t zeros[BlockSize] = {};
+    for (uint64_t left = words * 4; left > 0;) {
+        const auto count = static_cast<std::size_t>(std::min<uint64_t>(left, BlockSize));
+        Stream.Write(zeros, count);
+        left -= count;
+    }
 }
 
 }  // namespace kalvoro

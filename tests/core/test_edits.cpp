@@ -179,6 +179,7 @@ TEST_P(BlockEdits, WriteMainLangTableLeadsEverySlotButRussianToEnglish) {
 TEST_P(BlockEdits, CleanFreeSpaceZeroesWholeWordsFromStartWhileNotBeyondEnd) {
     struct Case {
         uint32_t start, end, zeroed;
+        std::size_t size = 128;
     };
     const Case cases[] = {
         {40, 43, 4},    // one word, the byte at start + 4 stays
@@ -188,10 +189,12 @@ TEST_P(BlockEdits, CleanFreeSpaceZeroesWholeWordsFromStartWhileNotBeyondEnd) {
         {40, 45, 8},    //
         {40, 79, 40},   //
         {0, 127, 128},  // everything
+        // Longer than the block of zeros the region is written from, and not a multiple of it.
+        {100, 40002, 39904, 40100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
-        const std::vector<uint8_t> original = Pattern(128, 7);
+        const std::vector<uint8_t> original = Pattern(c.size, 7);
         std::vector<uint8_t> expected = original;
         std::fill_n(expected.begin() + c.start, c.zeroed, 0);
 
