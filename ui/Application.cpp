@@ -1,9 +1,11 @@
 #include "ui/Application.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QPixmap>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 
 #include "texts/Messages.h"
@@ -42,6 +44,33 @@ void RegisterFontSubstitutes() {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"),
                               QStringLiteral("Liberation Serif"));
+}
+
+QString InstalledFamily(const QString& family) {
+#ifdef Q_OS_WIN
+    // Windows' font database resolves its own aliases (localised names) for a request.
+    return family;
+#else
+    // Asked for a family that is not installed, Qt first has fontconfig sort every font on the
+    // system into a fallback list (FcFontSort, twice a family: about 2 ms at the window's start)
+    // and only then takes the first installed substitute. Naming that substitute at once gives
+    // the same font without the sorting.
+    static const QStringList installed = QFontDatabase::families();
+    // As the font database spells it: Qt keeps substitutes in lower case.
+    const auto find = [](const QString& name) {
+        const auto at = std::find_if(installed.begin(), installed.end(), [&](const QString& f) {
+            return f.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        return at != installed.end() ? *at : QString();
+    };
+    if (const QString found = find(family); !found.isEmpty())
+        return found;
+    for (const QString& substitute : QFont::substitutes(family)) {
+        if (const QString found = find(substitute); !found.isEmpty())
+            return found;
+    }
+    return family;
+#endif
 }
 
 // Only Qt's built-in readers: a QIcon or QImage made from a file name first asks every image

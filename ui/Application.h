@@ -24,6 +24,8 @@ class TApplication : public QApplication {
 // "MS Sans Serif", "Arial" and "Times New Roman" are not on Linux; the Liberation fonts are
 // metric-compatible with the last two.
 void RegisterFontSubstitutes();
+// The family where it is installed, else the first of its substitutes that is, else the family.
+QString InstalledFamily(const QString& family);
 
 // 32 x 32 pixels, 16 colours, and the same picture in the desktop's other icon sizes 16 to 256.
 QIcon ApplicationIcon();

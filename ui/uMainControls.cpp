@@ -48,7 +48,7 @@ using namespace main_window;
 namespace {
 
 QFont PixelFont(const char* family, int pixelSize, bool bold = false) {
-    QFont font(QString::fromLatin1(family));
+    QFont font(InstalledFamily(QString::fromLatin1(family)));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
