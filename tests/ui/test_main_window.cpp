@@ -2,9 +2,13 @@
 // handler's exec() runs, fixture images on disk.
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -44,6 +49,7 @@
 #include "tests/ui/DarkPalette.h"
 #include "texts/Instructions.h"
 #include "ui/Application.h"
+#include "ui/GroupBoxFrame.h"
 #include "ui/Dialogs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
@@ -507,6 +513,47 @@ class MainWindowTest : public QObject {
         QCOMPARE(font.family(), family);
         QCOMPARE(font.pixelSize(), pixelSize);
         QCOMPARE(font.bold(), bold);
+    }
+
+    // The frame's picture read without Qt's image plug-ins is the picture QImageReader gives;
+    // PNGs of other kinds are left to QImageReader, and damaged ones give nothing.
+    void plainPngReader() {
+        const QString frame =
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+        QFile file(frame);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QImageReader reader(frame, "png");
+        const QImage expected = reader.read();
+        const QImage got = ReadPlainPng(bytes);
+        QVERIFY(!got.isNull());
+        QCOMPARE(got.convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(got.dotsPerMeterX(), expected.dotsPerMeterX());
+
+        // Noise with varying transparency makes Qt's writer use all five row filters.
+        QImage noise(61, 37, QImage::Format_ARGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate() | (y % 3 == 0 ? 0xff000000u : 0u));
+        const auto encoded = [](const QImage& image) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter(&buffer, "png").write(image);
+            return png;
+        };
+        const QByteArray noisePng = encoded(noise);
+        QCOMPARE(ReadPlainPng(noisePng), noise);
+
+        QImage opaque = noise.convertToFormat(QImage::Format_RGB32);
+        QVERIFY(ReadPlainPng(encoded(opaque)).isNull());
+        QVERIFY(ReadPlainPng(encoded(noise.convertToFormat(QImage::Format_Indexed8))).isNull());
+        QVERIFY(ReadPlainPng(encoded(noise.convertToFormat(QImage::Format_Grayscale8))).isNull());
+        QVERIFY(ReadPlainPng(noisePng.left(noisePng.size() / 2)).isNull());
+        QVERIFY(ReadPlainPng(QByteArray("\x89PNG\r\n\x1a\n", 8)).isNull());
+        QVERIFY(ReadPlainPng(QByteArray()).isNull());
     }
 
 #ifndef Q_OS_WIN
