@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,10 +25,6 @@
 namespace kalvoro {
 
 namespace {
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The path as the engine takes it: absolute, backslashes taken as folder separators.
 QFileInfo FileInfo(const QString& path) {
@@ -488,43 +483,6 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
         event->accept();
     } else {
         event->ignore();
-    }
-}
-
-void TPicturesWindow::ChoosePhotos() {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Фото для ячейки %1 и следующих").arg(SlotText(selected_)), QString(),
-        PhotoFileFilter(), nullptr, FileDialogOptions());
-    PutPhotos(selected_, files);
-}
-
-void TPicturesWindow::ChooseExportSlot() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Сохранить картинку ячейки %1").arg(SlotText(selected_)),
-        QString::fromStdString(PictureFileName(selected_)), U("PNG (*.png)"), nullptr,
-        FileDialogOptions());
-    if (!path.isEmpty()) {
-        ExportSlot(selected_, path);
-    }
-}
-
-void TPicturesWindow::ChooseExportAll() {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, tr("Папка для картинок 01.png … 81.png"),
-                                          QString(),
-                                          QFileDialog::ShowDirsOnly | FileDialogOptions());
-    if (!folder.isEmpty()) {
-        ExportAll(folder);
-    }
-}
-
-void TPicturesWindow::ChooseFile() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Пропатченный файл прошивки"), QString(),
-                                     tr("Файлы прошивки (*.bin);;Все файлы (*)"), nullptr,
-                                     FileDialogOptions());
-    if (!path.isEmpty()) {
-        OpenFile(path);
     }
 }
 

@@ -1,0 +1,50 @@
+// The pictures window's file dialogs: what each of its choices asks for, then the action.
+
+#include "ui/PicturesWindow.h"
+
+#include <QFileDialog>
+
+#include "pictures/PictureActions.h"
+#include "ui/Language.h"
+#include "ui/PictureViews.h"
+
+namespace kalvoro {
+
+void TPicturesWindow::ChoosePhotos() {
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Фото для ячейки %1 и следующих").arg(SlotText(selected_)), QString(),
+        PhotoFileFilter(), nullptr, FileDialogOptions());
+    PutPhotos(selected_, files);
+}
+
+void TPicturesWindow::ChooseExportSlot() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Сохранить картинку ячейки %1").arg(SlotText(selected_)),
+        QString::fromStdString(PictureFileName(selected_)), QStringLiteral("PNG (*.png)"), nullptr,
+        FileDialogOptions());
+    if (!path.isEmpty()) {
+        ExportSlot(selected_, path);
+    }
+}
+
+void TPicturesWindow::ChooseExportAll() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, tr("Папка для картинок 01.png … 81.png"),
+                                          QString(),
+                                          QFileDialog::ShowDirsOnly | FileDialogOptions());
+    if (!folder.isEmpty()) {
+        ExportAll(folder);
+    }
+}
+
+void TPicturesWindow::ChooseFile() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Пропатченный файл прошивки"), QString(),
+                                     tr("Файлы прошивки (*.bin);;Все файлы (*)"), nullptr,
+                                     FileDialogOptions());
+    if (!path.isEmpty()) {
+        OpenFile(path);
+    }
+}
+
+}  // namespace kalvoro
