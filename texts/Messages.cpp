@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace kalvoro::msg {
 
 const char* const ApplicationTitle = "Kalvoro";

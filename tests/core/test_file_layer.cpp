@@ -416,8 +416,10 @@ TEST(ThreadPlacement, AHelperThreadLeavesOnlyItsMakersCpu) {
     std::jthread helper([&] { placed.wait(); });
     PlaceBesideCaller(helper.native_handle());
     cpu_set_t got;
-    ASSERT_EQ(::pthread_getaffinity_np(helper.native_handle(), sizeof got, &got), 0);
+    const int asked = ::pthread_getaffinity_np(helper.native_handle(), sizeof got, &got);
+    // Let the helper end before any assertion returns, or its join would wait for ever.
     placed.count_down();
+    ASSERT_EQ(asked, 0);
     cpu_set_t outside;
     CPU_XOR(&outside, &got, &process);
     CPU_AND(&outside, &outside, &got);
