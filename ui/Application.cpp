@@ -4,10 +4,12 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QPixmap>
+#include <QThreadPool>
 #include <QWindow>
 #include <algorithm>
 #include <exception>
 
+#include "file/ThreadPlacement.h"
 #include "texts/Messages.h"
 #include "ui/Dialogs.h"
 #include "ui/kalvoro.xpm"
@@ -24,10 +26,23 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        const bool handled = QApplication::notify(receiver, event);
         // A widget window paints and flushes while it handles its exposure.
-        if (!iconSet_ && event->type() == QEvent::Expose && receiver->isWindowType() &&
-            static_cast<QWindow*>(receiver)->isExposed()) {
+        const bool firstExposure =
+            !iconSet_ && event->type() == QEvent::Expose && receiver->isWindowType();
+        if (!firstExposure)
+            return QApplication::notify(receiver, event);
+        bool handled = false;
+        {
+            // The raster engine hands every fill of 96 rows or more to Qt's thread pool and
+            // waits for it (the instruction text's scroll bar and the radio group's frame: 29
+            // hand-overs). Started on other, idle CPUs, the pool's threads take longer to wake
+            // than the fills take; beside this thread they run while it waits.
+            const TStayOnCpu stay;
+            handled = QApplication::notify(receiver, event);
+        }
+        // The pool's threads made meanwhile would stay on that one CPU.
+        QThreadPool::globalInstance()->waitForDone(0);
+        if (static_cast<QWindow*>(receiver)->isExposed()) {
             iconSet_ = true;
             SetApplicationIcon();
         }

@@ -24,9 +24,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +65,10 @@ using namespace kalvoro;
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef __linux__
+cpu_set_t StartCpus;  // the test's thread's CPUs before any window
+#endif
 
 // What a message box showed while it was up.
 struct SeenBox {
@@ -473,6 +482,18 @@ class MainWindowTest : public QObject {
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kalvoro.Kalvoro"));
+
+#ifdef __linux__
+        // The first paint ran on one CPU with the pool threads it started; afterwards this
+        // thread and Qt's pool have every CPU again.
+        cpu_set_t mine, pooled;
+        QCOMPARE(::sched_getaffinity(0, sizeof mine, &mine), 0);
+        QVERIFY(CPU_EQUAL(&mine, &StartCpus));
+        QThreadPool::globalInstance()->start(
+            [&] { ::sched_getaffinity(0, sizeof pooled, &pooled); });
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QVERIFY2(CPU_EQUAL(&pooled, &StartCpus), "a pool thread kept to the first paint's CPU");
+#endif
     }
 
     void geometryAndFonts_data() {
@@ -1653,6 +1674,9 @@ class ErrorBoxTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
+#ifdef __linux__
+    ::sched_getaffinity(0, sizeof StartCpus, &StartCpus);
+#endif
     // The tests answer Qt's own file dialog; a platform's native one cannot be driven.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication app(argc, argv);
