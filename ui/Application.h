@@ -13,8 +13,8 @@ class TApplication : public QApplication {
     TApplication(int& argc, char** argv);
 
     // An exception that leaves an event handler is shown in the error box; the event counts
-    // as not handled and the message loop goes on. The first window's first exposure, painted,
-    // is followed by the application icon.
+    // as not handled and the message loop goes on. The first window's first exposure is painted
+    // with this thread kept on its CPU (see TStayOnCpu), and followed by the application icon.
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
