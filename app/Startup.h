@@ -25,10 +25,12 @@ TDisplayCheck CheckDisplay(const std::string& platform, const std::string& displ
 // application object made and dropped only for them costs half a millisecond of the start.
 QStringList ProgramArguments(int argc, char** argv);
 
-// Reads the system's font configuration on a thread of its own while the application object
-// connects to the display, where the window's first text would otherwise wait for it (about
-// 4 ms). Nothing on systems whose fonts are not configured by fontconfig.
-void StartReadingFontConfiguration();
+// Loads, on a thread of its own while the display is checked and the application object is
+// made, what they would otherwise wait for: the X platform's libraries where Qt is going to use
+// X first (`platform` as for CheckDisplay; about 2 ms of the application object), then the
+// system's font configuration, which the window's first text needs (about 4 ms; where fonts are
+// configured by fontconfig). Nothing on Windows.
+void StartLoadingAhead(const std::string& platform);
 
 // A start-up error where the person sees it: on the terminal, or in a message box when a
 // Windows program has none.

@@ -1,5 +1,6 @@
 // Start-up on POSIX systems: X11 through libxcb, Wayland through its socket.
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <QtGlobal>
 
 #include "app/Startup.h"
 #include "file/ThreadPlacementPosix.h"
@@ -128,23 +131,51 @@ QStringList ProgramArguments(int argc, char** argv) {
     return arguments;
 }
 
-void StartReadingFontConfiguration() {
-#if KALVORO_FONTCONFIG
-    // Qt's own FcInit later finds the configuration loaded, or loads one of its own if it comes
-    // first: fontconfig keeps whichever is made first. Joined at exit, should it still be running.
-    static struct TReader {
+namespace {
+
+// The X platform's library (with the xcb libraries it needs) and libXcursor, which Qt's xcb
+// platform loads while the application object is made; loaded again there, they are only
+// counted. The library is taken from the folder of the Qt libraries this program runs with, as
+// the platform plug-in takes it; libXcursor by the name Qt opens it with.
+void LoadXPlatformLibraries() {
+    Dl_info core{};
+    if (::dladdr(reinterpret_cast<const void*>(&qVersion), &core) == 0 || core.dli_fname == nullptr)
+        return;
+    std::string folder = core.dli_fname;
+    folder.erase(folder.find_last_of('/') + 1);
+    // A library that is not there leaves the loading to Qt, as it was.
+    ::dlopen((folder + "libQt6XcbQpa.so.6").c_str(), RTLD_LAZY);
+    ::dlopen("libXcursor.so.1", RTLD_LAZY);
+}
+
+}  // namespace
+
+void StartLoadingAhead(const std::string& platform) {
+    std::string first = PlatformList(platform);
+    first = first.substr(0, first.find(';'));
+    const bool x = first.substr(0, first.find(':')) == "xcb";
+    // Joined at exit, should it still be running.
+    static struct TLoader {
         std::thread thread;
-        ~TReader() {
+        ~TLoader() {
             if (thread.joinable())
                 thread.join();
         }
-    } reader;
-    if (!reader.thread.joinable()) {
-        reader.thread = std::thread([] { FcInit(); });
-        // On the start-up thread's CPU the two would only take turns.
-        PlaceBesideCaller(reader.thread.native_handle());
-    }
+    } loader;
+    if (loader.thread.joinable())
+        return;
+    loader.thread = std::thread([x] {
+        // First what the application object needs first.
+        if (x)
+            LoadXPlatformLibraries();
+#if KALVORO_FONTCONFIG
+        // Qt's own FcInit later finds the configuration loaded, or loads one of its own if it
+        // comes first: fontconfig keeps whichever is made first.
+        FcInit();
 #endif
+    });
+    // On the start-up thread's CPU the two would only take turns.
+    PlaceBesideCaller(loader.thread.native_handle());
 }
 
 void ShowStartupError(const std::string& text) {

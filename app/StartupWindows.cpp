@@ -25,7 +25,7 @@ QStringList ProgramArguments(int argc, char** argv) {
     return QCoreApplication::arguments();
 }
 
-void StartReadingFontConfiguration() {}
+void StartLoadingAhead(const std::string& /*platform*/) {}
 
 void ShowStartupError(const std::string& text) {
     // As QCommandLineParser decides: a console or redirected handles get the text, else a box.

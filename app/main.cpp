@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     if (line.exitCode)
         return *line.exitCode;
     const kalvoro::TStartOptions& options = line.options;
-    kalvoro::StartReadingFontConfiguration();
+    kalvoro::StartLoadingAhead(options.platform);
     // Without a display Qt would print its plug-in text and abort.
     if (const std::string problem = kalvoro::WindowProblem(options); !problem.empty()) {
         kalvoro::ShowStartupError(problem);

@@ -174,5 +174,46 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:99"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef __linux__
+// Where Qt is going to use X first, the X platform's library is loaded ahead on a thread of its
+// own; the loader's log shows it, though the display check then sends the program away.
+struct TLoadCase {
+    const char* name;
+    std::vector<std::string> env;
+    bool loaded;
+};
+
+void PrintTo(const TLoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadsAhead : public ::testing::TestWithParam<TLoadCase> {};
+
+TEST_P(LoadsAhead, TheXPlatformLibraryOnlyForX) {
+    const TLoadCase& c = GetParam();
+    std::vector<std::string> env = c.env;
+    env.push_back("LD_DEBUG=files");
+    const TExit run = RunToEnd(KALVORO_APP, {}, Without(env));
+    ASSERT_TRUE(run.Exited()) << "killed by signal " << -run.code << "\n" << run.err;
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(Contains(run.err, "libQt6XcbQpa.so.6"), c.loaded) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadsAhead,
+    ::testing::Values(
+        TLoadCase{"X", {"QT_QPA_PLATFORM=xcb"}, true},
+        TLoadCase{"XWithOptions", {"QT_QPA_PLATFORM=xcb:nograb;wayland"}, true},
+        TLoadCase{"XTheSessionDefault", {}, true},
+        TLoadCase{"WaylandFirst",
+                  {"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
+                  false},
+        TLoadCase{"WaylandSession",
+                  {"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=KDE",
+                   "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
 }  // namespace
 }  // namespace kalvoro
