@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include <QThread>
 #include <QtGlobal>
 
 #include "app/Startup.h"
@@ -164,6 +165,9 @@ void StartLoadingAhead(const std::string& platform) {
     } loader;
     if (loader.thread.joinable())
         return;
+    // Qt takes the first thread that asks for its thread object as its main thread: this one
+    // asks before the libraries run their initialisers on the other.
+    QThread::currentThread();
     loader.thread = std::thread([x] {
         // First what the application object needs first.
         if (x)
