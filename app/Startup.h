@@ -32,6 +32,13 @@ QStringList ProgramArguments(int argc, char** argv);
 // configured by fontconfig). Nothing on Windows.
 void StartLoadingAhead(const std::string& platform);
 
+// Connects to the session bus on a thread of its own once the application object is made: Qt's
+// accessibility bridge connects at the window's first text and waits for it (3.5 ms where there
+// is no bus and libdbus first tries to start one; less in a desktop session), and finds the
+// connection made or under way. Only on the platforms whose accessibility goes over D-Bus (X11,
+// Wayland); nothing on Windows.
+void StartConnectingToSessionBus();
+
 // A start-up error where the person sees it: on the terminal, or in a message box when a
 // Windows program has none.
 void ShowStartupError(const std::string& text);

@@ -18,8 +18,12 @@
 #include <string>
 #include <thread>
 
+#include <QGuiApplication>
 #include <QThread>
 #include <QtGlobal>
+#if KALVORO_DBUS
+#include <QDBusConnection>
+#endif
 
 #include "app/Startup.h"
 #include "file/ThreadPlacementPosix.h"
@@ -180,6 +184,24 @@ void StartLoadingAhead(const std::string& platform) {
     });
     // On the start-up thread's CPU the two would only take turns.
     PlaceBesideCaller(loader.thread.native_handle());
+}
+
+void StartConnectingToSessionBus() {
+#if KALVORO_DBUS
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+        return;
+    // Joined at exit, should it still be running.
+    static struct TConnector {
+        std::thread thread;
+        ~TConnector() {
+            if (thread.joinable())
+                thread.join();
+        }
+    } connector;
+    if (!connector.thread.joinable())
+        connector.thread = std::thread([] { QDBusConnection::sessionBus(); });
+#endif
 }
 
 void ShowStartupError(const std::string& text) {

@@ -27,6 +27,8 @@ QStringList ProgramArguments(int argc, char** argv) {
 
 void StartLoadingAhead(const std::string& /*platform*/) {}
 
+void StartConnectingToSessionBus() {}
+
 void ShowStartupError(const std::string& text) {
     // As QCommandLineParser decides: a console or redirected handles get the text, else a box.
     STARTUPINFOW startup{};

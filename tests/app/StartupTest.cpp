@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
+
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -213,6 +221,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The session bus is connected to ahead only where Qt's accessibility goes over it: a window
+// started off screen leaves a listening bus alone.
+TEST(SessionBus, IsLeftAloneOffScreen) {
+    testing::TempDir dir;
+    const std::string folder = testing::Utf8(dir.Path());
+    const std::string path = folder + "/bus";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const TRunOptions options = Without({"QT_QPA_PLATFORM=offscreen",
+                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + path,
+                                         "XDG_RUNTIME_DIR=" + folder});
+    {
+        TChild child(KALVORO_APP, {}, options);
+        // Its start is long over when this wait ends.
+        const auto ended = child.Wait(std::chrono::milliseconds(1500));
+        EXPECT_FALSE(ended.has_value()) << "ended with " << ended->code << ": " << ended->err;
+    }
+    const int connection = ::accept(listener, nullptr, nullptr);
+    EXPECT_LT(connection, 0) << "the window connected to the session bus";
+    if (connection >= 0)
+        ::close(connection);
+    ::close(listener);
+}
 #endif
 
 }  // namespace
