@@ -21,6 +21,10 @@ struct TDisplayCheck {
 // default for the session) can show a window; `display` is Qt's -display, empty for $DISPLAY.
 TDisplayCheck CheckDisplay(const std::string& platform, const std::string& display);
 
+// Closes what CheckDisplay kept open for Qt's own connection to the display: called once the
+// application object is made.
+void EndDisplayCheck();
+
 // The program's arguments as Qt's application object would give them, without making one: an
 // application object made and dropped only for them costs half a millisecond of the start.
 QStringList ProgramArguments(int argc, char** argv);

@@ -62,15 +62,22 @@ std::string PlatformList(const std::string& platform) {
 #endif
 }
 
+// The check's connection, kept while Qt makes its own: an X server that loses its last client
+// resets, and a connection made meanwhile waits for that (20 to 40 ms on an Xvfb of its own).
+xcb_connection_t* HeldConnection = nullptr;
+
 TDisplayCheck CheckX(const std::string& display) {
     const std::string name = display.empty() ? Environment("DISPLAY") : display;
     if (name.empty())
         return {TDisplayCheck::Result::NoDisplay, {}};
     xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed)
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
         return {TDisplayCheck::Result::XUnreachable, name};
+    }
+    if (HeldConnection != nullptr)
+        xcb_disconnect(HeldConnection);
+    HeldConnection = connection;
     return {};
 }
 
@@ -184,6 +191,12 @@ void StartLoadingAhead(const std::string& platform) {
     });
     // On the start-up thread's CPU the two would only take turns.
     PlaceBesideCaller(loader.thread.native_handle());
+}
+
+void EndDisplayCheck() {
+    if (HeldConnection != nullptr)
+        xcb_disconnect(HeldConnection);
+    HeldConnection = nullptr;
 }
 
 void StartConnectingToSessionBus() {

@@ -29,6 +29,8 @@ void StartLoadingAhead(const std::string& /*platform*/) {}
 
 void StartConnectingToSessionBus() {}
 
+void EndDisplayCheck() {}
+
 void ShowStartupError(const std::string& text) {
     // As QCommandLineParser decides: a console or redirected handles get the text, else a box.
     STARTUPINFOW startup{};

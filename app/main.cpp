@@ -30,6 +30,7 @@ int main(int argc, char* argv[]) {
     }
 
     kalvoro::TApplication app(argc, argv);
+    kalvoro::EndDisplayCheck();
     kalvoro::StartConnectingToSessionBus();
     kalvoro::ApplyLanguage(kalvoro::ChooseLanguage(options.language));
     kalvoro::PreloadGroupBoxFrame();
