@@ -166,20 +166,13 @@ void StartLoadingAhead(const std::string& platform) {
     std::string first = PlatformList(platform);
     first = first.substr(0, first.find(';'));
     const bool x = first.substr(0, first.find(':')) == "xcb";
-    // Joined at exit, should it still be running.
-    static struct TLoader {
-        std::thread thread;
-        ~TLoader() {
-            if (thread.joinable())
-                thread.join();
-        }
-    } loader;
-    if (loader.thread.joinable())
+    static std::jthread loader;  // joined at exit, should it still be running
+    if (loader.joinable())
         return;
     // Qt takes the first thread that asks for its thread object as its main thread: this one
     // asks before the libraries run their initialisers on the other.
     QThread::currentThread();
-    loader.thread = std::thread([x] {
+    loader = std::jthread([x] {
         // First what the application object needs first.
         if (x)
             LoadXPlatformLibraries();
@@ -190,7 +183,7 @@ void StartLoadingAhead(const std::string& platform) {
 #endif
     });
     // On the start-up thread's CPU the two would only take turns.
-    PlaceBesideCaller(loader.thread.native_handle());
+    PlaceBesideCaller(loader.native_handle());
 }
 
 void EndDisplayCheck() {
@@ -204,16 +197,9 @@ void StartConnectingToSessionBus() {
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
         return;
-    // Joined at exit, should it still be running.
-    static struct TConnector {
-        std::thread thread;
-        ~TConnector() {
-            if (thread.joinable())
-                thread.join();
-        }
-    } connector;
-    if (!connector.thread.joinable())
-        connector.thread = std::thread([] { QDBusConnection::sessionBus(); });
+    static std::jthread connector;  // joined at exit, should it still be running
+    if (!connector.joinable())
+        connector = std::jthread([] { QDBusConnection::sessionBus(); });
 #endif
 }
 

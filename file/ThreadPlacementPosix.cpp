@@ -9,12 +9,26 @@
 
 namespace kalvoro {
 
-void PlaceBesideCaller([[maybe_unused]] std::thread::native_handle_type thread) {
 #ifdef __linux__
-    cpu_set_t allowed;
+namespace {
+
+// The CPU the calling thread runs on, and the CPUs it may use; -1 unless there are others.
+int ThisCpuAmongOthers(cpu_set_t& allowed) {
     const int here = ::sched_getcpu();
     if (here < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
         !CPU_ISSET(here, &allowed) || CPU_COUNT(&allowed) < 2)
+        return -1;
+    return here;
+}
+
+}  // namespace
+#endif
+
+void PlaceBesideCaller([[maybe_unused]] std::thread::native_handle_type thread) {
+#ifdef __linux__
+    cpu_set_t allowed;
+    const int here = ThisCpuAmongOthers(allowed);
+    if (here < 0)
         return;
     CPU_CLR(here, &allowed);
     // A failure leaves the thread where it is, which is only slower.
@@ -31,9 +45,8 @@ struct TStayOnCpu::TSaved {
 TStayOnCpu::TStayOnCpu() {
 #ifdef __linux__
     auto saved = std::make_unique<TSaved>();
-    const int here = ::sched_getcpu();
-    if (here < 0 || ::sched_getaffinity(0, sizeof saved->allowed, &saved->allowed) != 0 ||
-        !CPU_ISSET(here, &saved->allowed) || CPU_COUNT(&saved->allowed) < 2)
+    const int here = ThisCpuAmongOthers(saved->allowed);
+    if (here < 0)
         return;
     cpu_set_t one;
     CPU_ZERO(&one);
