@@ -88,10 +88,11 @@ const std::map<std::string, std::function<void(const std::string&)>>& Samples() 
         {"short.heic", [](const std::string& path) { WriteHeic(path, Source(Busy(200, 150))); }},
         {"rose.avif",
          [](const std::string& path) { Avifenc(Solid(64, 48, qRgb(200, 40, 90)), "", path); }},
-        // 180, 120, 90 tagged (nclx) with Display P3's primaries and sRGB's curve.
+        // 180, 120, 90 tagged (nclx) with Display P3's primaries and sRGB's curve; the matrix
+        // is identity, the only one that avifenc 1.x takes with lossless.
         {"p3.avif",
          [](const std::string& path) {
-             Avifenc(Solid(64, 48, qRgb(180, 120, 90)), "--cicp 12/13/6", path);
+             Avifenc(Solid(64, 48, qRgb(180, 120, 90)), "--cicp 12/13/0", path);
          }},
     };
     return samples;

@@ -1,14 +1,21 @@
 // The command line's behaviour, locked: every case below runs the real kalvoro-cli on fixed
-// inputs, and each step's exit code, stdout, stderr and resulting file must match the row
-// recorded for it in behaviour.txt (digests: the first 16 hex digits of SHA-256; the temporary
-// folder's path is written as <DIR> first, so the rows do not depend on where the test runs).
+// inputs, and each step's exit code, stdout, stderr, resulting file and export folder must match
+// the block recorded for it in behaviour.txt. The table holds the output as text, so that a
+// re-record shows in its diff what changed: the temporary folder's path is written as <DIR>, a
+// SHA-256 that is the digest of a file in that folder as <sha256 of NAME>, and the file itself by
+// the first 16 hex digits of its SHA-256.
 //
 // When a change of behaviour is intended, regenerate the table and review its diff:
 //   build/tests/cli/kalvoro_behaviour_tests --record tests/cli/behaviour.txt
+// Where a library of another release words a line differently (CLI11's help layout), record the
+// rows that differ under that version, keeping the others:
+//   build/tests/cli/kalvoro_behaviour_tests --record-variant tests/cli/behaviour.txt
 // `--cli PATH` runs another kalvoro-cli instead of the one built (with --record: to record what a
 // given build does; the picture module must lie beside it).
 
 #include <gtest/gtest.h>
+
+#include <CLI/Version.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -323,10 +330,6 @@ std::vector<uint8_t> InputBytes(const TCase& c) {
     return bytes;
 }
 
-std::string Digest(std::string_view text) {
-    return Sha256Hex(text).substr(0, 16);
-}
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
@@ -349,9 +352,47 @@ std::string InRecordedForm(std::string text) {
     return text;
 }
 
-// One step's outcome as a table row's fields, and the texts behind them for a failure message.
+// A text as table lines: each line behind "out| " (or "err| "), a last line without its newline
+// behind "out! ", a backslash and any control character but the tab escaped.
+std::string AsLines(const std::string& text, const char* tag) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const bool whole = end != std::string::npos;
+        std::string line;
+        for (char ch : text.substr(at, (whole ? end : text.size()) - at)) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (ch == '\\') {
+                line += "\\\\";
+            } else if ((byte < 0x20 && ch != '\t') || byte == 0x7F) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+                line += hex;
+            } else {
+                line += ch;
+            }
+        }
+        lines += std::string(tag) + (whole ? "| " : "! ") + line + "\n";
+        at = whole ? end + 1 : text.size();
+    }
+    return lines;
+}
+
+// Every SHA-256 in TEXT that is the digest of a file in the folder, by that file's name.
+std::string DigestsNamed(std::string text, const fs::path& folder) {
+    for (const auto& name : FolderEntries(folder)) {
+        const fs::path path = folder / name;
+        if (!fs::is_regular_file(path))
+            continue;
+        text = Replaced(text, Sha256Hex(ReadWholeFile(path)), "<sha256 of " + name + ">");
+    }
+    return text;
+}
+
+// One step's outcome as its block in the table, and the texts behind it for a failure message.
 struct TOutcome {
-    std::string row;  // exit stdout stderr file folder
+    std::string block;
     std::string out, err;
 };
 
@@ -383,22 +424,19 @@ std::vector<TOutcome> RunCase(const TCase& c) {
         }
         const TExit run = RunToEnd(gCli, args);
         TOutcome o;
-        o.out = InRecordedForm(Replaced(run.out, folder, "<DIR>"));
-        o.err = InRecordedForm(Replaced(run.err, folder, "<DIR>"));
-        std::string fileDigest = "-", folderDigest = "-";
-        if (fs::is_regular_file(file)) {
-            const auto bytes = ReadWholeFile(file);
-            fileDigest = Sha256Hex(bytes).substr(0, 16);
-        }
+        o.out = InRecordedForm(Replaced(DigestsNamed(run.out, dir.Path()), folder, "<DIR>"));
+        o.err = InRecordedForm(Replaced(DigestsNamed(run.err, dir.Path()), folder, "<DIR>"));
+        std::string fileDigest = "-", exported = "-";
+        if (fs::is_regular_file(file))
+            fileDigest = Sha256Hex(ReadWholeFile(file)).substr(0, 16);
         if (fs::is_directory(exportDir)) {
             // The names only: the PNG encoder's bytes are not this program's.
-            std::string names;
+            exported.clear();
             for (const auto& name : FolderEntries(exportDir))
-                names += name + "\n";
-            folderDigest = Digest(names);
+                exported += (exported.empty() ? "" : " ") + name;
         }
-        o.row = std::to_string(run.code) + " " + Digest(o.out) + " " + Digest(o.err) + " " +
-                fileDigest + " " + folderDigest;
+        o.block = "exit " + std::to_string(run.code) + "\nfile " + fileDigest + "\nexport " +
+                  exported + "\n" + AsLines(o.out, "out") + AsLines(o.err, "err");
         outcomes.push_back(o);
     }
     return outcomes;
@@ -408,24 +446,57 @@ std::string RowName(const TCase& c, std::size_t step) {
     return Replaced(c.name, " ", "_") + "/" + std::to_string(step + 1);
 }
 
-// Row name to fields, from behaviour.txt.
-const std::map<std::string, std::string>& Table() {
-    static const std::map<std::string, std::string> table = [] {
-        std::map<std::string, std::string> rows;
-        std::ifstream in(KALVORO_BEHAVIOUR_TABLE);
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::istringstream fields(line);
-            std::string name, field, rest;
-            fields >> name;
-            while (fields >> field)
-                rest += (rest.empty() ? "" : " ") + field;
-            rows[name] = rest;
+// The variant of this build's libraries: rows recorded under it replace the plain ones.
+std::string Variant() {
+    std::string version = CLI11_VERSION;
+    version = version.substr(0, version.rfind('.'));
+    return "cli11-" + version;
+}
+
+// The table: "[ROW]" or "[ROW @VARIANT]" and the block's lines up to the next such line. Lines
+// starting with # are notes (before the first block: the header).
+struct TTable {
+    std::string header;
+    std::map<std::string, std::string> plain;
+    std::map<std::string, std::map<std::string, std::string>> variants;  // row -> variant -> block
+};
+
+TTable ReadTable(const std::string& path) {
+    TTable table;
+    std::ifstream in(path, std::ios::binary);
+    std::string* block = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '#') {
+            // No block line starts with #: the header and the notes between blocks.
+            if (block == nullptr)
+                table.header += line + "\n";
+        } else if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            const std::string key = line.substr(1, line.size() - 2);
+            const std::size_t at = key.find(" @");
+            block = at == std::string::npos ? &table.plain[key]
+                                            : &table.variants[key.substr(0, at)][key.substr(at + 2)];
+            block->clear();
+        } else if (block != nullptr) {
+            *block += line + "\n";
         }
-        return rows;
-    }();
+    }
     return table;
+}
+
+const TTable& Table() {
+    static const TTable table = ReadTable(KALVORO_BEHAVIOUR_TABLE);
+    return table;
+}
+
+// The block this build is held to: its variant's where one is recorded, else the plain one.
+const std::string* Expected(const std::string& row) {
+    const TTable& table = Table();
+    if (const auto variants = table.variants.find(row); variants != table.variants.end()) {
+        if (const auto it = variants->second.find(Variant()); it != variants->second.end())
+            return &it->second;
+    }
+    const auto it = table.plain.find(row);
+    return it == table.plain.end() ? nullptr : &it->second;
 }
 
 const TCase* Find(const std::string& name) {
@@ -453,12 +524,11 @@ TEST_P(CliBehaviour, IsAsRecorded) {
             ASSERT_NE(Find(c.sameAs), nullptr) << c.sameAs;
             row = RowName(*Find(c.sameAs), i);
         }
-        const auto expected = Table().find(row);
-        ASSERT_NE(expected, Table().end()) << row << " is not in " << KALVORO_BEHAVIOUR_TABLE;
-        EXPECT_EQ(outcomes[i].row, expected->second)
-            << "step " << i + 1 << " of " << c.name << " (as " << row << ")\n--- stdout:\n"
-            << outcomes[i].out.substr(0, 3000) << "--- stderr:\n"
-            << outcomes[i].err.substr(0, 3000);
+        const std::string* expected = Expected(row);
+        ASSERT_NE(expected, nullptr) << row << " is not in " << KALVORO_BEHAVIOUR_TABLE;
+        EXPECT_EQ(outcomes[i].block, *expected)
+            << "step " << i + 1 << " of " << c.name << " (as [" << row << "], " << Variant()
+            << ")";
     }
 }
 
@@ -478,9 +548,11 @@ TEST(CliBehaviourTable, HoldsNoRowWithoutACase) {
         for (std::size_t i = 0; i < c.steps.size() && c.sameAs.empty(); ++i)
             known[RowName(c, i)] = 1;
     }
-    for (const auto& [name, fields] : Table())
+    for (const auto& [name, block] : Table().plain)
         EXPECT_TRUE(known.count(name)) << name << " is recorded but no case makes it";
-    EXPECT_EQ(Table().size(), known.size());
+    for (const auto& [name, variants] : Table().variants)
+        EXPECT_TRUE(Table().plain.count(name)) << name << " has variants but no plain row";
+    EXPECT_EQ(Table().plain.size(), known.size());
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
@@ -508,23 +580,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliBehaviour, ::testing::ValuesIn(CasesWhere(fal
 INSTANTIATE_TEST_SUITE_P(IntendedChanges, CliBehaviour, ::testing::ValuesIn(CasesWhere(true)),
                          CaseName);
 
-int Record(const std::string& path) {
+// Writes the table anew. Plain: every row as this build gives it, the variants of other versions
+// kept where they still differ from it. Variant: the plain rows kept, and this build's variant
+// recorded for each row where it differs from the plain one.
+int Record(const std::string& path, bool variant) {
+    const TTable old = ReadTable(path);
     std::ostringstream table;
-    table << "# kalvoro-cli behaviour, one row a step: name, exit code, then the first 16 hex\n"
-             "# digits of the SHA-256 of stdout, stderr, the file afterwards and the names in the\n"
-             "# export folder (- when there is none). Written by\n"
+    table << "# kalvoro-cli behaviour, a block a step: [case/step], the exit code, the first 16\n"
+             "# hex digits of the SHA-256 of the file afterwards, the names in the export folder\n"
+             "# (- when there is none), then stdout (out|) and stderr (err|) line by line (out!:\n"
+             "# a last line without its newline). [case/step @VARIANT] holds what a build with\n"
+             "# other libraries gives instead (cli11-X.Y: CLI11 X.Y). Written by\n"
              "#   kalvoro_behaviour_tests --record tests/cli/behaviour.txt\n"
+             "#   kalvoro_behaviour_tests --record-variant tests/cli/behaviour.txt\n"
              "# and compared by the same program; see test_behaviour.cpp.\n";
     for (const auto& c : Cases()) {
         const auto outcomes = RunCase(c);
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const std::string row = RowName(c, i);
             if (!c.sameAs.empty()) {
-                table << "# " << RowName(c, i) << " is expected as " << c.sameAs
-                      << " (an intended change); the recorded build gave " << outcomes[i].row
-                      << "\n";
+                table << "# [" << row << "] is expected as " << c.sameAs
+                      << " (an intended change)\n";
                 continue;
             }
-            table << RowName(c, i) << " " << outcomes[i].row << "\n";
+            const auto oldPlain = old.plain.find(row);
+            const std::string plain = variant && oldPlain != old.plain.end() ? oldPlain->second
+                                                                             : outcomes[i].block;
+            table << "[" << row << "]\n" << plain;
+            std::map<std::string, std::string> variants;
+            if (const auto it = old.variants.find(row); it != old.variants.end())
+                variants = it->second;
+            if (variant)
+                variants[Variant()] = outcomes[i].block;
+            else
+                variants.erase(Variant());
+            for (const auto& [name, block] : variants) {
+                if (block != plain)
+                    table << "[" << row << " @" << name << "]\n" << block;
+            }
         }
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -543,13 +636,17 @@ int Record(const std::string& path) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::string record;
+    bool variant = false;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--cli") == 0)
+        if (std::strcmp(argv[i], "--cli") == 0) {
             kalvoro::testing::gCli = argv[++i];
-        else if (std::strcmp(argv[i], "--record") == 0)
+        } else if (std::strcmp(argv[i], "--record") == 0 ||
+                   std::strcmp(argv[i], "--record-variant") == 0) {
+            variant = std::strcmp(argv[i], "--record-variant") == 0;
             record = argv[++i];
+        }
     }
     if (!record.empty())
-        return kalvoro::testing::Record(record);
+        return kalvoro::testing::Record(record, variant);
     return RUN_ALL_TESTS();
 }
