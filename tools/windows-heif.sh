@@ -4,7 +4,8 @@
 #   heif_mingw_prefix  prints the cached prefix, empty when there is none
 #   heif_mingw_build   builds and caches it (some 5 min on two cores), prints the prefix
 # The versions are pinned: the newest whose sources the archive here serves. The installed
-# Linux packages may be newer security builds whose sources are not served (README, Windows).
+# Linux packages may be newer security builds whose sources are not served (docs/DEVELOPERS.md,
+# "Windows").
 # KALVORO_CACHE overrides the cache folder (default ~/.cache/kalvoro).
 
 HEIF_MINGW_LIBHEIF=1.15.1-1+deb12u1

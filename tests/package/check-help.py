@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the manual pages and the bash completion name exactly the commands and options
-that the programs' --help shows.
+that the programs' --help shows, and that the pages' FILES list the files beside the firmware
+file (its original, ...) that the commands' --help says they write.
 
 check-help.py KALVORO_CLI KALVORO_CLI_PAGE COMPLETION [KALVORO KALVORO_PAGE]
 """
@@ -114,6 +115,27 @@ def check_cli_page(top, commands, page):
             fail(f"{page}: '{name}' documents {sorted(options)}, its --help has {sorted(expected)}")
 
 
+def written_files(cli, commands):
+    """The files beside FILE that the commands' --help says they write (FILE.orig ...)."""
+    return {suffix for name in commands
+            for suffix in re.findall(r"\bFILE(\.[a-z]+)\b", run_help(cli, *name.split()))}
+
+
+def check_files_section(page, expected):
+    """The page's FILES lists each file beside the firmware file that the commands write."""
+    lines = open(page, encoding="utf-8").read().splitlines()
+    start = next((i for i, l in enumerate(lines) if l.startswith(".SH FILES")), None)
+    if start is None:
+        fail(f"{page}: no FILES section for {sorted(expected)}")
+        return
+    end = next((i for i, l in enumerate(lines) if l.startswith(".SH") and i > start), len(lines))
+    listed = {m.group(1) for i in range(start + 1, end - 1) if lines[i] == ".TP"
+              for m in [re.match(r"\.IB\s+(?:FILE|file)\s+(\.[a-z]+)", lines[i + 1])] if m}
+    if listed != expected:
+        fail(f"{page}: FILES lists {sorted(listed)}, the commands' --help names "
+             f"{sorted(expected)}")
+
+
 def completion(script, words):
     """What the completion offers with the cursor on the last of words."""
     program = ('source "$1"; shift; COMP_WORDS=(kalvoro-cli "$@"); COMP_CWORD=$#; '
@@ -190,10 +212,16 @@ def main():
     if not commands:
         sys.exit("kalvoro-cli --help lists no commands")
     check_cli_page(top, commands, cli_page)
+    # The window keeps and restores the original as the commands do.
+    files = written_files(cli, commands)
+    if not files:
+        fail("no command's --help names a file it writes beside FILE")
+    check_files_section(cli_page, files)
     check_completion(top, commands, script)
     check_version_completion(cli, script)
     if len(sys.argv) == 6:
         check_window_page(sys.argv[4], sys.argv[5])
+        check_files_section(sys.argv[5], files)
     for message in failures:
         print(message, file=sys.stderr)
     if failures:
