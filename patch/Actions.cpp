@@ -57,7 +57,8 @@ TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choic
     TFileStream file(path.String(), TOpenMode::ReadOnly);
     if (choice.Method == TPatchMethod::Languages)
         RefuseRemovedLanguages(file, path, choice.Chosen);
-    decision.Found = AnalyzeStream(file);
+    decision.File = KindOf(file);
+    decision.Found = decision.File.Signed ? decision.File.Version : -1;
     if (choice.Chosen < 0) {
         decision.Version = decision.Found;
         decision.Result = decision.Found < 0 ? TConfirmResult::Unknown : TConfirmResult::Match;

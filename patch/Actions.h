@@ -66,6 +66,9 @@ struct TFirmwareDecision {
     TConfirmResult Result = TConfirmResult::NoSelection;
     int Found = -1;    // what identification found (-1 for none, or not identified)
     int Version = -1;  // the version to patch as, when the patch may go on or is asked about
+    // What the file is, by its signature and its icon table, when it was looked at: what a
+    // question about the mismatch tells the user.
+    TFirmwareKind File;
 
     // Whether the patch may go on without asking.
     bool GoOn() const {

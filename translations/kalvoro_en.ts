@@ -406,7 +406,9 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message numerus="yes">
         <source>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</source>
         <translation>
-            <numerusform>At first sight all went well. %n icon added. Think again before you flash it!!!</numerusform><numerusform>At first sight all went well. %n icons added. Think again before you flash it!!!</numerusform></translation>
+            <numerusform>At first sight all went well. %n icon added. Think again before you flash it!!!</numerusform>
+            <numerusform>At first sight all went well. %n icons added. Think again before you flash it!!!</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -620,6 +622,46 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
         <source>Язык окна сменится при следующем запуске Kalvoro.</source>
         <translation>The window's language changes when Kalvoro is started again.</translation>
     </message>
+    <message>
+        <source>Версию файла определить не удалось: это не одна из четырёх известных прошивок.</source>
+        <translation>The file's version cannot be told: it is none of the four firmware versions known.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, ещё не пропатченная.</source>
+        <translation>The file is %1 firmware, not patched yet.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом хранения в верхней памяти.</source>
+        <translation>The file is %1 firmware, already patched by keeping the pictures in upper memory.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом удаления языков.</source>
+        <translation>The file is %1 firmware, already patched by removing languages.</translation>
+    </message>
+    <message>
+        <source>Выбрана прошивка %1: если продолжить, файл будет изменён по её адресам.</source>
+        <translation>%1 is chosen: if you go on, the file is changed at its addresses.</translation>
+    </message>
+    <message>
+        <source>Записано по адресам прошивки %1, выбранной вручную. %2</source>
+        <translation>Written at the addresses of %1, chosen by hand. %2</translation>
+    </message>
+    <message>
+        <source>Исходный файл сохранён рядом как %1.</source>
+        <translation>The original is kept beside it as %1.</translation>
+    </message>
+    <message>
+        <source>Самый первый исходный файл по-прежнему хранится в %1.</source>
+        <translation>The very first original is still kept in %1.</translation>
+    </message>
+    <message>
+        <source>Вернуть его на место: «Вернуть исходный файл…» в контекстном меню этого окна (правая кнопка мыши).</source>
+        <translation>To put it back: «Restore the original file…» in this window's context menu (the right mouse button).</translation>
+    </message>
+    <message>
+        <source>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</source>
+        <translation>Next, your own caller pictures: the «Caller pictures…» button.</translation>
+    </message>
 </context>
 <context>
     <name>kalvoro::TPicturesWindow</name>
@@ -672,7 +714,9 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
     <message numerus="yes">
         <source>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</source>
         <translation>
-            <numerusform>Slot %1 takes no 16-bit picture. Nothing was changed.</numerusform><numerusform>Slots %1 take no 16-bit pictures. Nothing was changed.</numerusform></translation>
+            <numerusform>Slot %1 takes no 16-bit picture. Nothing was changed.</numerusform>
+            <numerusform>Slots %1 take no 16-bit pictures. Nothing was changed.</numerusform>
+        </translation>
     </message>
     <message>
         <source>
@@ -957,7 +1001,9 @@ picture</translation>
     <message numerus="yes">
         <source>нет места: при удалении языков %1×%2 помещается %n картинок</source>
         <translation>
-            <numerusform>no room: removing the languages leaves room for %n picture at %1×%2</numerusform><numerusform>no room: removing the languages leaves room for %n pictures at %1×%2</numerusform></translation>
+            <numerusform>no room: removing the languages leaves room for %n picture at %1×%2</numerusform>
+            <numerusform>no room: removing the languages leaves room for %n pictures at %1×%2</numerusform>
+        </translation>
     </message>
     <message>
         <source> Внимание: %1</source>

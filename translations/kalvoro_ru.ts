@@ -406,7 +406,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message numerus="yes">
         <source>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</source>
         <translation>
-            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform><numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform><numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform></translation>
+            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform>
+            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform>
+            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -620,6 +623,46 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <source>Язык окна сменится при следующем запуске Kalvoro.</source>
         <translation>Язык окна сменится при следующем запуске Kalvoro.</translation>
     </message>
+    <message>
+        <source>Версию файла определить не удалось: это не одна из четырёх известных прошивок.</source>
+        <translation>Версию файла определить не удалось: это не одна из четырёх известных прошивок.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, ещё не пропатченная.</source>
+        <translation>Файл — прошивка %1, ещё не пропатченная.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом хранения в верхней памяти.</source>
+        <translation>Файл — прошивка %1, уже пропатченная методом хранения в верхней памяти.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом удаления языков.</source>
+        <translation>Файл — прошивка %1, уже пропатченная методом удаления языков.</translation>
+    </message>
+    <message>
+        <source>Выбрана прошивка %1: если продолжить, файл будет изменён по её адресам.</source>
+        <translation>Выбрана прошивка %1: если продолжить, файл будет изменён по её адресам.</translation>
+    </message>
+    <message>
+        <source>Записано по адресам прошивки %1, выбранной вручную. %2</source>
+        <translation>Записано по адресам прошивки %1, выбранной вручную. %2</translation>
+    </message>
+    <message>
+        <source>Исходный файл сохранён рядом как %1.</source>
+        <translation>Исходный файл сохранён рядом как %1.</translation>
+    </message>
+    <message>
+        <source>Самый первый исходный файл по-прежнему хранится в %1.</source>
+        <translation>Самый первый исходный файл по-прежнему хранится в %1.</translation>
+    </message>
+    <message>
+        <source>Вернуть его на место: «Вернуть исходный файл…» в контекстном меню этого окна (правая кнопка мыши).</source>
+        <translation>Вернуть его на место: «Вернуть исходный файл…» в контекстном меню этого окна (правая кнопка мыши).</translation>
+    </message>
+    <message>
+        <source>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</source>
+        <translation>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</translation>
+    </message>
 </context>
 <context>
     <name>kalvoro::TPicturesWindow</name>
@@ -672,7 +715,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message numerus="yes">
         <source>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</source>
         <translation>
-            <numerusform>Ячейка %1 не принимает 16-битных картинок. Ничего не изменено.</numerusform><numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform><numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform></translation>
+            <numerusform>Ячейка %1 не принимает 16-битных картинок. Ничего не изменено.</numerusform>
+            <numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform>
+            <numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform>
+        </translation>
     </message>
     <message>
         <source>
@@ -957,7 +1003,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message numerus="yes">
         <source>нет места: при удалении языков %1×%2 помещается %n картинок</source>
         <translation>
-            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинка</numerusform><numerusform>нет места: при удалении языков %1×%2 помещается %n картинки</numerusform><numerusform>нет места: при удалении языков %1×%2 помещается %n картинок</numerusform></translation>
+            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинка</numerusform>
+            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинки</numerusform>
+            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинок</numerusform>
+        </translation>
     </message>
     <message>
         <source> Внимание: %1</source>

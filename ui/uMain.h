@@ -25,6 +25,8 @@ namespace kalvoro {
 class TPicturesWindow;
 class TRadioGroup;
 struct TFirmwareDecision;
+struct TFirmwareKind;
+struct TPatchResult;
 
 class TForm1 : public QWidget {
     Q_DECLARE_TR_FUNCTIONS(kalvoro::TForm1)
@@ -97,6 +99,12 @@ class TForm1 : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // What the file is, in words; a mismatch question's words after the system's; what a patch
+    // wrote and where the original is, after the system's result.
+    static QString FileKindText(const TFirmwareKind& kind);
+    static QString MismatchDetails(const TFirmwareDecision& decision);
+    static QString PatchDoneDetails(const TFirmwareDecision& decision, const TPatchResult& written);
+
     // The white form's texts in a colour readable on it, whatever the theme's text colour.
     void ApplyColours();
     // The path box's text as the engine takes it.

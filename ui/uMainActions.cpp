@@ -108,8 +108,10 @@ void TForm1::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    // As «Открыть» names a chosen file.
+    // As «Открыть» names a chosen file; then, the drop being this program's own way in, the
+    // file is identified as «Анализ» does, once the drop is over.
     edtBinFileName->setText(QDir::toNativeSeparators(QDir::cleanPath(file)));
+    QTimer::singleShot(0, this, [this] { Guarded([this] { btnAnalyzeClick(this); }); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

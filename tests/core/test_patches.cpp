@@ -471,29 +471,40 @@ TEST_F(FailedPatch, AFileNoLongerAsIdentifiedIsRefused) {
 TEST(DecideFirmware, ComparesTheFileWithTheSelection) {
     TempDir dir;
     const auto plain = dir / "plain.bin", language = dir / "language.bin",
-               upper = dir / "upper.bin";
+               upper = dir / "upper.bin", unknown = dir / "unknown.bin";
     WriteWholeFile(plain, BuildFixtureImage(2));
     WriteWholeFile(language, LanguagePatched(2, k60).result);
     WriteWholeFile(upper, UpperPatched(2, k60).result);
+    WriteWholeFile(unknown, std::vector<uint8_t>(4096, 0));
     const std::string missing = (dir / "missing.bin").string();
 
+    // What the file is, as the question about a mismatch tells it.
+    const TFirmwareKind none{}, plain2{2, true, false}, language2{2, false, true},
+        upper2{2, true, true};
     struct Case {
         int selected;
         std::string path;
         TConfirmResult expected;
+        TFirmwareKind file;
     };
     const Case cases[] = {
-        {-1, missing, TConfirmResult::NoSelection},  // the file is not even opened
-        {-1, plain.string(), TConfirmResult::NoSelection},
-        {2, plain.string(), TConfirmResult::Match},
-        {0, plain.string(), TConfirmResult::Mismatch},
-        {3, plain.string(), TConfirmResult::Mismatch},
-        {2, language.string(), TConfirmResult::Mismatch},  // already patched
-        {2, upper.string(), TConfirmResult::Match},
+        {-1, missing, TConfirmResult::NoSelection, none},  // the file is not even opened
+        {-1, plain.string(), TConfirmResult::NoSelection, none},
+        {2, plain.string(), TConfirmResult::Match, plain2},
+        {0, plain.string(), TConfirmResult::Mismatch, plain2},
+        {3, plain.string(), TConfirmResult::Mismatch, plain2},
+        {2, language.string(), TConfirmResult::Mismatch, language2},  // already patched
+        {0, upper.string(), TConfirmResult::Mismatch, upper2},
+        {2, upper.string(), TConfirmResult::Match, upper2},
+        {1, unknown.string(), TConfirmResult::Mismatch, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.selected) + " " + c.path);
-        EXPECT_EQ(DecideFirmware(TPath(c.path), {c.selected}).Result, c.expected);
+        const TFirmwareDecision decision = DecideFirmware(TPath(c.path), {c.selected});
+        EXPECT_EQ(decision.Result, c.expected);
+        EXPECT_EQ(decision.File.Version, c.file.Version);
+        EXPECT_EQ(decision.File.Signed, c.file.Signed);
+        EXPECT_EQ(decision.File.Patched, c.file.Patched);
     }
     EXPECT_THROW(DecideFirmware(TPath(missing), {0}), EFOpenError);
 }

@@ -74,6 +74,7 @@ cpu_set_t StartCpus;  // the test's thread's CPUs before any window
 struct SeenBox {
     QString title;
     QString text;
+    QString details;  // the informative text, after the text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     qsizetype buttonCount = 0;
@@ -142,6 +143,7 @@ class ModalDriver : public QObject {
 void Record(QMessageBox* box, SeenBox* seen) {
     seen->title = box->windowTitle();
     seen->text = box->text();
+    seen->details = box->informativeText();
     seen->icon = box->icon();
     seen->buttons = box->standardButtons();
     seen->buttonCount = box->buttons().size();
@@ -834,6 +836,13 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Form1->findChild<QPushButton*>(button), Qt::LeftButton);
 
         QCOMPARE(warning.text, MismatchText);
+        // After the system's question: what the file is and what was chosen.
+        QCOMPARE(warning.details, L("Файл — прошивка X100XEDC2, ещё не пропатченная.\n"
+                                    "Выбрана прошивка X10XEWK2: если продолжить, файл будет "
+                                    "изменён по её адресам.",
+                                    "The file is X100XEDC2 firmware, not patched yet.\n"
+                                    "X10XEWK2 is chosen: if you go on, the file is changed at "
+                                    "its addresses."));
         QCOMPARE(warning.icon, QMessageBox::Warning);
         QCOMPARE(warning.buttons, QMessageBox::Abort | QMessageBox::Ignore);
         QCOMPARE(warning.buttonCount, 2);
@@ -849,6 +858,13 @@ class MainWindowTest : public QObject {
         }
         QVERIFY(testing::ReadWholeFile(backup) == before);
         QCOMPARE(driver.Handled(), std::size_t{2});
+        // The result says which layout was written over what.
+        QVERIFY2(result.details.startsWith(
+                     L("Записано по адресам прошивки X10XEWK2, выбранной вручную. Файл — "
+                       "прошивка X100XEDC2, ещё не пропатченная.",
+                       "Written at the addresses of X10XEWK2, chosen by hand. The file is "
+                       "X100XEDC2 firmware, not patched yet.")),
+                 qPrintable(result.details));
         TMemoryStream expected(before);
         if (button == "btnGo") {
             const int32_t written =
@@ -861,6 +877,62 @@ class MainWindowTest : public QObject {
             QCOMPARE(after.size(), std::size_t{12183072});
         }
         QVERIFY(after == expected.Bytes());
+    }
+
+    void mismatchSaysWhatTheFileIs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");  // the first line after the system's question
+        QTest::newRow("another version")
+            << "plain" << L("Файл — прошивка X600XEDC2, ещё не пропатченная.",
+                            "The file is X600XEDC2 firmware, not patched yet.");
+        QTest::newRow("another version, upper-memory patched")
+            << "upper" << L("Файл — прошивка X600XEDC2, уже пропатченная методом хранения в "
+                            "верхней памяти.",
+                            "The file is X600XEDC2 firmware, already patched by keeping the "
+                            "pictures in upper memory.");
+        QTest::newRow("the version chosen, languages removed")
+            << "languages" << L("Файл — прошивка X10XEWK2, уже пропатченная методом удаления "
+                                "языков.",
+                                "The file is X10XEWK2 firmware, already patched by removing "
+                                "languages.");
+        QTest::newRow("no known version")
+            << "unknown" << L("Версию файла определить не удалось: это не одна из четырёх "
+                              "известных прошивок.",
+                              "The file's version cannot be told: it is none of the four "
+                              "firmware versions known.");
+    }
+
+    // With X10XEWK2 chosen, the upper-memory patch's question names what the file is, so that
+    // Ignore is never a blind answer; Abort leaves the file alone.
+    void mismatchSaysWhatTheFileIs() {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        const fs::path path = dir_->Path() / "firmware.bin";
+        if (kind == "unknown") {
+            testing::WriteWholeFile(path, std::vector<uint8_t>(4096, 0));
+        } else {
+            const int profile = kind == "languages" ? 0 : 2;
+            TMemoryStream image(testing::BuildFixtureImage(profile));
+            if (kind != "plain")
+                ApplyPatch(image,
+                           kind == "upper" ? TPatchMethod::UpperMemory : TPatchMethod::Languages,
+                           DerivedFirmware(profile), TIconParams{});
+            testing::WriteWholeFile(path, image.Bytes());
+        }
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        SeenBox warning;
+        ModalDriver driver({Answer(&warning, QMessageBox::Abort)});
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(warning.text, MismatchText);
+        const QStringList lines = warning.details.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], file);
+        QVERIFY2(lines[1].contains(QStringLiteral("X10XEWK2")), qPrintable(lines[1]));
+        QVERIFY(testing::ReadWholeFile(path) == before);
     }
 
     // A file whose languages are already removed: the language patch shows the error box before
@@ -960,8 +1032,10 @@ class MainWindowTest : public QObject {
         QTest::newRow("upper memory") << "btnGoNew" << UpperDoneText;
     }
 
-    // The window keeps the original as NAME.orig and says nothing more than before: the one
-    // result box. A later patch leaves that first original alone.
+    // The window keeps the original as NAME.orig; the one result box keeps the system's text
+    // and says after it where the original is, how to put it back (the context menu's entry)
+    // and that the pictures come next (the button). A later patch leaves that first original
+    // alone, and says so.
     void patchKeepsTheOriginal() {
         QFETCH(QString, button);
         QFETCH(QString, done);
@@ -984,6 +1058,22 @@ class MainWindowTest : public QObject {
                 QCOMPARE(driver.Handled(), std::size_t{1});
                 QCOMPARE(box.text, done);
                 QCOMPARE(box.icon, QMessageBox::NoIcon);
+                const QString shown = QDir::toNativeSeparators(QString::fromStdString(
+                    BackupPathOf(TPath(path.string()))));
+                const QString kept =
+                    round == 0 ? L("Исходный файл сохранён рядом как %1.",
+                                   "The original is kept beside it as %1.")
+                               : L("Самый первый исходный файл по-прежнему хранится в %1.",
+                                   "The very first original is still kept in %1.");
+                const QStringList paragraphs = box.details.split(QStringLiteral("\n\n"));
+                QCOMPARE(paragraphs.size(), 3);
+                QCOMPARE(paragraphs[0], kept.arg(shown));
+                QVERIFY2(paragraphs[1].contains(
+                             Utf8("«") + FormAction("actRestore")->text() + Utf8("»")),
+                         qPrintable(paragraphs[1]));
+                QVERIFY2(
+                    paragraphs[2].contains(Utf8("«") + Form1->btnPictures->text() + Utf8("»")),
+                    qPrintable(paragraphs[2]));
             }
             QCOMPARE(driver.Unexpected(), 0);
             QVERIFY(testing::ReadWholeFile(backup) == before);
@@ -1089,7 +1179,7 @@ class MainWindowTest : public QObject {
     }
 
     // The drop of one local file, anywhere on the window, names it in the path box as «Открыть»
-    // does, and nothing else happens.
+    // does and identifies it as «Анализ» does; the boxes keep their values.
     void dropOneFile_data() {
         QTest::addColumn<QString>("target");
         QTest::newRow("path box") << "edtBinFileName";
@@ -1120,9 +1210,76 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->edtBinFileName->text(),
                  QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(file.string()))));
         QCOMPARE(driver.Unexpected(), 0);
-        QCOMPARE(Form1->rgFirmware->ItemIndex(), -1);
-        QCOMPARE(rebuilt.count(), 0);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), 2);
+        QCOMPARE(rebuilt.count(), 1);
+        QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(2));
         QCOMPARE(Form1->edtSizeX->text(), QStringLiteral("60"));
+    }
+
+    void dropIdentifiesTheFile_data() {
+        QTest::addColumn<int>("selected");  // before the drop, -1 for none
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("found");
+        QTest::newRow("X10XEWK2 over X600XEDC2") << 2 << "X10XEWK2" << 0;
+        QTest::newRow("X60XEDA1, nothing selected") << -1 << "X60XEDA1" << 3;
+        QTest::newRow("the version selected") << 1 << "X100XEDC2" << 1;
+        QTest::newRow("no known version over X100XEDC2") << 1 << "unknown" << -1;
+        QTest::newRow("languages removed over X10XEWK2") << 0 << "languages" << -1;
+    }
+
+    // A new file dropped takes its own version, not the one chosen for the file before: the
+    // selection, its record and text follow, and a patch then writes the file's own layout.
+    // A file of no known version gets «Анализ»'s message and no selection.
+    void dropIdentifiesTheFile() {
+        QFETCH(int, selected);
+        QFETCH(QString, kind);
+        QFETCH(int, found);
+        if (selected >= 0)
+            ClickEntry(Form1->rgFirmware, selected);
+        const QString text = Form1->Memo1->toPlainText();
+        const fs::path file = dir_->Path() / "dropped.bin";
+        if (kind == "unknown") {
+            testing::WriteWholeFile(file, std::vector<uint8_t>(4096, 0));
+        } else if (kind == "languages") {
+            TMemoryStream image(testing::BuildFixtureImage(0));
+            ApplyPatch(image, TPatchMethod::Languages, DerivedFirmware(0), TIconParams{});
+            testing::WriteWholeFile(file, image.Bytes());
+        } else {
+            const auto name = kind.toStdString();
+            int profile = 0;
+            while (KnownFirmwares[std::size_t(profile)].Name != name)
+                ++profile;
+            testing::WriteWholeFile(file, testing::BuildFixtureImage(profile));
+        }
+        SeenBox box;
+        {
+            std::vector<ModalDriver::Action> answers;
+            if (found < 0)
+                answers.push_back(Answer(&box, QMessageBox::Ok));
+            ModalDriver driver(std::move(answers));
+            QVERIFY(DropOn(Form1->Label3,
+                           {QUrl::fromLocalFile(QString::fromStdString(file.string()))}));
+            QTRY_COMPARE(Form1->rgFirmware->ItemIndex(), found);
+            QTest::qWait(20);
+            QCOMPARE(driver.Handled(), found < 0 ? std::size_t{1} : std::size_t{0});
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        if (found < 0) {
+            QCOMPARE(box.text, UnknownFirmwareText);
+            QCOMPARE(box.itemIndex, selected);  // cleared once the box is closed, as «Анализ»
+            QCOMPARE(Form1->Memo1->toPlainText(), text);
+            return;
+        }
+        QVERIFY(CurrentStruct == DerivedFirmware(found));
+        QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(found));
+        // No question: the file is the version selected, and its own layout is written.
+        SeenBox done;
+        ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(done.text, UpperDoneText);
+        QCOMPARE(fs::file_size(file),
+                 found < 2 ? std::uintmax_t{12183072} : std::uintmax_t{12838432});
     }
 
     void dropRefused_data() {
