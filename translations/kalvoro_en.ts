@@ -119,16 +119,8 @@
         <translation>was replaced while it was looked at</translation>
     </message>
     <message>
-        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away, or patch without a backup (--no-backup); the file was not changed</source>
-        <translation>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away, or patch without a backup (--no-backup); the file was not changed</translation>
-    </message>
-    <message>
         <source>Cannot restore file "%1" from "%2": the backup %3, so it cannot be the original; the file was not changed</source>
         <translation>Cannot restore file "%1" from "%2": the backup %3, so it cannot be the original; the file was not changed</translation>
-    </message>
-    <message>
-        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away, or restore without keeping the file (--no-backup); the file was not changed</source>
-        <translation>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away, or restore without keeping the file (--no-backup); the file was not changed</translation>
     </message>
     <message>
         <source>Cannot patch file "%1" without changing its owner: it belongs to user %2 and group %3, and this user (%4) cannot give the patched copy that owner (%5). Patch it as its owner or as root; the file was not changed</source>
@@ -201,6 +193,14 @@
     <message>
         <source>Cannot write the patched copy of file "%1". %2; the file was not changed</source>
         <translation>Cannot write the patched copy of file "%1". %2; the file was not changed</translation>
+    </message>
+    <message>
+        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away; the file was not changed</source>
+        <translation>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away; the file was not changed</translation>
+    </message>
+    <message>
+        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away; the file was not changed</source>
+        <translation>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away; the file was not changed</translation>
     </message>
 </context>
 <context>
@@ -579,10 +579,6 @@ The file %1 will be replaced by the copy %2, kept before its first change. The c
         <translation>%1 is not this file's original firmware; the file %2 was not changed.</translation>
     </message>
     <message>
-        <source> Вернуть её всё же можно командой kalvoro-cli restore --force.</source>
-        <translation> It can still be put back with kalvoro-cli restore --force.</translation>
-    </message>
-    <message>
         <source> Изменённый файл сохранён как %1.</source>
         <translation> The changed file is kept as %1.</translation>
     </message>
@@ -661,6 +657,42 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
     <message>
         <source>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</source>
         <translation>Next, your own caller pictures: the «Caller pictures…» button.</translation>
+    </message>
+    <message>
+        <source>Нынешний файл тоже сохраняется, но %1 от прошлого возврата уже есть: заменить его нынешним файлом или оставить оба?</source>
+        <translation>The present file is kept too, but %1 from an earlier restore exists already: replace it with the present file, or keep both?</translation>
+    </message>
+    <message>
+        <source>Нынешний файл будет сохранён как %1.</source>
+        <translation>The present file will be kept as %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</source>
+        <translation><numerusform>The «Caller pictures» window has changes to %n slot not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform><numerusform>The «Caller pictures» window has changes to %n slots not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform></translation>
+    </message>
+    <message>
+        <source>Заменить старый</source>
+        <translation>Replace the older one</translation>
+    </message>
+    <message>
+        <source>Оставить оба</source>
+        <translation>Keep both</translation>
+    </message>
+    <message>
+        <source>Версию копии %1 определить не удалось: это может быть и не исходная прошивка этого файла. Всё же вернуть её на место файла %2?</source>
+        <translation>The version of the copy %1 cannot be told: it may not be this file's original firmware. Put it in the place of %2 all the same?</translation>
+    </message>
+    <message>
+        <source> Прежний %1 заменить не удалось, он остался на месте.</source>
+        <translation> The older %1 could not be replaced and is still there.</translation>
+    </message>
+    <message>
+        <source> Прежний %1 остался на месте.</source>
+        <translation> The older %1 is still there.</translation>
+    </message>
+    <message>
+        <source> Окно «Картинки абонентов» перечитало файл.</source>
+        <translation> The «Caller pictures» window read the file again.</translation>
     </message>
 </context>
 <context>

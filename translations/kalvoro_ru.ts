@@ -119,16 +119,8 @@
         <translation>был заменён во время проверки</translation>
     </message>
     <message>
-        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away, or patch without a backup (--no-backup); the file was not changed</source>
-        <translation>Нельзя пропатчить файл "%1": его копия "%2" уже есть и %3, поэтому она не может быть исходным файлом. Уберите её или патчите без копии (--no-backup); файл не изменён</translation>
-    </message>
-    <message>
         <source>Cannot restore file "%1" from "%2": the backup %3, so it cannot be the original; the file was not changed</source>
         <translation>Нельзя восстановить файл "%1" из "%2": копия %3, поэтому она не может быть исходным файлом; файл не изменён</translation>
-    </message>
-    <message>
-        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away, or restore without keeping the file (--no-backup); the file was not changed</source>
-        <translation>Нельзя восстановить файл "%1": "%2" уже есть, а восстановление сохраняет заменяемый файл под этим именем. Уберите его или восстановите без сохранения (--no-backup); файл не изменён</translation>
     </message>
     <message>
         <source>Cannot patch file "%1" without changing its owner: it belongs to user %2 and group %3, and this user (%4) cannot give the patched copy that owner (%5). Patch it as its owner or as root; the file was not changed</source>
@@ -201,6 +193,14 @@
     <message>
         <source>Cannot write the patched copy of file "%1". %2; the file was not changed</source>
         <translation>Не удаётся записать пропатченную копию файла "%1". %2; файл не изменён</translation>
+    </message>
+    <message>
+        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away; the file was not changed</source>
+        <translation>Нельзя пропатчить файл "%1": его копия "%2" уже есть и %3, поэтому она не может быть исходным файлом. Уберите её; файл не изменён</translation>
+    </message>
+    <message>
+        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away; the file was not changed</source>
+        <translation>Нельзя восстановить файл "%1": "%2" уже есть, а восстановление сохраняет заменяемый файл под этим именем. Уберите его; файл не изменён</translation>
     </message>
 </context>
 <context>
@@ -580,10 +580,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>%1 — не исходная прошивка этого файла, файл %2 не изменён.</translation>
     </message>
     <message>
-        <source> Вернуть её всё же можно командой kalvoro-cli restore --force.</source>
-        <translation> Вернуть её всё же можно командой kalvoro-cli restore --force.</translation>
-    </message>
-    <message>
         <source> Изменённый файл сохранён как %1.</source>
         <translation> Изменённый файл сохранён как %1.</translation>
     </message>
@@ -662,6 +658,42 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</source>
         <translation>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</translation>
+    </message>
+    <message>
+        <source>Нынешний файл тоже сохраняется, но %1 от прошлого возврата уже есть: заменить его нынешним файлом или оставить оба?</source>
+        <translation>Нынешний файл тоже сохраняется, но %1 от прошлого возврата уже есть: заменить его нынешним файлом или оставить оба?</translation>
+    </message>
+    <message>
+        <source>Нынешний файл будет сохранён как %1.</source>
+        <translation>Нынешний файл будет сохранён как %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</source>
+        <translation><numerusform>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</numerusform><numerusform>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</numerusform><numerusform>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</numerusform></translation>
+    </message>
+    <message>
+        <source>Заменить старый</source>
+        <translation>Заменить старый</translation>
+    </message>
+    <message>
+        <source>Оставить оба</source>
+        <translation>Оставить оба</translation>
+    </message>
+    <message>
+        <source>Версию копии %1 определить не удалось: это может быть и не исходная прошивка этого файла. Всё же вернуть её на место файла %2?</source>
+        <translation>Версию копии %1 определить не удалось: это может быть и не исходная прошивка этого файла. Всё же вернуть её на место файла %2?</translation>
+    </message>
+    <message>
+        <source> Прежний %1 заменить не удалось, он остался на месте.</source>
+        <translation> Прежний %1 заменить не удалось, он остался на месте.</translation>
+    </message>
+    <message>
+        <source> Прежний %1 остался на месте.</source>
+        <translation> Прежний %1 остался на месте.</translation>
+    </message>
+    <message>
+        <source> Окно «Картинки абонентов» перечитало файл.</source>
+        <translation> Окно «Картинки абонентов» перечитало файл.</translation>
     </message>
 </context>
 <context>

@@ -295,6 +295,11 @@ void TPicturesWindow::Reload() {
     UpdateState();
 }
 
+void TPicturesWindow::ReadAgain() {
+    model_.Discard();
+    OpenFile(path_);
+}
+
 void TPicturesWindow::ExportSlot(int slot, const QString& path) {
     model_.ExportSlot(slot, path, Runner());
 }
@@ -488,19 +493,26 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
 
 // ---- opening ------------------------------------------------------------------------------
 
+std::vector<TPicturesWindow*> PicturesWindowsOn(const QString& path) {
+    std::vector<TPicturesWindow*> windows;
+    if (path.isEmpty())
+        return windows;
+    const QString wanted = FileInfo(path).absoluteFilePath();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* open = dynamic_cast<TPicturesWindow*>(widget);
+        if (open != nullptr && open->isVisible() && !open->FileName().isEmpty() &&
+            FileInfo(open->FileName()).absoluteFilePath() == wanted)
+            windows.push_back(open);
+    }
+    return windows;
+}
+
 TPicturesWindow* ShowPicturesWindow(const QString& path) {
     // One window a file, so that two never edit it against each other.
-    if (!path.isEmpty()) {
-        const QString wanted = FileInfo(path).absoluteFilePath();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* open = dynamic_cast<TPicturesWindow*>(widget);
-            if (open != nullptr && open->isVisible() && !open->FileName().isEmpty() &&
-                FileInfo(open->FileName()).absoluteFilePath() == wanted) {
-                open->raise();
-                open->activateWindow();
-                return open;
-            }
-        }
+    for (TPicturesWindow* open : PicturesWindowsOn(path)) {
+        open->raise();
+        open->activateWindow();
+        return open;
     }
     auto* window = new TPicturesWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -50,6 +50,10 @@ class TPicturesWindow : public QWidget {
     bool Save();
     // Reads the file again and puts the window's changes on it, unsaved.
     void Reload();
+    // The file was put back under the window (a restore): its unsaved changes, already given up
+    // by the user, are dropped and the file read again, so that no save aims at a table the
+    // file no longer has.
+    void ReadAgain();
     // PNG files as the slots will look.
     void ExportSlot(int slot, const QString& path);
     void ExportAll(const QString& folder);
@@ -151,5 +155,8 @@ class TPicturesWindow : public QWidget {
 // Opens a pictures window for path (empty: an empty window with its open button), deleted when
 // closed; a window already open on that file is brought to the front instead.
 TPicturesWindow* ShowPicturesWindow(const QString& path);
+
+// The pictures windows open on path (one at most, as ShowPicturesWindow keeps it).
+std::vector<TPicturesWindow*> PicturesWindowsOn(const QString& path);
 
 }  // namespace kalvoro

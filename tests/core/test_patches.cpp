@@ -509,5 +509,58 @@ TEST(DecideFirmware, ComparesTheFileWithTheSelection) {
     EXPECT_THROW(DecideFirmware(TPath(missing), {0}), EFOpenError);
 }
 
+// A second restore meets the NAME.patched the first one left: refused and nothing changed,
+// replaced in the end, or kept with the new one beside it under the next free number.
+TEST(RestoreOriginal, AnOlderKeptFileIsRefusedReplacedOrKeptBeside) {
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> older{9, 9};
+    struct Case {
+        TOlderKept older;
+        bool thirdTaken;    // NAME.patched.2 is taken too
+        const char* newAs;  // where the patched file ends up, "" when refused
+    };
+    const Case cases[] = {
+        {TOlderKept::Refuse, false, ""},
+        {TOlderKept::Replace, false, ".patched"},
+        {TOlderKept::Replace, true, ".patched"},
+        {TOlderKept::KeepBoth, false, ".patched.2"},
+        {TOlderKept::KeepBoth, true, ".patched.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.older)) + (c.thirdTaken ? " with .2 taken" : ""));
+        TempDir dir;
+        const fs::path file = dir / "fw.bin";
+        const std::vector<uint8_t> original = BuildFixtureImage(2);
+        WriteWholeFile(file, original);
+        const TPath path(file.string());
+        kalvoro::PatchFile(path, TPatchMethod::UpperMemory, Decided(2), k60);
+        const std::vector<uint8_t> patched = ReadWholeFile(file);
+        WriteWholeFile(dir / "fw.bin.patched", older);
+        if (c.thirdTaken)
+            WriteWholeFile(dir / "fw.bin.patched.2", {7});
+        if (c.older == TOlderKept::Refuse) {
+            EXPECT_THROW(RestoreOriginal(path, false, {}, c.older), EBackupInTheWayError);
+            EXPECT_TRUE(ReadWholeFile(file) == patched);
+            EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), older);
+            EXPECT_FALSE(fs::exists(dir / "fw.bin.patched.2"));
+            continue;
+        }
+        const TRestoreResult result = RestoreOriginal(path, false, {}, c.older);
+        ASSERT_EQ(result.Outcome, TRestoreOutcome::Restored);
+        EXPECT_TRUE(ReadWholeFile(file) == original);
+        const fs::path newAs = dir / (std::string("fw.bin") + c.newAs);
+        EXPECT_TRUE(ReadWholeFile(newAs) == patched);
+        EXPECT_EQ(fs::path(result.Commit.BackupFile), newAs);
+        EXPECT_EQ(result.ReplacedOlder, c.older == TOlderKept::Replace);
+        if (c.older == TOlderKept::KeepBoth)
+            EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), older);
+        // Nothing else is left beside the file.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
+            ++files;
+        EXPECT_EQ(files, std::size_t{3} + (c.older == TOlderKept::KeepBoth) + c.thirdTaken);
+    }
+}
+
 }  // namespace
 }  // namespace kalvoro::testing

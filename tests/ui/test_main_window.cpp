@@ -169,8 +169,32 @@ ModalDriver::Action Answer(SeenBox* seen, QMessageBox::StandardButton button) {
     };
 }
 
+// Records the box and presses the button of that caption (a choice in the window's own words).
+ModalDriver::Action AnswerWith(SeenBox* seen, QString caption) {
+    return [seen, caption](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            seen->text = QStringLiteral("not a message box: ") + modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        Record(box, seen);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == caption) {
+                button->click();
+                return;
+            }
+        }
+        seen->text = QStringLiteral("no button ") + caption + QStringLiteral(" in: ") + seen->text;
+        box->close();
+    };
+}
+
 QString Utf8(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+QString U(const std::string& utf8) {
+    return QString::fromStdString(utf8);
 }
 
 using testing::English;
@@ -1600,6 +1624,202 @@ class MainWindowTest : public QObject {
         QCOMPARE(error.icon, QMessageBox::Critical);
         QCOMPARE(error.title, QStringLiteral("Kalvoro"));
 #endif
+    }
+
+    void restoreAgain_data() {
+        QTest::addColumn<int>("choice");  // the button pressed: 0 replace, 1 keep both, -1 Cancel
+        QTest::newRow("replace the older one") << 0;
+        QTest::newRow("keep both") << 1;
+        QTest::newRow("cancel") << -1;
+    }
+
+    // Patch, restore, patch, restore: the second restore meets the NAME.patched of the first and
+    // offers to replace it or keep both, naming no command-line option.
+    void restoreAgain() {
+        QFETCH(int, choice);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> original = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        const auto patch = [] {
+            SeenBox done;
+            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QCOMPARE(done.text, UpperDoneText);
+        };
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        patch();
+        const fs::path kept = path.string() + ".patched", beside = path.string() + ".patched.2";
+        {
+            SeenBox ask, result;
+            ModalDriver driver({Answer(&ask, QMessageBox::Yes), Answer(&result, QMessageBox::Ok)});
+            restore->trigger();
+            QCOMPARE(driver.Handled(), std::size_t{2});
+            QVERIFY2(ask.text.contains(QDir::toNativeSeparators(U(kept.string()))),
+                     qPrintable(ask.text));
+        }
+        QVERIFY(fs::exists(kept));
+        const std::vector<uint8_t> older{1, 2, 3};  // told apart from the second patch
+        testing::WriteWholeFile(kept, older);
+        patch();
+        const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
+
+        const QStringList captions = {L("Заменить старый", "Replace the older one"),
+                                      L("Оставить оба", "Keep both")};
+        SeenBox ask, result;
+        std::vector<ModalDriver::Action> answers;
+        if (choice < 0)
+            answers.push_back(Answer(&ask, QMessageBox::Cancel));
+        else
+            answers = {AnswerWith(&ask, captions[choice]), Answer(&result, QMessageBox::Ok)};
+        {
+            ModalDriver driver(answers);
+            restore->trigger();
+            QCOMPARE(driver.Handled(), answers.size());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QCOMPARE(ask.icon, QMessageBox::Question);
+        QCOMPARE(ask.buttonCount, 3);
+        QCOMPARE(ask.buttons, QMessageBox::Cancel);
+        QVERIFY2(ask.text.contains(QDir::toNativeSeparators(U(kept.string()))),
+                 qPrintable(ask.text));
+        for (const QString& text : {ask.text, result.text})
+            QVERIFY2(!text.contains(QStringLiteral("--")), qPrintable(text));
+        if (choice < 0) {
+            QVERIFY(testing::ReadWholeFile(path) == patched);
+            QVERIFY(testing::ReadWholeFile(kept) == older);
+            QVERIFY(!fs::exists(beside));
+            return;
+        }
+        QVERIFY(testing::ReadWholeFile(path) == original);
+        QCOMPARE(result.icon, QMessageBox::NoIcon);
+        if (choice == 0) {
+            QVERIFY(testing::ReadWholeFile(kept) == patched);
+            QVERIFY(!fs::exists(beside));
+        } else {
+            QVERIFY(testing::ReadWholeFile(kept) == older);
+            QVERIFY(testing::ReadWholeFile(beside) == patched);
+            QVERIFY2(result.text.contains(QDir::toNativeSeparators(U(beside.string()))),
+                     qPrintable(result.text));
+        }
+        QVERIFY2(result.text.contains(QDir::toNativeSeparators(U(kept.string()))),
+                 qPrintable(result.text));
+    }
+
+    void restoreBesidePictures_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    // A pictures window with a photo not yet written: the restore's question names it and what
+    // becomes NAME.patched; after Yes the window reads the file again, so that no save is left
+    // that cannot succeed. No leaves both as they were.
+    void restoreBesidePictures() {
+        QFETCH(bool, confirm);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> original = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        {
+            SeenBox done;
+            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+            QCOMPARE(driver.Handled(), std::size_t{1});
+        }
+        const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
+        const fs::path photo = dir_->Path() / "photo.png";
+        QImage image(80, 50, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 90));
+        QVERIFY(image.save(U(photo.string()), "PNG"));
+        Form1->OpenPictures();
+        const std::vector<TPicturesWindow*> open = PicturesWindows();
+        QCOMPARE(open.size(), std::size_t{1});
+        QPointer<TPicturesWindow> pictures = open.front();
+        QTRY_VERIFY_WITH_TIMEOUT(!pictures->Busy() && pictures->Slot(1)->IsPicture(), 30000);
+        pictures->PutPhotos(1, {U(photo.string())});
+        QTRY_VERIFY_WITH_TIMEOUT(pictures->HasChanges() && !pictures->Busy(), 30000);
+
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        SeenBox ask, result;
+        std::vector<ModalDriver::Action> answers{
+            Answer(&ask, confirm ? QMessageBox::Yes : QMessageBox::No)};
+        if (confirm)
+            answers.push_back(Answer(&result, QMessageBox::Ok));
+        {
+            ModalDriver driver(answers);
+            restore->trigger();
+            QCOMPARE(driver.Handled(), answers.size());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        const QString kept = QDir::toNativeSeparators(U(path.string() + ".patched"));
+        QVERIFY2(ask.text.contains(L("«Картинки абонентов» не записаны изменения ячеек: 1",
+                                     "«Caller pictures» window has changes to 1 slot")),
+                 qPrintable(ask.text));
+        QVERIFY2(ask.text.contains(kept), qPrintable(ask.text));
+        if (!confirm) {
+            QVERIFY(testing::ReadWholeFile(path) == patched);
+            QVERIFY(pictures->HasChanges());
+            return;
+        }
+        QVERIFY(testing::ReadWholeFile(path) == original);
+        QVERIFY(testing::ReadWholeFile(path.string() + ".patched") == patched);
+        QVERIFY2(result.text.contains(L("перечитало файл", "read the file again")),
+                 qPrintable(result.text));
+        QTRY_VERIFY_WITH_TIMEOUT(!pictures->Busy(), 30000);
+        QVERIFY(!pictures->HasChanges());
+        // The original holds no pictures: the window says so, and nothing is left to save.
+        QVERIFY(!pictures->Model().IsOpen());
+        ModalDriver driver;
+        QVERIFY(pictures->Save());
+        QTest::keyClick(pictures, Qt::Key_S, Qt::ControlModifier);
+        QTest::qWait(20);
+        QCOMPARE(driver.Unexpected(), 0);
+        QVERIFY(testing::ReadWholeFile(path) == original);
+    }
+
+    // A backup of no known version: the window asks whether to put it back all the same, where
+    // it once named a command-line option.
+    void restoreBackupOfNoKnownVersion_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    void restoreBackupOfNoKnownVersion() {
+        QFETCH(bool, confirm);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> file = testing::ReadWholeFile(path);
+        const std::vector<uint8_t> unknown(4096, 0);
+        testing::WriteWholeFile(path.string() + ".orig", unknown);
+        SetPath(path);
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        SeenBox ask, force, result;
+        std::vector<ModalDriver::Action> answers{
+            Answer(&ask, QMessageBox::Yes),
+            Answer(&force, confirm ? QMessageBox::Yes : QMessageBox::No)};
+        if (confirm)
+            answers.push_back(Answer(&result, QMessageBox::Ok));
+        {
+            ModalDriver driver(answers);
+            restore->trigger();
+            QCOMPARE(driver.Handled(), answers.size());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QCOMPARE(force.icon, QMessageBox::Question);
+        QCOMPARE(force.buttons, QMessageBox::Yes | QMessageBox::No);
+        for (const QString& text : {ask.text, force.text, result.text})
+            QVERIFY2(!text.contains(QStringLiteral("--")) &&
+                         !text.contains(QStringLiteral("kalvoro-cli")),
+                     qPrintable(text));
+        QVERIFY(testing::ReadWholeFile(path) == (confirm ? unknown : file));
     }
 
     void about() {
