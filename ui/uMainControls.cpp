@@ -384,6 +384,14 @@ void TForm1::ApplyColours() {
         SetColor(edit, QPalette::Text,
                  ReadableOn(theme.color(QPalette::Base), theme.color(QPalette::Text)));
     }
+    // A radio button's mark is a disc of its Base with a dot of its Text, a little darkened
+    // (Fusion on Qt 6.4.2): a dark theme's dark disc with a grey dot on the white form. The
+    // marks take the form's white, and a dot readable on it; darkTheme renders them to check.
+    const QColor dot = ReadableOn(Qt::white, theme.color(QPalette::Text));
+    for (QRadioButton* radio : findChildren<QRadioButton*>()) {
+        SetColor(radio, QPalette::Base, Qt::white);
+        SetColor(radio, QPalette::Text, dot);
+    }
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -1397,6 +1398,37 @@ class MainWindowTest : public QObject {
         }
         QCOMPARE(onForm, 11 + 4 + 2);  // the labels, the entries, the radio group and GroupBox1
         QCOMPARE(boxes, 8);            // the edit boxes and Memo1
+
+        // A checked entry's mark as drawn: a light disc like the form, and a dot that reads on it.
+        for (int i = 0; i < form.rgFirmware->Count(); ++i) {
+            QRadioButton* entry = form.rgFirmware->Button(i);
+            entry->setChecked(true);
+            QStyleOptionButton option;
+            option.initFrom(entry);
+            const QRect mark =
+                entry->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, entry);
+            const QImage shot = entry->grab().toImage();
+            const QPointF centre = QRectF(mark).center();
+            const double half = mark.width() / 2.0;
+            // The ring between the dot and the rim, where only the disc is.
+            QList<double> ring;
+            QColor disc;
+            for (int y = mark.top(); y <= mark.bottom(); ++y) {
+                for (int x = mark.left(); x <= mark.right(); ++x) {
+                    const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                    if (r > half * 0.55 && r < half * 0.7) {
+                        const QColor c = shot.pixelColor(x, y);
+                        ring << Contrast(c, Qt::white);
+                        disc = c;
+                    }
+                }
+            }
+            QVERIFY(!ring.isEmpty());
+            std::sort(ring.begin(), ring.end());
+            const QColor dotColour = shot.pixelColor(int(centre.x()), int(centre.y()));
+            QVERIFY2(ring[ring.size() / 2] < 1.5, qPrintable(disc.name()));
+            QVERIFY2(Contrast(dotColour, Qt::white) >= 4.5, qPrintable(dotColour.name()));
+        }
 
         TPicturesWindow pictures;
         QCOMPARE(pictures.palette().color(QPalette::Window),
