@@ -668,7 +668,10 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
     </message>
     <message numerus="yes">
         <source>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</source>
-        <translation><numerusform>The «Caller pictures» window has changes to %n slot not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform><numerusform>The «Caller pictures» window has changes to %n slots not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform></translation>
+        <translation>
+            <numerusform>The «Caller pictures» window has changes to %n slot not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform>
+            <numerusform>The «Caller pictures» window has changes to %n slots not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform>
+        </translation>
     </message>
     <message>
         <source>Заменить старый</source>
@@ -1056,6 +1059,22 @@ Read the file again and put this window's changes into it once more? They will b
     <message>
         <source>; не подошли к новой таблице иконок: %1</source>
         <translation>; not fitting the new icon table: %1</translation>
+    </message>
+    <message>
+        <source>Отменено изменение ячейки %1.</source>
+        <translation>Undone: the change to slot %1.</translation>
+    </message>
+    <message>
+        <source>Снова сделано изменение ячейки %1.</source>
+        <translation>Redone: the change to slot %1.</translation>
+    </message>
+    <message>
+        <source>Отменено изменение ячеек %1.</source>
+        <translation>Undone: the change to slots %1.</translation>
+    </message>
+    <message>
+        <source>Снова сделано изменение ячеек %1.</source>
+        <translation>Redone: the change to slots %1.</translation>
     </message>
 </context>
 </TS>

@@ -254,6 +254,9 @@ void TPicturePreview::paintEvent(QPaintEvent* /*event*/) {
 
 void TPicturePreview::mousePressEvent(QMouseEvent* event) {
     last_ = event->position().toPoint();
+    if (croppable_ && event->button() == Qt::LeftButton) {
+        emit Pressed();
+    }
 }
 
 void TPicturePreview::mouseMoveEvent(QMouseEvent* event) {

@@ -97,6 +97,8 @@ class TPicturePreview : public QWidget {
     // The movement in the preview's pixels, or the wheel's steps; only for a crop.
     void Dragged(QPoint delta);
     void Wheeled(int steps);
+    // A press that may start a drag: the drag's moves are one change, undone at once.
+    void Pressed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
 #include <algorithm>
@@ -65,6 +66,12 @@ void TPicturesWindow::Connect() {
     onClick(btnClear_, [this] { ClearSlot(selected_); });
     for (QSlider* slider : {slZoom_, slPanX_, slPanY_}) {
         On(this, slider, &QSlider::valueChanged, [this](int) { ViewControlsChanged(); });
+        On(this, slider, &QSlider::sliderPressed, [this] { CropInput(true); });
+        // Keys and clicks beside the handle; the handle's moves belong to its press.
+        On(this, slider, &QSlider::actionTriggered, [this](int action) {
+            if (action != QAbstractSlider::SliderMove)
+                CropInput(false);
+        });
     }
     On(this, cbFit_, &QComboBox::activated,
        [this](int index) { SetFit(ChoiceAt<TFit>(kFitChoices, index)); });
@@ -75,6 +82,8 @@ void TPicturesWindow::Connect() {
         On(this, key, &QShortcut::activated, handler);
     };
     shortcut("Ctrl+Z", [this] { Undo(); });
+    shortcut("Ctrl+Shift+Z", [this] { Redo(); });
+    shortcut("Ctrl+Y", [this] { Redo(); });
     shortcut("Ctrl+O", [this] { ChooseFile(); });
     shortcut("Ctrl+S", [this] { Save(); });
 
@@ -91,14 +100,17 @@ void TPicturesWindow::Connect() {
         On(this, view, &TSlotView::PhotosDropped,
            [this](int slot, const QStringList& paths) { PutPhotos(slot, paths); });
     }
+    On(this, preview_, &TPicturePreview::Pressed, [this] { CropInput(true); });
     On(this, preview_, &TPicturePreview::Dragged, [this](QPoint delta) {
         // A drag across the whole preview moves the crop from one edge to the other.
         const int side = std::max(1, preview_->width());
         slPanX_->setValue(slPanX_->value() - delta.x() * 2 * kPanSteps / side);
         slPanY_->setValue(slPanY_->value() - delta.y() * 2 * kPanSteps / side);
     });
-    On(this, preview_, &TPicturePreview::Wheeled,
-       [this](int steps) { slZoom_->setValue(slZoom_->value() + steps * kZoomSteps / 10); });
+    On(this, preview_, &TPicturePreview::Wheeled, [this](int steps) {
+        CropInput(false);
+        slZoom_->setValue(slZoom_->value() + steps * kZoomSteps / 10);
+    });
 
     On(this, &model_, &TPicturesModel::Reset, [this] {
         for (int slot = 1; slot <= IconTableEntries; ++slot) {
@@ -107,6 +119,8 @@ void TPicturesWindow::Connect() {
     });
     On(this, &model_, &TPicturesModel::SlotChanged, [this](int slot) { ShowSlot(slot); });
     On(this, &model_, &TPicturesModel::StateChanged, [this] {
+        if (!noting_)
+            undoNote_.clear();
         ShowSelection();
         UpdateState();
     });
@@ -244,7 +258,41 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
 
 void TPicturesWindow::Undo() {
     jobs_.DropRefits();
-    model_.Undo();
+    noting_ = true;
+    const std::vector<int> changed = model_.Undo();
+    noting_ = false;
+    Noted(changed, true);
+}
+
+void TPicturesWindow::Redo() {
+    jobs_.DropRefits();
+    noting_ = true;
+    const std::vector<int> changed = model_.Redo();
+    noting_ = false;
+    Noted(changed, false);
+}
+
+void TPicturesWindow::Noted(const std::vector<int>& changed, bool undone) {
+    if (changed.empty())
+        return;
+    if (changed.size() == 1) {
+        undoNote_ = undone ? tr("Отменено изменение ячейки %1.").arg(SlotText(changed.front()))
+                           : tr("Снова сделано изменение ячейки %1.").arg(SlotText(changed.front()));
+    } else {
+        const QString which = QString::fromStdString(FormatSlotList(changed));
+        undoNote_ = undone ? tr("Отменено изменение ячеек %1.").arg(which)
+                           : tr("Снова сделано изменение ячеек %1.").arg(which);
+    }
+    views_[std::size_t(changed.front() - 1)]->setFocus(Qt::OtherFocusReason);
+    SelectSlot(changed.front());
+    UpdateState();
+}
+
+void TPicturesWindow::CropInput(bool starts) {
+    constexpr qint64 kGesturePause = 500;  // ms
+    if (starts || !lastCropInput_.isValid() || lastCropInput_.elapsed() > kGesturePause)
+        ++gesture_;
+    lastCropInput_.restart();
 }
 
 bool TPicturesWindow::Save() {
@@ -337,7 +385,7 @@ void TPicturesWindow::SetCropView(const TCropView& view) {
 }
 
 void TPicturesWindow::Refit(const TSlotChange& change, bool cropEdit) {
-    jobs_.Refit({selected_, model_.Entry(selected_), change, cropEdit, 0});
+    jobs_.Refit({selected_, model_.Entry(selected_), change, cropEdit, 0, gesture_});
     UpdateState();
 }
 
@@ -349,7 +397,7 @@ void TPicturesWindow::Refitted(const TRefit& refit, const QString& error) {
         return;
     }
     // The slot may have taken another photo, or been taken back, meanwhile.
-    if (!model_.Refitted(refit.Slot, refit.Change, refit.CropEdit)) {
+    if (!model_.Refitted(refit.Slot, refit.Change, refit.CropEdit, refit.Gesture)) {
         jobs_.DropRefits();
         UpdateState();
     }
@@ -360,6 +408,8 @@ void TPicturesWindow::SelectSlot(int slot) {
         return;
     }
     selected_ = slot;
+    // Arrow keys and undo may select a slot scrolled out of view.
+    gridScroll_->ensureWidgetVisible(views_[std::size_t(slot - 1)], 0, 0);
     ShowSelection();
     UpdateState();
 }
@@ -457,6 +507,9 @@ void TPicturesWindow::UpdateState() {
     } else if (HasChanges()) {
         text = tr("Изменено ячеек: %1. Ctrl+S записывает все изменения в файл.")
                    .arg(model_.ChangedCount());
+    }
+    if (!loading && !undoNote_.isEmpty()) {
+        text = undoNote_ + QStringLiteral(" ") + text;
     }
     if (!loading && !photoWarning_.isEmpty()) {
         text += tr(" Внимание: %1").arg(photoWarning_);

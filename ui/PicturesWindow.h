@@ -4,6 +4,7 @@
 // changes written at once. The window lays out the views, connects them to the model
 // (TPicturesModel) and the jobs (TPicturesJobs), and asks the user.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QString>
@@ -22,6 +23,7 @@
 class QComboBox;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 
 namespace kalvoro {
@@ -42,8 +44,10 @@ class TPicturesWindow : public QWidget {
     void PutPhotos(int slot, const QStringList& paths);
     // Back to the built-in picture.
     void ClearSlot(int slot) { model_.ClearSlot(slot); }
-    // Takes back the last change.
+    // Takes back the last change, or does again the last one taken back; either selects the
+    // slot it changed and names it in the status line.
     void Undo();
+    void Redo();
     // Writes every change at once; false, with the error box shown, when that failed. When
     // another program changed the file since it was opened, nothing is written and the window
     // asks whether to read it again with its changes put on it once more (Reload).
@@ -117,6 +121,11 @@ class TPicturesWindow : public QWidget {
     TCropView ViewFromControls() const;
     // The model's save and export run their engine calls through this: off the GUI thread.
     TRunner Runner();
+    // A crop view input: a press starts a gesture; wheel steps and keys are one gesture while
+    // they come within kGesturePause of each other. A gesture's edits are one undo step.
+    void CropInput(bool starts);
+    // After an undo or a redo: the slots it changed selected and named.
+    void Noted(const std::vector<int>& changed, bool undone);
 
     QString path_;
     TPicturesModel model_;
@@ -127,6 +136,10 @@ class TPicturesWindow : public QWidget {
     QString status_;
     QSize preferred_;
     QString photoWarning_;  // what of the last photos loaded was ignored
+    QString undoNote_;      // what the last undo or redo changed, until the next change
+    bool noting_ = false;
+    int gesture_ = 0;
+    QElapsedTimer lastCropInput_;
 
     QLabel* lblFile_;
     QLabel* lblVersion_;
@@ -147,6 +160,7 @@ class TPicturesWindow : public QWidget {
     QPushButton* btnExportAll_;
     QPushButton* btnSave_;
     QWidget* grid_;
+    QScrollArea* gridScroll_;
 
     // Last member: destroyed first, so no task outlives what it reports to.
     TPicturesJobs jobs_;

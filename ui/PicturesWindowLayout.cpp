@@ -68,6 +68,7 @@ void TPicturesWindow::CreateControls() {
         QWidget::setTabOrder(views_[std::size_t(i - 1)], views_[std::size_t(i)]);
     }
     auto* scroll = new QScrollArea(this);
+    gridScroll_ = scroll;
     scroll->setWidget(grid_);
     scroll->setWidgetResizable(false);
     scroll->setFocusPolicy(Qt::NoFocus);

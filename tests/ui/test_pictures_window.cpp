@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTransform>
 #include <QUrl>
 #include <QtTest>
@@ -466,6 +468,123 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!window_->HasChanges());
         QCOMPARE(Rgb(window_->Shown(1)), FileSlot(file, 3, 1));
         QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);  // nothing left
+        QVERIFY(!window_->HasChanges());
+    }
+
+    // The arrows take the selection out of the part of the grid in view: the grid follows.
+    void selectionScrollsIntoView() {
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        window_->FitInto(QRect(0, 0, 700, 420));
+        QWidget* viewport = window_->Slot(1)->parentWidget()->parentWidget();
+        const auto inView = [&](int slot) {
+            const QWidget* view = window_->Slot(slot);
+            return viewport->rect().contains(QRect(view->mapTo(viewport, QPoint()), view->size()));
+        };
+        QVERIFY(inView(1));
+        QVERIFY(!inView(73));  // else this test shows nothing
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->Slot(1)->setFocus();
+        for (int row = 1; row <= 8; ++row) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            const int slot = 1 + row * kColumns;
+            QCOMPARE(window_->SelectedSlot(), slot);
+            QVERIFY2(inView(slot), qPrintable(QString::number(slot)));
+        }
+        QVERIFY(!inView(1));
+        for (int row = 0; row < 8; ++row)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(window_->SelectedSlot(), 1);
+        QVERIFY(inView(1));
+    }
+
+    // Ctrl+Shift+Z and Ctrl+Y do again what Ctrl+Z took back; each selects the slot it changed
+    // (scrolled into view) and the status line names it.
+    void undoRedoSelectAndNameTheSlot_data() {
+        QTest::addColumn<int>("redoKey");
+        QTest::addColumn<int>("redoModifiers");
+        QTest::newRow("Ctrl+Shift+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << int(Qt::ControlModifier);
+    }
+
+    void undoRedoSelectAndNameTheSlot() {
+        QFETCH(int, redoKey);
+        QFETCH(int, redoModifiers);
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        window_->FitInto(QRect(0, 0, 700, 420));
+        QVERIFY(Drop(window_->Slot(70), WritePhotos(dir_->Path(), 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges() && !window_->Busy(), kWait);
+        const QImage photo = Rgb(window_->Shown(70));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->Slot(1)->setFocus();
+        window_->SelectSlot(1);
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!window_->HasChanges());
+        QCOMPARE(window_->SelectedSlot(), 70);
+        QVERIFY2(window_->StatusText().startsWith(
+                     L("Отменено изменение ячейки 70.", "Undone: the change to slot 70.")),
+                 qPrintable(window_->StatusText()));
+        QWidget* viewport = window_->Slot(1)->parentWidget()->parentWidget();
+        const QWidget* view = window_->Slot(70);
+        QVERIFY(viewport->rect().contains(QRect(view->mapTo(viewport, QPoint()), view->size())));
+
+        window_->SelectSlot(1);
+        QTest::keyClick(window_.get(), Qt::Key(redoKey), Qt::KeyboardModifiers(redoModifiers));
+        QVERIFY(window_->Slot(70)->Changed());
+        QCOMPARE(Rgb(window_->Shown(70)), photo);
+        QCOMPARE(window_->SelectedSlot(), 70);
+        QVERIFY2(window_->StatusText().startsWith(
+                     L("Снова сделано изменение ячейки 70.", "Redone: the change to slot 70.")),
+                 qPrintable(window_->StatusText()));
+        QTest::keyClick(window_.get(), Qt::Key(redoKey), Qt::KeyboardModifiers(redoModifiers));
+        QCOMPARE(Rgb(window_->Shown(70)), photo);  // nothing more to redo
+        // A change of its own drops the note.
+        window_->ClearSlot(70);
+        QVERIFY(!window_->StatusText().contains(L("Снова сделано", "Redone")));
+    }
+
+    // Twenty wheel steps are one undo step, and the drag after them another: each Ctrl+Z takes
+    // back one gesture.
+    void oneUndoStepPerGesture() {
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        QVERIFY(Drop(window_->Slot(5), WritePhotos(dir_->Path(), 1)));  // 97 x 61
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges() && !window_->Busy(), kWait);
+        const QImage dropped = Rgb(window_->Shown(5));
+        TPicturePreview* preview = window_->Preview();
+        const QPointF centre = QRectF(preview->rect()).center();
+        for (int step = 0; step < 20; ++step) {
+            QWheelEvent wheel(centre, preview->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(preview, &wheel);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        const QImage zoomed = Rgb(window_->Shown(5));
+        QVERIFY(zoomed != dropped);
+
+        const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, preview->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(preview, &event);
+        };
+        mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        for (int step = 1; step <= 5; ++step) {
+            mouse(QEvent::MouseMove, centre + QPointF(step * 4, step * 2), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        }
+        mouse(QEvent::MouseButtonRelease, centre + QPointF(20, 10), Qt::NoButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QVERIFY(Rgb(window_->Shown(5)) != zoomed);
+
+        window_->Undo();
+        QCOMPARE(Rgb(window_->Shown(5)), zoomed);
+        window_->Undo();
+        QCOMPARE(Rgb(window_->Shown(5)), dropped);
+        window_->Undo();
         QVERIFY(!window_->HasChanges());
     }
 
