@@ -746,13 +746,6 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
         <source>Фото: %1, а ячеек с %2 по 81 только %3. Ничего не изменено.</source>
         <translation>Photos: %1, but slots %2 to 81 are only %3. Nothing was changed.</translation>
     </message>
-    <message numerus="yes">
-        <source>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</source>
-        <translation>
-            <numerusform>Slot %1 takes no 16-bit picture. Nothing was changed.</numerusform>
-            <numerusform>Slots %1 take no 16-bit pictures. Nothing was changed.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>
 Ничего не изменено</source>
@@ -774,10 +767,6 @@ Nothing was changed</translation>
     <message>
         <source>Ячейка %1</source>
         <translation>Slot %1</translation>
-    </message>
-    <message>
-        <source>Ячейка %1: нет 16-битной картинки</source>
-        <translation>Slot %1: no 16-bit picture</translation>
     </message>
     <message>
         <source> — %1</source>
@@ -968,10 +957,6 @@ Nothing was changed</translation>
         <translation>the picture's data runs past the end of the file</translation>
     </message>
     <message>
-        <source>здесь иконка прошивки, не 16-битная картинка</source>
-        <translation>this is a firmware icon, not a 16-bit picture</translation>
-    </message>
-    <message>
         <source>нет
 картинки</source>
         <translation>no
@@ -1075,6 +1060,34 @@ Read the file again and put this window's changes into it once more? They will b
     <message>
         <source>Снова сделано изменение ячеек %1.</source>
         <translation>Redone: the change to slots %1.</translation>
+    </message>
+    <message>
+        <source>ячейки кончаются на 81</source>
+        <translation>the slots end at 81</translation>
+    </message>
+    <message>
+        <source>в ячейку %1 картинку не поставить: %2</source>
+        <translation>slot %1 takes no picture: %2</translation>
+    </message>
+    <message>
+        <source>Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить картинку, только %4 (%5).
+
+Поставить в них первые %4 фото, а остальные не брать?</source>
+        <translation>Photos: %1, but the slots from %2 to %3 in a row that take a picture are only %4 (%5).
+
+Put the first %4 photos into them and leave the others out?</translation>
+    </message>
+    <message numerus="yes">
+        <source>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</source>
+        <translation><numerusform>Slot %1 takes no caller picture: this file has no room for one there. Nothing was changed.</numerusform><numerusform>Slots %1 take no caller picture: this file has no room for one there. Nothing was changed.</numerusform></translation>
+    </message>
+    <message>
+        <source>Ячейка %1: картинку сюда не поставить</source>
+        <translation>Slot %1: no picture can go here</translation>
+    </message>
+    <message>
+        <source>здесь значок самой прошивки, картинку абонента сюда не поставить</source>
+        <translation>the firmware's own icon is here; a caller picture cannot go here</translation>
     </message>
 </context>
 </TS>

@@ -748,14 +748,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <source>Фото: %1, а ячеек с %2 по 81 только %3. Ничего не изменено.</source>
         <translation>Фото: %1, а ячеек с %2 по 81 только %3. Ничего не изменено.</translation>
     </message>
-    <message numerus="yes">
-        <source>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</source>
-        <translation>
-            <numerusform>Ячейка %1 не принимает 16-битных картинок. Ничего не изменено.</numerusform>
-            <numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform>
-            <numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>
 Ничего не изменено</source>
@@ -777,10 +769,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>Ячейка %1</source>
         <translation>Ячейка %1</translation>
-    </message>
-    <message>
-        <source>Ячейка %1: нет 16-битной картинки</source>
-        <translation>Ячейка %1: нет 16-битной картинки</translation>
     </message>
     <message>
         <source> — %1</source>
@@ -971,10 +959,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>данные картинки выходят за конец файла</translation>
     </message>
     <message>
-        <source>здесь иконка прошивки, не 16-битная картинка</source>
-        <translation>здесь иконка прошивки, не 16-битная картинка</translation>
-    </message>
-    <message>
         <source>нет
 картинки</source>
         <translation>нет
@@ -1079,6 +1063,34 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>Снова сделано изменение ячеек %1.</source>
         <translation>Снова сделано изменение ячеек %1.</translation>
+    </message>
+    <message>
+        <source>ячейки кончаются на 81</source>
+        <translation>ячейки кончаются на 81</translation>
+    </message>
+    <message>
+        <source>в ячейку %1 картинку не поставить: %2</source>
+        <translation>в ячейку %1 картинку не поставить: %2</translation>
+    </message>
+    <message>
+        <source>Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить картинку, только %4 (%5).
+
+Поставить в них первые %4 фото, а остальные не брать?</source>
+        <translation>Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить картинку, только %4 (%5).
+
+Поставить в них первые %4 фото, а остальные не брать?</translation>
+    </message>
+    <message numerus="yes">
+        <source>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</source>
+        <translation><numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform></translation>
+    </message>
+    <message>
+        <source>Ячейка %1: картинку сюда не поставить</source>
+        <translation>Ячейка %1: картинку сюда не поставить</translation>
+    </message>
+    <message>
+        <source>здесь значок самой прошивки, картинку абонента сюда не поставить</source>
+        <translation>здесь значок самой прошивки, картинку абонента сюда не поставить</translation>
     </message>
 </context>
 </TS>

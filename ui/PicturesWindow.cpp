@@ -99,6 +99,9 @@ void TPicturesWindow::Connect() {
         On(this, view, &TSlotView::ChooseAsked, [this](int) { ChoosePhotos(); });
         On(this, view, &TSlotView::PhotosDropped,
            [this](int slot, const QStringList& paths) { PutPhotos(slot, paths); });
+        On(this, view, &TSlotView::DragOver,
+           [this](int slot, int count) { MarkDropTargets(slot, count); });
+        On(this, view, &TSlotView::DragLeft, [this](int) { MarkDropTargets(0, 0); });
     }
     On(this, preview_, &TPicturePreview::Pressed, [this] { CropInput(true); });
     On(this, preview_, &TPicturePreview::Dragged, [this](QPoint delta) {
@@ -193,9 +196,46 @@ void TPicturesWindow::Opened(std::shared_ptr<TPictureFile> file, const QString& 
     UpdateState();
 }
 
-void TPicturesWindow::PutPhotos(int slot, const QStringList& paths) {
-    if (!model_.IsOpen() || paths.isEmpty()) {
+int TPicturesWindow::PictureRun(int slot) const {
+    int run = 0;
+    while (slot + run <= IconTableEntries && model_.IsPicture(slot + run)) {
+        ++run;
+    }
+    return run;
+}
+
+void TPicturesWindow::MarkDropTargets(int slot, int count) {
+    const int run = slot >= 1 ? PictureRun(slot) : 0;
+    for (int i = 1; i <= IconTableEntries; ++i) {
+        views_[std::size_t(i - 1)]->SetDropTarget(i >= slot && i < slot + std::min(run, count));
+    }
+}
+
+void TPicturesWindow::PutPhotos(int slot, const QStringList& given) {
+    if (!model_.IsOpen() || given.isEmpty()) {
         return;
+    }
+    // More photos than the slots from here on that take a picture: offer those slots, before
+    // any photo is read.
+    QStringList paths = given;
+    const int run = PictureRun(slot);
+    if (run > 0 && run < paths.size()) {
+        const QString last = SlotText(slot + run - 1);
+        const QString why =
+            slot + run > IconTableEntries
+                ? tr("ячейки кончаются на 81")
+                : tr("в ячейку %1 картинку не поставить: %2")
+                      .arg(SlotText(slot + run), NoPictureText(model_.Status(slot + run)));
+        if (!AskYesNo(this, tr("Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить "
+                               "картинку, только %4 (%5).\n\nПоставить в них первые %4 фото, "
+                               "а остальные не брать?")
+                                .arg(paths.size())
+                                .arg(SlotText(slot), last)
+                                .arg(run)
+                                .arg(why))) {
+            return;
+        }
+        paths = paths.mid(0, run);
     }
     if (!jobs_.LoadPhotos(path_, model_.File()->Table.Firmware.Index, slot, paths, fit_,
                           model_.Dither())) {
@@ -222,7 +262,8 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
                                        QString::number(IconTableEntries - batch.First + 1)));
             return;
         case TImportOutcome::NotPictures:
-            ShowMessage(this, tr("Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.",
+            ShowMessage(this, tr("В ячейки %1 картинку абонента не поставить: в этом файле там "
+                                 "нет места для неё. Ничего не изменено.",
                                  nullptr, static_cast<int>(result.Plan.BadSlots.size()))
                                   .arg(QString::fromStdString(FormatSlotList(result.Plan.BadSlots))));
             return;
@@ -438,7 +479,7 @@ QString TPicturesWindow::SlotDescription(int slot) const {
     }
     if (!model_.IsPicture(slot)) {
         const QString why = NoPictureText(model_.Status(slot));
-        return tr("Ячейка %1: нет 16-битной картинки").arg(SlotText(slot)) +
+        return tr("Ячейка %1: картинку сюда не поставить").arg(SlotText(slot)) +
                (why.isEmpty() ? QString() : tr(" — %1").arg(why));
     }
     const QString size = SizeText(model_.Entry(slot));

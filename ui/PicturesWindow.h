@@ -41,6 +41,8 @@ class TPicturesWindow : public QWidget {
 
     // What a drop of files onto a slot does: the files fill that slot and the next ones, all
     // or none, with the chosen fit.
+    // More photos than the slots from slot on that take one: the user is asked whether the
+    // first ones go into those slots.
     void PutPhotos(int slot, const QStringList& paths);
     // Back to the built-in picture.
     void ClearSlot(int slot) { model_.ClearSlot(slot); }
@@ -107,6 +109,10 @@ class TPicturesWindow : public QWidget {
     void Refit(const TSlotChange& change, bool cropEdit);
     void ShowSlot(int slot);
     void ShowSelection();
+    // How many slots from slot on, one after another, take a picture.
+    int PictureRun(int slot) const;
+    // Marks the slots a drop of count photos on slot fills; slot 0 clears the marks.
+    void MarkDropTargets(int slot, int count);
     // What the slot holds, in words (the side panel's line, the slot's accessible name); for
     // a slot without a picture, why.
     QString SlotDescription(int slot) const;
@@ -136,6 +142,7 @@ class TPicturesWindow : public QWidget {
     QString status_;
     QSize preferred_;
     QString photoWarning_;  // what of the last photos loaded was ignored
+    QString photoFolder_;   // where the photo dialog opens
     QString undoNote_;      // what the last undo or redo changed, until the next change
     bool noting_ = false;
     int gesture_ = 0;

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -696,9 +697,16 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!window_->HasChanges());
     }
 
-    // A slot that holds no picture takes no drop; photos that would run into one, or past slot
-    // 81, change nothing.
+    void refusedDrops_data() {
+        QTest::addColumn<bool>("fill");  // the answer to the offer of the slots that take one
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    // A drop on a slot that takes no picture is not taken; more photos than the slots from
+    // there on that take one are offered those slots, before any photo is read.
     void refusedDrops() {
+        QFETCH(bool, fill);
         const fs::path file =
             WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages);  // slots 1-72
         Open(file);
@@ -713,13 +721,96 @@ class PicturesWindowTest : public QObject {
         }
 
         SeenBox box;
-        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        ModalDriver driver({Answer(&box, fill ? QMessageBox::Yes : QMessageBox::No)});
         QVERIFY(Drop(window_->Slot(71), photos));
         QTRY_COMPARE_WITH_TIMEOUT(driver.Handled(), std::size_t{1}, kWait);
-        QVERIFY2(box.text.contains(QStringLiteral("73")), qPrintable(box.text));
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        for (const char* part : {"71", "72", "73"})
+            QVERIFY2(box.text.contains(QLatin1String(part)), qPrintable(box.text));
+        // Why 73 takes none, in plain words: no room left by the language patch.
+        QVERIFY2(box.text.contains(L("нет места", "no room")), qPrintable(box.text));
+        QVERIFY2(!box.text.contains(QStringLiteral("16")), qPrintable(box.text));
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(window_->HasChanges(), fill);
+        QCOMPARE(window_->Slot(71)->Changed(), fill);
+        QCOMPARE(window_->Slot(72)->Changed(), fill);
+        QCOMPARE(ChangedSlots(*window_), fill ? 2 : 0);
+    }
+
+    void dropMarksTheSlotsItFills_data() {
+        QTest::addColumn<int>("method");  // 0 languages (slots 1-72), 1 upper memory (1-81)
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("last");  // the last slot marked
+        QTest::newRow("32 at 60 of 72") << 0 << 60 << 32 << 72;
+        QTest::newRow("3 at 5 of 81") << 1 << 5 << 3 << 7;
+        QTest::newRow("32 at 60 of 81") << 1 << 60 << 32 << 81;
+        QTest::newRow("1 at 72 of 72") << 0 << 72 << 1 << 72;
+    }
+
+    // While photos are dragged over a slot, the slots the drop would fill are marked; leaving
+    // or dropping takes the marks away.
+    void dropMarksTheSlotsItFills() {
+        QFETCH(int, method);
+        QFETCH(int, slot);
+        QFETCH(int, photos);
+        QFETCH(int, last);
+        const fs::path file = WriteFixture(
+            *dir_ / "f.bin", 0, method == 0 ? TPatchMethod::Languages : TPatchMethod::UpperMemory);
+        Open(file);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (int i = 0; i < photos; ++i)
+            urls << QUrl::fromLocalFile(Q(dir_->Path() / ("p" + std::to_string(i) + ".png")));
+        data.setUrls(urls);
+        TSlotView* target = window_->Slot(slot);
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        for (int i = 1; i <= IconTableEntries; ++i)
+            QVERIFY2(window_->Slot(i)->DropTarget() == (i >= slot && i <= last),
+                     qPrintable(QString::number(i)));
+        // Drawn, not only set: the marked slot looks other than unmarked.
+        QImage marked = window_->Slot(slot)->grab().toImage();
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+        for (int i = 1; i <= IconTableEntries; ++i)
+            QVERIFY(!window_->Slot(i)->DropTarget());
+        QVERIFY(window_->Slot(slot)->grab().toImage() != marked);
+    }
+
+    // The photo dialog opens in the pictures folder, then where the last photos came from.
+    void photoDialogStartsInThePicturesFolder() {
+        const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            if (config.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+        });
+        const fs::path pictures = dir_->Path() / "home" / "Pictures";
+        fs::create_directories(pictures);
+        qputenv("HOME", QByteArray::fromStdString((dir_->Path() / "home").string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        QString opened;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        poll.start(5);
+        window_->SelectSlot(1);
+        window_->ChoosePhotos();
+        QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(Q(pictures)));
         QVERIFY(!window_->HasChanges());
-        QVERIFY(!window_->Busy());
     }
 
     void refusedFiles_data() {
