@@ -1079,7 +1079,10 @@ Put the first %4 photos into them and leave the others out?</translation>
     </message>
     <message numerus="yes">
         <source>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</source>
-        <translation><numerusform>Slot %1 takes no caller picture: this file has no room for one there. Nothing was changed.</numerusform><numerusform>Slots %1 take no caller picture: this file has no room for one there. Nothing was changed.</numerusform></translation>
+        <translation>
+            <numerusform>Slot %1 takes no caller picture: this file has no room for one there. Nothing was changed.</numerusform>
+            <numerusform>Slots %1 take no caller picture: this file has no room for one there. Nothing was changed.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Ячейка %1: картинку сюда не поставить</source>
@@ -1088,6 +1091,10 @@ Put the first %4 photos into them and leave the others out?</translation>
     <message>
         <source>здесь значок самой прошивки, картинку абонента сюда не поставить</source>
         <translation>the firmware's own icon is here; a caller picture cannot go here</translation>
+    </message>
+    <message>
+        <source>Действия</source>
+        <translation>Actions</translation>
     </message>
 </context>
 </TS>

@@ -1082,7 +1082,11 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     </message>
     <message numerus="yes">
         <source>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</source>
-        <translation><numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform></translation>
+        <translation>
+            <numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform>
+            <numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform>
+            <numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Ячейка %1: картинку сюда не поставить</source>
@@ -1091,6 +1095,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>здесь значок самой прошивки, картинку абонента сюда не поставить</source>
         <translation>здесь значок самой прошивки, картинку абонента сюда не поставить</translation>
+    </message>
+    <message>
+        <source>Действия</source>
+        <translation>Действия</translation>
     </message>
 </context>
 </TS>

@@ -89,6 +89,10 @@ class TForm1 : public QWidget {
     // decided, when given, receives the decision, which the patch then goes by.
     bool ConfirmFirmware(TPatchMethod method, TFirmwareDecision* decided = nullptr);
 
+    // Centred in available (a screen's free area), the client area's size or, on a low screen,
+    // less: then the controls scroll.
+    void FitInto(const QRect& available);
+
   protected:
     // A file dropped anywhere on the window names it in the path box.
     void dragEnterEvent(QDragEnterEvent* event) override;

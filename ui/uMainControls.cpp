@@ -167,14 +167,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CreateControls();
     ApplyColours();
 
-    // Centred by the client area: the frame's size is not known before the window is shown.
-    const QSize clientSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize,
-                                        screen->availableGeometry()));
+        FitInto(screen->availableGeometry());
     } else {
-        resize(clientSize);
+        resize(ClientWidth, ClientHeight);
     }
+}
+
+void TForm1::FitInto(const QRect& available) {
+    // Centred by the client area. The frame's size is not known before the window is shown:
+    // room for a usual title bar is kept, so that on a low screen (1366 x 768 at 150 %) the
+    // window stays on it and its bottom row scrolls into view instead of lying below the
+    // screen's edge.
+    const QSize frame(16, 40);
+    const int titleBar = 32;
+    const QSize clientSize =
+        QSize(ClientWidth, ClientHeight).boundedTo(available.size() - frame);
+    QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize, available);
+    if (placed.top() < available.top() + titleBar)
+        placed.moveTop(available.top() + titleBar);
+    setGeometry(placed);
 }
 
 void TForm1::CreateControls() {

@@ -702,6 +702,37 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->btnGoNew->geometry(), QRect(260, 425, 246, 36));
     }
 
+    void everyControlReachableOnALaptop_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1366x768 at 1") << 1.0;
+        QTest::newRow("1366x768 at 1.25") << 1.25;
+        QTest::newRow("1366x768 at 1.5") << 1.5;
+    }
+
+    // A 1366 x 768 screen with a 40-pixel panel at Qt's scale: the window and its usual frame
+    // stay on the screen, and every control scrolls whole into view (as Tab brings it).
+    void everyControlReachableOnALaptop() {
+        QFETCH(double, scale);
+        const QRect screen(0, 0, int(1366 / scale), int(728 / scale));
+        Form1->FitInto(screen);
+        QApplication::processEvents();
+        QVERIFY(screen.contains(Form1->geometry().adjusted(0, -30, 0, 0)));  // its title bar
+        auto* area = Form1->findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        int controls = 0;
+        for (QWidget* control : area->widget()->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus ||
+                control->parentWidget() != area->widget())
+                continue;
+            area->ensureWidgetVisible(control, 0, 0);
+            QApplication::processEvents();
+            const QRect shown(control->mapTo(area->viewport(), QPoint()), control->size());
+            QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(control->objectName()));
+            ++controls;
+        }
+        QVERIFY(controls >= 10);  // the boxes and the buttons
+    }
+
     // Entry i of the selection is built-in profile i: the window's names against the profiles'.
     void selectionListsTheProfilesInOrder() {
         QCOMPARE(Form1->rgFirmware->Count(), KnownFirmwareCount);

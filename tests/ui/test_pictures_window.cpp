@@ -1138,6 +1138,54 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!grid->horizontalScrollBar()->isVisible());
     }
 
+    void everyActionInViewOnALaptop_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("fontDpi");  // the scale as a larger font, not smaller pixels
+        for (const double scale : {1.0, 1.25, 1.5}) {
+            const QByteArray name = QByteArray::number(scale);
+            QTest::newRow(("1366x768 at " + name).constData()) << scale << false;
+            if (scale > 1.0)
+                QTest::newRow(("1366x768, font at " + name).constData()) << scale << true;
+        }
+    }
+
+    // A 1366 x 768 screen with a 40-pixel panel, scaled: Qt's scaling leaves fewer logical
+    // pixels with the same fonts; a font DPI leaves the pixels and grows the fonts. Either
+    // way every button is whole in view, whatever slot is selected (a long description wraps
+    // into several lines), and Save too.
+    void everyActionInViewOnALaptop() {
+        QFETCH(double, scale);
+        QFETCH(bool, fontDpi);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        if (fontDpi) {
+            QFont font = before;
+            font.setPointSizeF(before.pointSizeF() * scale);
+            QApplication::setFont(font);
+            window_ = std::make_unique<TPicturesWindow>();
+            window_->show();
+        }
+        const QRect screen = fontDpi ? QRect(0, 0, 1366, 728)
+                                     : QRect(0, 0, int(1366 / scale), int(728 / scale));
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages));  // 73-81 say why not
+        window_->FitInto(screen);
+        QApplication::processEvents();
+        QVERIFY(screen.contains(window_->frameGeometry()));
+        const QList<QPushButton*> buttons = window_->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 7);  // Open, the five actions, Save
+        for (const int slot : {1, 73, 81}) {
+            window_->SelectSlot(slot);
+            QApplication::processEvents();
+            for (QPushButton* button : buttons) {
+                QVERIFY2(button->isVisible(), qPrintable(button->text()));
+                QVERIFY2(button->visibleRegion() == QRegion(button->rect()),
+                         qPrintable(QStringLiteral("%1 at slot %2").arg(button->text()).arg(slot)));
+                QVERIFY(window_->rect().contains(
+                    QRect(button->mapTo(window_.get(), QPoint()), button->size())));
+            }
+        }
+    }
+
     void captionsFit_data() {
         QTest::addColumn<QString>("family");
         QTest::addColumn<double>("scale");
