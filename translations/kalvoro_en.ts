@@ -1077,13 +1077,6 @@ Read the file again and put this window's changes into it once more? They will b
 
 Put the first %4 photos into them and leave the others out?</translation>
     </message>
-    <message numerus="yes">
-        <source>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</source>
-        <translation>
-            <numerusform>Slot %1 takes no caller picture: this file has no room for one there. Nothing was changed.</numerusform>
-            <numerusform>Slots %1 take no caller picture: this file has no room for one there. Nothing was changed.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Ячейка %1: картинку сюда не поставить</source>
         <translation>Slot %1: no picture can go here</translation>
@@ -1095,6 +1088,10 @@ Put the first %4 photos into them and leave the others out?</translation>
     <message>
         <source>Действия</source>
         <translation>Actions</translation>
+    </message>
+    <message numerus="yes">
+        <source>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</source>
+        <translation><numerusform>Slot %1 takes no caller picture (its tooltip says why). Nothing was changed.</numerusform><numerusform>Slots %1 take no caller picture (their tooltips say why). Nothing was changed.</numerusform></translation>
     </message>
 </context>
 </TS>

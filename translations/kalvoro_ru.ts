@@ -1080,14 +1080,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
 
 Поставить в них первые %4 фото, а остальные не брать?</translation>
     </message>
-    <message numerus="yes">
-        <source>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</source>
-        <translation>
-            <numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform>
-            <numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform>
-            <numerusform>В ячейки %1 картинку абонента не поставить: в этом файле там нет места для неё. Ничего не изменено.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Ячейка %1: картинку сюда не поставить</source>
         <translation>Ячейка %1: картинку сюда не поставить</translation>
@@ -1099,6 +1091,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>Действия</source>
         <translation>Действия</translation>
+    </message>
+    <message numerus="yes">
+        <source>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</source>
+        <translation><numerusform>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</numerusform></translation>
     </message>
 </context>
 </TS>

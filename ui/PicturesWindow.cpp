@@ -262,8 +262,8 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
                                        QString::number(IconTableEntries - batch.First + 1)));
             return;
         case TImportOutcome::NotPictures:
-            ShowMessage(this, tr("В ячейки %1 картинку абонента не поставить: в этом файле там "
-                                 "нет места для неё. Ничего не изменено.",
+            ShowMessage(this, tr("В ячейки %1 картинку абонента не поставить (почему — в "
+                                 "подсказке ячейки). Ничего не изменено.",
                                  nullptr, static_cast<int>(result.Plan.BadSlots.size()))
                                   .arg(QString::fromStdString(FormatSlotList(result.Plan.BadSlots))));
             return;
