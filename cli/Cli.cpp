@@ -198,6 +198,11 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                 return command->Run(out, err);
         }
         return ExitUsage;  // the parser requires a command, so this is not reached
+    } catch (const EBackupInTheWayError& e) {
+        // Every command that keeps a copy takes --no-backup.
+        out.flush();
+        err << e.what() << ". Or, to keep no copy, add --no-backup\n";
+        return ExitRefused;
     } catch (const ERefusedError& e) {
         out.flush();
         err << e.what() << "\n";

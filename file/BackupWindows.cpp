@@ -42,7 +42,7 @@ std::string OpenCandidate(const std::wstring& name, HANDLE& opened) {
 TBackupState KeepExisting(const std::wstring& name, const std::string& file,
                           const std::string& shown, const TKeep& keep) {
     if (keep.RefuseExisting)
-        throw ERefusedError(KeptExistsText(file, shown));
+        throw EBackupInTheWayError(KeptExistsText(file, shown));
     HANDLE h = INVALID_HANDLE_VALUE;
     std::string why = OpenCandidate(name, h);
     if (why.empty()) {
@@ -51,7 +51,7 @@ TBackupState KeepExisting(const std::wstring& name, const std::string& file,
             why = (*keep.Check)(existing);
     }
     if (!why.empty())
-        throw ERefusedError(BackupNotOriginalText(file, shown, why));
+        throw EBackupInTheWayError(BackupNotOriginalText(file, shown, why));
     return TBackupState::Kept;
 }
 

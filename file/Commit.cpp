@@ -218,6 +218,10 @@ std::string BackupPathOf(const TPath& path) {
     return ResolvedPath(path) + BackupSuffix;
 }
 
+std::string KeptPathOf(const TPath& path) {
+    return ResolvedPath(path) + PatchedSuffix;
+}
+
 TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
                             const TCommitOptions& options) {
     const bool present = Exists(path);
@@ -241,7 +245,7 @@ TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
     plan.Before = before.get();
     // The file it replaces, perhaps with the pictures put into it, is kept too.
     plan.Backup = present && options.Backup;
-    plan.Keep.Suffix = PatchedSuffix;
+    plan.Keep.Suffix = options.KeptSuffix.empty() ? PatchedSuffix : options.KeptSuffix.c_str();
     plan.Keep.RefuseExisting = true;
     plan.Keep.For = TCommitFor::Restore;
     return Commit(*entry, present ? *current : *backup, *backup, image.Size(), image, plan, path);

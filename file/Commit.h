@@ -39,6 +39,8 @@ struct TCommitOptions {
     bool Verify = false;
     // The check of an existing NAME.orig's contents (see Backup); unset: not checked.
     TBackupCheck SameFirmware;
+    // RestoreBackup: what the file it replaces is kept as, NAME + this; empty: ".patched".
+    std::string KeptSuffix;
 };
 
 enum class TBackupState {
@@ -80,6 +82,8 @@ TCommitResult EditFileAtomically(const TPath& path,
 // The backup of path: the file its links lead to, as the system names it, with ".orig"
 // appended. Whether it exists is not checked.
 std::string BackupPathOf(const TPath& path);
+// Where a restore keeps the file it replaces: the same file with ".patched" appended.
+std::string KeptPathOf(const TPath& path);
 
 // Looks at the backup to be restored: its contents, and the file it is to replace (nullptr when
 // that does not exist). What it raises propagates with nothing changed.

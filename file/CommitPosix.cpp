@@ -198,7 +198,7 @@ TCandidate OpenCandidate(const TPlace& place, const std::string& name, const str
 TBackupState KeepExisting(const struct stat& st, const TPlace& place, const std::string& file,
                           const std::string& backup, const TKeep& keep) {
     if (keep.RefuseExisting)
-        throw ERefusedError(KeptExistsText(file, backup));
+        throw EBackupInTheWayError(KeptExistsText(file, backup));
     TCandidate c = OpenCandidate(place, place.Name() + keep.Suffix, &st);
     if (c.Why.empty() && !c.Self && keep.Check != nullptr) {
         TFileStream existing(c.Fd, backup);
@@ -208,7 +208,7 @@ TBackupState KeepExisting(const struct stat& st, const TPlace& place, const std:
     if (c.Fd >= 0)
         ::close(c.Fd);
     if (!c.Why.empty())
-        throw ERefusedError(BackupNotOriginalText(file, backup, c.Why));
+        throw EBackupInTheWayError(BackupNotOriginalText(file, backup, c.Why));
     return TBackupState::Kept;
 }
 

@@ -71,6 +71,14 @@ class ERefusedError : public EStreamError {
     using EStreamError::EStreamError;
 };
 
+// The commit's refusal because of a file already lying where the copy it keeps goes (a foreign
+// NAME.orig, an older NAME.patched): nothing was written. Its text names no command-line option;
+// the command line adds its own way round.
+class EBackupInTheWayError : public ERefusedError {
+  public:
+    using ERefusedError::ERefusedError;
+};
+
 // Any other failure of the file layer (renaming, setting the size, flushing ...),
 // with the system's description.
 class EFileError : public EStreamError {

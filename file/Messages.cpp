@@ -205,8 +205,7 @@ TMessage BackupNotOriginalText(const std::string& file, const std::string& backu
     return Msg("File",
                QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\": its backup \"%2\" exists "
                                          "already and %3, so it cannot be kept as the original. "
-                                         "Move it away, or patch without a backup (--no-backup); "
-                                         "the file was not changed"),
+                                         "Move it away; the file was not changed"),
                file, backup, what);
 }
 
@@ -222,8 +221,7 @@ TMessage KeptExistsText(const std::string& file, const std::string& kept) {
     return Msg("File",
                QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\": \"%2\" exists already, and "
                                          "a restore keeps the file it replaces under that name. "
-                                         "Move it away, or restore without keeping the file "
-                                         "(--no-backup); the file was not changed"),
+                                         "Move it away; the file was not changed"),
                file, kept);
 }
 

@@ -57,7 +57,8 @@ TFirmwareDecision DecideFirmware(const TPath& path, const TFirmwareChoice& choic
     TFileStream file(path.String(), TOpenMode::ReadOnly);
     if (choice.Method == TPatchMethod::Languages)
         RefuseRemovedLanguages(file, path, choice.Chosen);
-    decision.Found = AnalyzeStream(file);
+    decision.File = KindOf(file);
+    decision.Found = decision.File.Signed ? decision.File.Version : -1;
     if (choice.Chosen < 0) {
         decision.Version = decision.Found;
         decision.Result = decision.Found < 0 ? TConfirmResult::Unknown : TConfirmResult::Match;
@@ -106,14 +107,37 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
     return result;
 }
 
-TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options) {
+namespace {
+
+std::filesystem::path FsPath(const std::string& utf8) {
+    return std::u8string(utf8.begin(), utf8.end());
+}
+
+// Whether anything has that name: a link that leads nowhere too.
+bool Present(const std::string& utf8) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(FsPath(utf8), error));
+}
+
+}  // namespace
+
+TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options,
+                               TOlderKept older) {
     TRestoreResult result;
     result.BackupFile = BackupPathOf(path);
-    std::error_code error;
-    const std::u8string backup(result.BackupFile.begin(), result.BackupFile.end());
     // A link that leads nowhere is a backup too, and refused as one.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(backup, error)))
+    if (!Present(result.BackupFile))
         return result;
+    // An older NAME.patched in the way: the file replaced now goes to a free name beside it
+    // first, so that a failed restore leaves the older one as it was.
+    TCommitOptions commit = options;
+    const std::string kept = KeptPathOf(path);
+    if (older != TOlderKept::Refuse && options.Backup && Present(kept)) {
+        int n = 2;
+        while (Present(kept + "." + std::to_string(n)))
+            ++n;
+        commit.KeptSuffix = ".patched." + std::to_string(n);
+    }
     // Leaves the commit before anything is written.
     struct TNotOriginal {};
     try {
@@ -131,12 +155,22 @@ TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptio
                 if (otherVersion || result.Backup.Patched || (result.Forceable && !force))
                     throw TNotOriginal{};
             },
-            options);
+            commit);
     } catch (const TNotOriginal&) {
         result.Outcome = TRestoreOutcome::NotOriginal;
         return result;
     }
     result.Outcome = TRestoreOutcome::Restored;
+    // The restore is done; the older copy goes in one rename, or stays beside the new one.
+    if (older == TOlderKept::Replace && !commit.KeptSuffix.empty() &&
+        !result.Commit.BackupFile.empty()) {
+        std::error_code error;
+        std::filesystem::rename(FsPath(result.Commit.BackupFile), FsPath(kept), error);
+        if (!error) {
+            result.Commit.BackupFile = kept;
+            result.ReplacedOlder = true;
+        }
+    }
     return result;
 }
 

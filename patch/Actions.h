@@ -66,6 +66,9 @@ struct TFirmwareDecision {
     TConfirmResult Result = TConfirmResult::NoSelection;
     int Found = -1;    // what identification found (-1 for none, or not identified)
     int Version = -1;  // the version to patch as, when the patch may go on or is asked about
+    // What the file is, by its signature and its icon table, when it was looked at: what a
+    // question about the mismatch tells the user.
+    TFirmwareKind File;
 
     // Whether the patch may go on without asking.
     bool GoOn() const {
@@ -118,6 +121,17 @@ struct TRestoreResult {
     TFirmwareKind Backup;
     TFirmwareKind File;
     bool Forceable = false;
+    // TOlderKept::Replace: the older NAME.patched was replaced (else it could not be: both
+    // stay, Commit.BackupFile naming the new one).
+    bool ReplacedOlder = false;
+};
+
+// What a restore does when NAME.patched, from an earlier restore, is in the way.
+enum class TOlderKept {
+    Refuse,    // nothing is changed (EBackupInTheWayError)
+    Replace,   // the file replaced now takes that name, and the older one is gone
+    KeepBoth,  // the older one stays; the file replaced now is kept as NAME.patched.2 (or the
+               // next number free)
 };
 
 // Puts the file's backup (NAME.orig) back in one step, all or nothing. The backup must be an
@@ -125,7 +139,9 @@ struct TRestoreResult {
 // only a backup of no known version at all, never another version or a patched one. The file
 // layer's rule comes first (RestoreBackup: no link, one name, the owner's). The backup stays; a
 // missing file is made anew; the file it replaces is kept as NAME.patched unless
-// !options.Backup. options.Verify reads the result back. File errors propagate.
-TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options = {});
+// !options.Backup (older says what an existing one does). options.Verify reads the result back.
+// File errors propagate.
+TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options = {},
+                               TOlderKept older = TOlderKept::Refuse);
 
 }  // namespace kalvoro

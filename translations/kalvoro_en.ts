@@ -119,16 +119,8 @@
         <translation>was replaced while it was looked at</translation>
     </message>
     <message>
-        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away, or patch without a backup (--no-backup); the file was not changed</source>
-        <translation>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away, or patch without a backup (--no-backup); the file was not changed</translation>
-    </message>
-    <message>
         <source>Cannot restore file "%1" from "%2": the backup %3, so it cannot be the original; the file was not changed</source>
         <translation>Cannot restore file "%1" from "%2": the backup %3, so it cannot be the original; the file was not changed</translation>
-    </message>
-    <message>
-        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away, or restore without keeping the file (--no-backup); the file was not changed</source>
-        <translation>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away, or restore without keeping the file (--no-backup); the file was not changed</translation>
     </message>
     <message>
         <source>Cannot patch file "%1" without changing its owner: it belongs to user %2 and group %3, and this user (%4) cannot give the patched copy that owner (%5). Patch it as its owner or as root; the file was not changed</source>
@@ -201,6 +193,14 @@
     <message>
         <source>Cannot write the patched copy of file "%1". %2; the file was not changed</source>
         <translation>Cannot write the patched copy of file "%1". %2; the file was not changed</translation>
+    </message>
+    <message>
+        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away; the file was not changed</source>
+        <translation>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away; the file was not changed</translation>
+    </message>
+    <message>
+        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away; the file was not changed</source>
+        <translation>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away; the file was not changed</translation>
     </message>
 </context>
 <context>
@@ -406,7 +406,9 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message numerus="yes">
         <source>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</source>
         <translation>
-            <numerusform>At first sight all went well. %n icon added. Think again before you flash it!!!</numerusform><numerusform>At first sight all went well. %n icons added. Think again before you flash it!!!</numerusform></translation>
+            <numerusform>At first sight all went well. %n icon added. Think again before you flash it!!!</numerusform>
+            <numerusform>At first sight all went well. %n icons added. Think again before you flash it!!!</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -577,10 +579,6 @@ The file %1 will be replaced by the copy %2, kept before its first change. The c
         <translation>%1 is not this file's original firmware; the file %2 was not changed.</translation>
     </message>
     <message>
-        <source> Вернуть её всё же можно командой kalvoro-cli restore --force.</source>
-        <translation> It can still be put back with kalvoro-cli restore --force.</translation>
-    </message>
-    <message>
         <source> Изменённый файл сохранён как %1.</source>
         <translation> The changed file is kept as %1.</translation>
     </message>
@@ -619,6 +617,85 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
     <message>
         <source>Язык окна сменится при следующем запуске Kalvoro.</source>
         <translation>The window's language changes when Kalvoro is started again.</translation>
+    </message>
+    <message>
+        <source>Версию файла определить не удалось: это не одна из четырёх известных прошивок.</source>
+        <translation>The file's version cannot be told: it is none of the four firmware versions known.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, ещё не пропатченная.</source>
+        <translation>The file is %1 firmware, not patched yet.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом хранения в верхней памяти.</source>
+        <translation>The file is %1 firmware, already patched by keeping the pictures in upper memory.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом удаления языков.</source>
+        <translation>The file is %1 firmware, already patched by removing languages.</translation>
+    </message>
+    <message>
+        <source>Выбрана прошивка %1: если продолжить, файл будет изменён по её адресам.</source>
+        <translation>%1 is chosen: if you go on, the file is changed at its addresses.</translation>
+    </message>
+    <message>
+        <source>Записано по адресам прошивки %1, выбранной вручную. %2</source>
+        <translation>Written at the addresses of %1, chosen by hand. %2</translation>
+    </message>
+    <message>
+        <source>Исходный файл сохранён рядом как %1.</source>
+        <translation>The original is kept beside it as %1.</translation>
+    </message>
+    <message>
+        <source>Самый первый исходный файл по-прежнему хранится в %1.</source>
+        <translation>The very first original is still kept in %1.</translation>
+    </message>
+    <message>
+        <source>Вернуть его на место: «Вернуть исходный файл…» в контекстном меню этого окна (правая кнопка мыши).</source>
+        <translation>To put it back: «Restore the original file…» in this window's context menu (the right mouse button).</translation>
+    </message>
+    <message>
+        <source>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</source>
+        <translation>Next, your own caller pictures: the «Caller pictures…» button.</translation>
+    </message>
+    <message>
+        <source>Нынешний файл тоже сохраняется, но %1 от прошлого возврата уже есть: заменить его нынешним файлом или оставить оба?</source>
+        <translation>The present file is kept too, but %1 from an earlier restore exists already: replace it with the present file, or keep both?</translation>
+    </message>
+    <message>
+        <source>Нынешний файл будет сохранён как %1.</source>
+        <translation>The present file will be kept as %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</source>
+        <translation>
+            <numerusform>The «Caller pictures» window has changes to %n slot not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform>
+            <numerusform>The «Caller pictures» window has changes to %n slots not yet written. They cannot be written into the original: the window reads it again, and they are lost. To keep them in %1, write them first (Ctrl+S in that window).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Заменить старый</source>
+        <translation>Replace the older one</translation>
+    </message>
+    <message>
+        <source>Оставить оба</source>
+        <translation>Keep both</translation>
+    </message>
+    <message>
+        <source>Версию копии %1 определить не удалось: это может быть и не исходная прошивка этого файла. Всё же вернуть её на место файла %2?</source>
+        <translation>The version of the copy %1 cannot be told: it may not be this file's original firmware. Put it in the place of %2 all the same?</translation>
+    </message>
+    <message>
+        <source> Прежний %1 заменить не удалось, он остался на месте.</source>
+        <translation> The older %1 could not be replaced and is still there.</translation>
+    </message>
+    <message>
+        <source> Прежний %1 остался на месте.</source>
+        <translation> The older %1 is still there.</translation>
+    </message>
+    <message>
+        <source> Окно «Картинки абонентов» перечитало файл.</source>
+        <translation> The «Caller pictures» window read the file again.</translation>
     </message>
 </context>
 <context>
@@ -669,11 +746,6 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
         <source>Фото: %1, а ячеек с %2 по 81 только %3. Ничего не изменено.</source>
         <translation>Photos: %1, but slots %2 to 81 are only %3. Nothing was changed.</translation>
     </message>
-    <message numerus="yes">
-        <source>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</source>
-        <translation>
-            <numerusform>Slot %1 takes no 16-bit picture. Nothing was changed.</numerusform><numerusform>Slots %1 take no 16-bit pictures. Nothing was changed.</numerusform></translation>
-    </message>
     <message>
         <source>
 Ничего не изменено</source>
@@ -695,10 +767,6 @@ Nothing was changed</translation>
     <message>
         <source>Ячейка %1</source>
         <translation>Slot %1</translation>
-    </message>
-    <message>
-        <source>Ячейка %1: нет 16-битной картинки</source>
-        <translation>Slot %1: no 16-bit picture</translation>
     </message>
     <message>
         <source> — %1</source>
@@ -889,10 +957,6 @@ Nothing was changed</translation>
         <translation>the picture's data runs past the end of the file</translation>
     </message>
     <message>
-        <source>здесь иконка прошивки, не 16-битная картинка</source>
-        <translation>this is a firmware icon, not a 16-bit picture</translation>
-    </message>
-    <message>
         <source>нет
 картинки</source>
         <translation>no
@@ -957,7 +1021,9 @@ picture</translation>
     <message numerus="yes">
         <source>нет места: при удалении языков %1×%2 помещается %n картинок</source>
         <translation>
-            <numerusform>no room: removing the languages leaves room for %n picture at %1×%2</numerusform><numerusform>no room: removing the languages leaves room for %n pictures at %1×%2</numerusform></translation>
+            <numerusform>no room: removing the languages leaves room for %n picture at %1×%2</numerusform>
+            <numerusform>no room: removing the languages leaves room for %n pictures at %1×%2</numerusform>
+        </translation>
     </message>
     <message>
         <source> Внимание: %1</source>
@@ -978,6 +1044,54 @@ Read the file again and put this window's changes into it once more? They will b
     <message>
         <source>; не подошли к новой таблице иконок: %1</source>
         <translation>; not fitting the new icon table: %1</translation>
+    </message>
+    <message>
+        <source>Отменено изменение ячейки %1.</source>
+        <translation>Undone: the change to slot %1.</translation>
+    </message>
+    <message>
+        <source>Снова сделано изменение ячейки %1.</source>
+        <translation>Redone: the change to slot %1.</translation>
+    </message>
+    <message>
+        <source>Отменено изменение ячеек %1.</source>
+        <translation>Undone: the change to slots %1.</translation>
+    </message>
+    <message>
+        <source>Снова сделано изменение ячеек %1.</source>
+        <translation>Redone: the change to slots %1.</translation>
+    </message>
+    <message>
+        <source>ячейки кончаются на 81</source>
+        <translation>the slots end at 81</translation>
+    </message>
+    <message>
+        <source>в ячейку %1 картинку не поставить: %2</source>
+        <translation>slot %1 takes no picture: %2</translation>
+    </message>
+    <message>
+        <source>Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить картинку, только %4 (%5).
+
+Поставить в них первые %4 фото, а остальные не брать?</source>
+        <translation>Photos: %1, but the slots from %2 to %3 in a row that take a picture are only %4 (%5).
+
+Put the first %4 photos into them and leave the others out?</translation>
+    </message>
+    <message>
+        <source>Ячейка %1: картинку сюда не поставить</source>
+        <translation>Slot %1: no picture can go here</translation>
+    </message>
+    <message>
+        <source>здесь значок самой прошивки, картинку абонента сюда не поставить</source>
+        <translation>the firmware's own icon is here; a caller picture cannot go here</translation>
+    </message>
+    <message>
+        <source>Действия</source>
+        <translation>Actions</translation>
+    </message>
+    <message numerus="yes">
+        <source>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</source>
+        <translation><numerusform>Slot %1 takes no caller picture (its tooltip says why). Nothing was changed.</numerusform><numerusform>Slots %1 take no caller picture (their tooltips say why). Nothing was changed.</numerusform></translation>
     </message>
 </context>
 </TS>

@@ -119,16 +119,8 @@
         <translation>был заменён во время проверки</translation>
     </message>
     <message>
-        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away, or patch without a backup (--no-backup); the file was not changed</source>
-        <translation>Нельзя пропатчить файл "%1": его копия "%2" уже есть и %3, поэтому она не может быть исходным файлом. Уберите её или патчите без копии (--no-backup); файл не изменён</translation>
-    </message>
-    <message>
         <source>Cannot restore file "%1" from "%2": the backup %3, so it cannot be the original; the file was not changed</source>
         <translation>Нельзя восстановить файл "%1" из "%2": копия %3, поэтому она не может быть исходным файлом; файл не изменён</translation>
-    </message>
-    <message>
-        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away, or restore without keeping the file (--no-backup); the file was not changed</source>
-        <translation>Нельзя восстановить файл "%1": "%2" уже есть, а восстановление сохраняет заменяемый файл под этим именем. Уберите его или восстановите без сохранения (--no-backup); файл не изменён</translation>
     </message>
     <message>
         <source>Cannot patch file "%1" without changing its owner: it belongs to user %2 and group %3, and this user (%4) cannot give the patched copy that owner (%5). Patch it as its owner or as root; the file was not changed</source>
@@ -201,6 +193,14 @@
     <message>
         <source>Cannot write the patched copy of file "%1". %2; the file was not changed</source>
         <translation>Не удаётся записать пропатченную копию файла "%1". %2; файл не изменён</translation>
+    </message>
+    <message>
+        <source>Cannot patch file "%1": its backup "%2" exists already and %3, so it cannot be kept as the original. Move it away; the file was not changed</source>
+        <translation>Нельзя пропатчить файл "%1": его копия "%2" уже есть и %3, поэтому она не может быть исходным файлом. Уберите её; файл не изменён</translation>
+    </message>
+    <message>
+        <source>Cannot restore file "%1": "%2" exists already, and a restore keeps the file it replaces under that name. Move it away; the file was not changed</source>
+        <translation>Нельзя восстановить файл "%1": "%2" уже есть, а восстановление сохраняет заменяемый файл под этим именем. Уберите его; файл не изменён</translation>
     </message>
 </context>
 <context>
@@ -406,7 +406,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message numerus="yes">
         <source>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</source>
         <translation>
-            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform><numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform><numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform></translation>
+            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform>
+            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform>
+            <numerusform>На первый взгляд всё прошло успешно. добавлено %nиконок. Ещё раз подумайте, прежде чем заливать!!!</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -577,10 +580,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>%1 — не исходная прошивка этого файла, файл %2 не изменён.</translation>
     </message>
     <message>
-        <source> Вернуть её всё же можно командой kalvoro-cli restore --force.</source>
-        <translation> Вернуть её всё же можно командой kalvoro-cli restore --force.</translation>
-    </message>
-    <message>
         <source> Изменённый файл сохранён как %1.</source>
         <translation> Изменённый файл сохранён как %1.</translation>
     </message>
@@ -619,6 +618,86 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>Язык окна сменится при следующем запуске Kalvoro.</source>
         <translation>Язык окна сменится при следующем запуске Kalvoro.</translation>
+    </message>
+    <message>
+        <source>Версию файла определить не удалось: это не одна из четырёх известных прошивок.</source>
+        <translation>Версию файла определить не удалось: это не одна из четырёх известных прошивок.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, ещё не пропатченная.</source>
+        <translation>Файл — прошивка %1, ещё не пропатченная.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом хранения в верхней памяти.</source>
+        <translation>Файл — прошивка %1, уже пропатченная методом хранения в верхней памяти.</translation>
+    </message>
+    <message>
+        <source>Файл — прошивка %1, уже пропатченная методом удаления языков.</source>
+        <translation>Файл — прошивка %1, уже пропатченная методом удаления языков.</translation>
+    </message>
+    <message>
+        <source>Выбрана прошивка %1: если продолжить, файл будет изменён по её адресам.</source>
+        <translation>Выбрана прошивка %1: если продолжить, файл будет изменён по её адресам.</translation>
+    </message>
+    <message>
+        <source>Записано по адресам прошивки %1, выбранной вручную. %2</source>
+        <translation>Записано по адресам прошивки %1, выбранной вручную. %2</translation>
+    </message>
+    <message>
+        <source>Исходный файл сохранён рядом как %1.</source>
+        <translation>Исходный файл сохранён рядом как %1.</translation>
+    </message>
+    <message>
+        <source>Самый первый исходный файл по-прежнему хранится в %1.</source>
+        <translation>Самый первый исходный файл по-прежнему хранится в %1.</translation>
+    </message>
+    <message>
+        <source>Вернуть его на место: «Вернуть исходный файл…» в контекстном меню этого окна (правая кнопка мыши).</source>
+        <translation>Вернуть его на место: «Вернуть исходный файл…» в контекстном меню этого окна (правая кнопка мыши).</translation>
+    </message>
+    <message>
+        <source>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</source>
+        <translation>Дальше — свои картинки абонентов: кнопка «Картинки абонентов…».</translation>
+    </message>
+    <message>
+        <source>Нынешний файл тоже сохраняется, но %1 от прошлого возврата уже есть: заменить его нынешним файлом или оставить оба?</source>
+        <translation>Нынешний файл тоже сохраняется, но %1 от прошлого возврата уже есть: заменить его нынешним файлом или оставить оба?</translation>
+    </message>
+    <message>
+        <source>Нынешний файл будет сохранён как %1.</source>
+        <translation>Нынешний файл будет сохранён как %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</source>
+        <translation>
+            <numerusform>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</numerusform>
+            <numerusform>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</numerusform>
+            <numerusform>В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они остались в %1, сначала запишите их (Ctrl+S в том окне).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Заменить старый</source>
+        <translation>Заменить старый</translation>
+    </message>
+    <message>
+        <source>Оставить оба</source>
+        <translation>Оставить оба</translation>
+    </message>
+    <message>
+        <source>Версию копии %1 определить не удалось: это может быть и не исходная прошивка этого файла. Всё же вернуть её на место файла %2?</source>
+        <translation>Версию копии %1 определить не удалось: это может быть и не исходная прошивка этого файла. Всё же вернуть её на место файла %2?</translation>
+    </message>
+    <message>
+        <source> Прежний %1 заменить не удалось, он остался на месте.</source>
+        <translation> Прежний %1 заменить не удалось, он остался на месте.</translation>
+    </message>
+    <message>
+        <source> Прежний %1 остался на месте.</source>
+        <translation> Прежний %1 остался на месте.</translation>
+    </message>
+    <message>
+        <source> Окно «Картинки абонентов» перечитало файл.</source>
+        <translation> Окно «Картинки абонентов» перечитало файл.</translation>
     </message>
 </context>
 <context>
@@ -669,11 +748,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <source>Фото: %1, а ячеек с %2 по 81 только %3. Ничего не изменено.</source>
         <translation>Фото: %1, а ячеек с %2 по 81 только %3. Ничего не изменено.</translation>
     </message>
-    <message numerus="yes">
-        <source>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</source>
-        <translation>
-            <numerusform>Ячейка %1 не принимает 16-битных картинок. Ничего не изменено.</numerusform><numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform><numerusform>Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.</numerusform></translation>
-    </message>
     <message>
         <source>
 Ничего не изменено</source>
@@ -695,10 +769,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>Ячейка %1</source>
         <translation>Ячейка %1</translation>
-    </message>
-    <message>
-        <source>Ячейка %1: нет 16-битной картинки</source>
-        <translation>Ячейка %1: нет 16-битной картинки</translation>
     </message>
     <message>
         <source> — %1</source>
@@ -889,10 +959,6 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>данные картинки выходят за конец файла</translation>
     </message>
     <message>
-        <source>здесь иконка прошивки, не 16-битная картинка</source>
-        <translation>здесь иконка прошивки, не 16-битная картинка</translation>
-    </message>
-    <message>
         <source>нет
 картинки</source>
         <translation>нет
@@ -957,7 +1023,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message numerus="yes">
         <source>нет места: при удалении языков %1×%2 помещается %n картинок</source>
         <translation>
-            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинка</numerusform><numerusform>нет места: при удалении языков %1×%2 помещается %n картинки</numerusform><numerusform>нет места: при удалении языков %1×%2 помещается %n картинок</numerusform></translation>
+            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинка</numerusform>
+            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинки</numerusform>
+            <numerusform>нет места: при удалении языков %1×%2 помещается %n картинок</numerusform>
+        </translation>
     </message>
     <message>
         <source> Внимание: %1</source>
@@ -978,6 +1047,54 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source>; не подошли к новой таблице иконок: %1</source>
         <translation>; не подошли к новой таблице иконок: %1</translation>
+    </message>
+    <message>
+        <source>Отменено изменение ячейки %1.</source>
+        <translation>Отменено изменение ячейки %1.</translation>
+    </message>
+    <message>
+        <source>Снова сделано изменение ячейки %1.</source>
+        <translation>Снова сделано изменение ячейки %1.</translation>
+    </message>
+    <message>
+        <source>Отменено изменение ячеек %1.</source>
+        <translation>Отменено изменение ячеек %1.</translation>
+    </message>
+    <message>
+        <source>Снова сделано изменение ячеек %1.</source>
+        <translation>Снова сделано изменение ячеек %1.</translation>
+    </message>
+    <message>
+        <source>ячейки кончаются на 81</source>
+        <translation>ячейки кончаются на 81</translation>
+    </message>
+    <message>
+        <source>в ячейку %1 картинку не поставить: %2</source>
+        <translation>в ячейку %1 картинку не поставить: %2</translation>
+    </message>
+    <message>
+        <source>Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить картинку, только %4 (%5).
+
+Поставить в них первые %4 фото, а остальные не брать?</source>
+        <translation>Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить картинку, только %4 (%5).
+
+Поставить в них первые %4 фото, а остальные не брать?</translation>
+    </message>
+    <message>
+        <source>Ячейка %1: картинку сюда не поставить</source>
+        <translation>Ячейка %1: картинку сюда не поставить</translation>
+    </message>
+    <message>
+        <source>здесь значок самой прошивки, картинку абонента сюда не поставить</source>
+        <translation>здесь значок самой прошивки, картинку абонента сюда не поставить</translation>
+    </message>
+    <message>
+        <source>Действия</source>
+        <translation>Действия</translation>
+    </message>
+    <message numerus="yes">
+        <source>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</source>
+        <translation><numerusform>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</numerusform><numerusform>В ячейки %1 картинку абонента не поставить (почему — в подсказке ячейки). Ничего не изменено.</numerusform></translation>
     </message>
 </context>
 </TS>

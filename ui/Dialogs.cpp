@@ -25,9 +25,10 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-void ShowMessage(QWidget* parent, const QString& text) {
+void ShowMessage(QWidget* parent, const QString& text, const QString& details) {
     QMessageBox box(QMessageBox::NoIcon, Title(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(details);
     box.exec();
 }
 
@@ -36,9 +37,11 @@ namespace {
 // A question of two buttons where Enter and Escape both take `safe`; true when `other` is
 // clicked.
 bool AskSafeOrOther(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                    QMessageBox::StandardButton safe, QMessageBox::StandardButton other) {
+                    QMessageBox::StandardButton safe, QMessageBox::StandardButton other,
+                    const QString& details = {}) {
     QMessageBox box(icon, Title(), text, safe | other, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(details);
     box.setDefaultButton(safe);
     box.setEscapeButton(safe);
     box.exec();
@@ -47,13 +50,25 @@ bool AskSafeOrOther(QWidget* parent, QMessageBox::Icon icon, const QString& text
 
 }  // namespace
 
-bool AskAbortIgnore(QWidget* parent, const QString& text) {
+bool AskAbortIgnore(QWidget* parent, const QString& text, const QString& details) {
     return AskSafeOrOther(parent, QMessageBox::Warning, text, QMessageBox::Abort,
-                          QMessageBox::Ignore);
+                          QMessageBox::Ignore, details);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
     return AskSafeOrOther(parent, QMessageBox::Question, text, QMessageBox::No, QMessageBox::Yes);
+}
+
+int AskChoice(QWidget* parent, const QString& text, const QStringList& choices) {
+    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }
 
 TSaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {

@@ -3,6 +3,7 @@
 // error box that every handler's failure ends up in.
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 class QWidget;
@@ -12,15 +13,20 @@ namespace kalvoro {
 // The error box's text: a final "." is added when the last character sorts after ".".
 QString ErrorBoxText(const QString& message);
 
-// One OK button, no icon.
-void ShowMessage(QWidget* parent, const QString& text);
+// One OK button, no icon. details, when given, follow the text in the box (its informative
+// text): the system's own message stays as it is, and what the window adds comes after it.
+void ShowMessage(QWidget* parent, const QString& text, const QString& details = {});
 
 // Warning icon with exactly Abort and Ignore. True only when Ignore was pressed; closing the
 // box counts as Abort.
-bool AskAbortIgnore(QWidget* parent, const QString& text);
+bool AskAbortIgnore(QWidget* parent, const QString& text, const QString& details = {});
 
 // Question icon with Yes and No, No the default. True only when Yes was pressed.
 bool AskYesNo(QWidget* parent, const QString& text);
+
+// Question icon with buttons in the window's own words, in order, and Cancel (the default and the
+// escape); the index of the button pressed among `choices`, -1 for Cancel or a closed box.
+int AskChoice(QWidget* parent, const QString& text, const QStringList& choices);
 
 enum class TSaveAnswer { Save, Discard, Cancel };
 

@@ -59,7 +59,7 @@ QString NoPictureText(const TSlotStatus& status) {
         case TNoPicture::PastEnd:
             return QCoreApplication::translate("kalvoro::TPicturesWindow", "данные картинки выходят за конец файла");
         case TNoPicture::OtherIcon:
-            return QCoreApplication::translate("kalvoro::TPicturesWindow", "здесь иконка прошивки, не 16-битная картинка");
+            return QCoreApplication::translate("kalvoro::TPicturesWindow", "здесь значок самой прошивки, картинку абонента сюда не поставить");
     }
     return {};
 }
@@ -152,7 +152,16 @@ void TSlotView::paintEvent(QPaintEvent* /*event*/) {
     }
     painter.setPen(palette().color(QPalette::Text));
     DrawCaption(painter, CaptionArea(), Caption());
-    if (hasFocus() || changed_) {
+    if (dropTarget_) {
+        QColor mark = palette().color(QPalette::Highlight);
+        mark.setAlpha(90);
+        painter.fillRect(all, mark);
+        QPen pen(palette().color(QPalette::Highlight));
+        pen.setWidth(3);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(all.adjusted(1, 1, -2, -2));
+    } else if (hasFocus() || changed_) {
         QPen pen(hasFocus() ? palette().color(QPalette::Highlight) : QColor(230, 120, 0));
         pen.setWidth(2);
         painter.setPen(pen);
@@ -203,8 +212,23 @@ void TSlotView::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
+void TSlotView::SetDropTarget(bool target) {
+    if (dropTarget_ != target) {
+        dropTarget_ = target;
+        update();
+    }
+}
+
 void TSlotView::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
+    if (event->isAccepted()) {
+        emit DragOver(slot_, static_cast<int>(LocalFiles(event->mimeData()).size()));
+    }
+}
+
+void TSlotView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    emit DragLeft(slot_);
 }
 
 void TSlotView::dragMoveEvent(QDragMoveEvent* event) {
@@ -216,6 +240,7 @@ void TSlotView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TSlotView::dropEvent(QDropEvent* event) {
+    emit DragLeft(slot_);
     const QStringList files = LocalFiles(event->mimeData());
     if (!isPicture_ || files.isEmpty()) {
         event->ignore();
@@ -254,6 +279,9 @@ void TPicturePreview::paintEvent(QPaintEvent* /*event*/) {
 
 void TPicturePreview::mousePressEvent(QMouseEvent* event) {
     last_ = event->position().toPoint();
+    if (croppable_ && event->button() == Qt::LeftButton) {
+        emit Pressed();
+    }
 }
 
 void TPicturePreview::mouseMoveEvent(QMouseEvent* event) {

@@ -50,6 +50,9 @@ class TSlotView : public QWidget {
                     const QString& description);
     bool IsPicture() const { return isPicture_; }
     bool Changed() const { return changed_; }
+    // Marked while photos dragged over the grid would fill it.
+    void SetDropTarget(bool target);
+    bool DropTarget() const { return dropTarget_; }
     QSize sizeHint() const override;
     // The number and size under the picture, and the band they are drawn in.
     QRect CaptionArea() const;
@@ -64,6 +67,9 @@ class TSlotView : public QWidget {
     // Emitted once the drop has finished: a message box inside it would hold the file
     // manager's drag.
     void PhotosDropped(int slot, QStringList paths);
+    // Photos are dragged over this slot (count of them), or the drag left it or ended.
+    void DragOver(int slot, int count);
+    void DragLeft(int slot);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,6 +79,7 @@ class TSlotView : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
@@ -80,6 +87,7 @@ class TSlotView : public QWidget {
     IconTableEntry entry_;
     bool isPicture_ = false;
     bool changed_ = false;
+    bool dropTarget_ = false;
     QImage zoomed_;
 };
 
@@ -97,6 +105,8 @@ class TPicturePreview : public QWidget {
     // The movement in the preview's pixels, or the wheel's steps; only for a crop.
     void Dragged(QPoint delta);
     void Wheeled(int steps);
+    // A press that may start a drag: the drag's moves are one change, undone at once.
+    void Pressed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

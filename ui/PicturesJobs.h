@@ -37,6 +37,7 @@ struct TRefit {
     TSlotChange Change;  // Picture is filled by the worker
     bool CropEdit = false;
     int Generation = 0;
+    int Gesture = 0;  // the crop view gesture it belongs to (TUndoStep::Gesture)
 };
 
 class TPicturesJobs : public QObject {

@@ -9,8 +9,8 @@
 namespace kalvoro {
 
 bool TUndoStep::MergeWith(const TUndoStep& next) {
-    if (CropSlot == 0 || next.CropSlot != CropSlot || Edits.size() != 1 ||
-        next.Edits.size() != 1) {
+    if (CropSlot == 0 || next.CropSlot != CropSlot || next.Gesture != Gesture ||
+        Edits.size() != 1 || next.Edits.size() != 1) {
         return false;
     }
     Edits.front().After = next.Edits.front().After;
@@ -162,7 +162,7 @@ void TPicturesModel::ClearSlot(int slot) {
     SetChanges({{slot, std::move(change)}});
 }
 
-bool TPicturesModel::Refitted(int slot, const TSlotChange& change, bool cropEdit) {
+bool TPicturesModel::Refitted(int slot, const TSlotChange& change, bool cropEdit, int gesture) {
     const auto& current = Change(slot);
     if (!current || current->Source.isEmpty() || current->Source != change.Source) {
         return false;
@@ -170,34 +170,51 @@ bool TPicturesModel::Refitted(int slot, const TSlotChange& change, bool cropEdit
     TUndoStep step;
     step.Edits.push_back({slot, std::nullopt, change});
     step.CropSlot = cropEdit ? slot : 0;
+    step.Gesture = gesture;
     Push(std::move(step));
     return true;
 }
 
-void TPicturesModel::Undo() {
+namespace {
+
+std::vector<int> SlotsOf(const TUndoStep& step) {
+    std::vector<int> changed;
+    for (const TUndoStep::TEdit& edit : step.Edits) {
+        changed.push_back(edit.Slot);
+    }
+    return changed;
+}
+
+}  // namespace
+
+std::vector<int> TPicturesModel::Undo() {
     if (undo_.empty()) {
-        return;
+        return {};
     }
     TUndoStep step = std::move(undo_.back());
     undo_.pop_back();
     for (auto it = step.Edits.rbegin(); it != step.Edits.rend(); ++it) {
         Put(it->Slot, it->Before);
     }
+    std::vector<int> changed = SlotsOf(step);
     redo_.push_back(std::move(step));
     emit StateChanged();
+    return changed;
 }
 
-void TPicturesModel::Redo() {
+std::vector<int> TPicturesModel::Redo() {
     if (redo_.empty()) {
-        return;
+        return {};
     }
     TUndoStep step = std::move(redo_.back());
     redo_.pop_back();
     for (const TUndoStep::TEdit& edit : step.Edits) {
         Put(edit.Slot, edit.After);
     }
+    std::vector<int> changed = SlotsOf(step);
     undo_.push_back(std::move(step));
     emit StateChanged();
+    return changed;
 }
 
 void TPicturesModel::Discard() {

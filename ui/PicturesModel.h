@@ -42,10 +42,11 @@ struct TUndoStep {
     };
     std::vector<TEdit> Edits;
     int CropSlot = 0;  // the slot of a crop view edit, 0 for any other change
+    int Gesture = 0;   // which of the window's gestures (a drag, a run of wheel steps) made it
 
-    // A run of crop view edits of one slot is one step, as a drag is: next, made right after
-    // this one, is folded into it (this keeps its Before, takes next's After). False when the
-    // two do not merge.
+    // The crop view edits of one slot by one gesture are one step: next, made right after this
+    // one, is folded into it (this keeps its Before, takes next's After). False when the two do
+    // not merge.
     bool MergeWith(const TUndoStep& next);
 };
 
@@ -86,15 +87,16 @@ class TPicturesModel : public QObject {
                     const std::vector<TShownPicture>& shown = {});
     // Back to the built-in picture.
     void ClearSlot(int slot);
-    // A photo fitted again with another fit (cropEdit false) or crop view (true); a run of
-    // crop view edits of one slot is one undo step. False, changing nothing, when the slot
-    // no longer holds that photo.
-    bool Refitted(int slot, const TSlotChange& change, bool cropEdit);
+    // A photo fitted again with another fit (cropEdit false) or crop view (true); the crop view
+    // edits of one slot by one gesture are one undo step. False, changing nothing, when the
+    // slot no longer holds that photo.
+    bool Refitted(int slot, const TSlotChange& change, bool cropEdit, int gesture = 0);
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
-    void Undo();
-    void Redo();
+    // The slots the step taken back (or done again) changed, in order; empty with none.
+    std::vector<int> Undo();
+    std::vector<int> Redo();
 
     // Every change dropped, undo with them.
     void Discard();

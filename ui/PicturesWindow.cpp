@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
 #include <algorithm>
@@ -65,6 +66,12 @@ void TPicturesWindow::Connect() {
     onClick(btnClear_, [this] { ClearSlot(selected_); });
     for (QSlider* slider : {slZoom_, slPanX_, slPanY_}) {
         On(this, slider, &QSlider::valueChanged, [this](int) { ViewControlsChanged(); });
+        On(this, slider, &QSlider::sliderPressed, [this] { CropInput(true); });
+        // Keys and clicks beside the handle; the handle's moves belong to its press.
+        On(this, slider, &QSlider::actionTriggered, [this](int action) {
+            if (action != QAbstractSlider::SliderMove)
+                CropInput(false);
+        });
     }
     On(this, cbFit_, &QComboBox::activated,
        [this](int index) { SetFit(ChoiceAt<TFit>(kFitChoices, index)); });
@@ -75,6 +82,8 @@ void TPicturesWindow::Connect() {
         On(this, key, &QShortcut::activated, handler);
     };
     shortcut("Ctrl+Z", [this] { Undo(); });
+    shortcut("Ctrl+Shift+Z", [this] { Redo(); });
+    shortcut("Ctrl+Y", [this] { Redo(); });
     shortcut("Ctrl+O", [this] { ChooseFile(); });
     shortcut("Ctrl+S", [this] { Save(); });
 
@@ -90,15 +99,21 @@ void TPicturesWindow::Connect() {
         On(this, view, &TSlotView::ChooseAsked, [this](int) { ChoosePhotos(); });
         On(this, view, &TSlotView::PhotosDropped,
            [this](int slot, const QStringList& paths) { PutPhotos(slot, paths); });
+        On(this, view, &TSlotView::DragOver,
+           [this](int slot, int count) { MarkDropTargets(slot, count); });
+        On(this, view, &TSlotView::DragLeft, [this](int) { MarkDropTargets(0, 0); });
     }
+    On(this, preview_, &TPicturePreview::Pressed, [this] { CropInput(true); });
     On(this, preview_, &TPicturePreview::Dragged, [this](QPoint delta) {
         // A drag across the whole preview moves the crop from one edge to the other.
         const int side = std::max(1, preview_->width());
         slPanX_->setValue(slPanX_->value() - delta.x() * 2 * kPanSteps / side);
         slPanY_->setValue(slPanY_->value() - delta.y() * 2 * kPanSteps / side);
     });
-    On(this, preview_, &TPicturePreview::Wheeled,
-       [this](int steps) { slZoom_->setValue(slZoom_->value() + steps * kZoomSteps / 10); });
+    On(this, preview_, &TPicturePreview::Wheeled, [this](int steps) {
+        CropInput(false);
+        slZoom_->setValue(slZoom_->value() + steps * kZoomSteps / 10);
+    });
 
     On(this, &model_, &TPicturesModel::Reset, [this] {
         for (int slot = 1; slot <= IconTableEntries; ++slot) {
@@ -107,6 +122,8 @@ void TPicturesWindow::Connect() {
     });
     On(this, &model_, &TPicturesModel::SlotChanged, [this](int slot) { ShowSlot(slot); });
     On(this, &model_, &TPicturesModel::StateChanged, [this] {
+        if (!noting_)
+            undoNote_.clear();
         ShowSelection();
         UpdateState();
     });
@@ -179,9 +196,46 @@ void TPicturesWindow::Opened(std::shared_ptr<TPictureFile> file, const QString& 
     UpdateState();
 }
 
-void TPicturesWindow::PutPhotos(int slot, const QStringList& paths) {
-    if (!model_.IsOpen() || paths.isEmpty()) {
+int TPicturesWindow::PictureRun(int slot) const {
+    int run = 0;
+    while (slot + run <= IconTableEntries && model_.IsPicture(slot + run)) {
+        ++run;
+    }
+    return run;
+}
+
+void TPicturesWindow::MarkDropTargets(int slot, int count) {
+    const int run = slot >= 1 ? PictureRun(slot) : 0;
+    for (int i = 1; i <= IconTableEntries; ++i) {
+        views_[std::size_t(i - 1)]->SetDropTarget(i >= slot && i < slot + std::min(run, count));
+    }
+}
+
+void TPicturesWindow::PutPhotos(int slot, const QStringList& given) {
+    if (!model_.IsOpen() || given.isEmpty()) {
         return;
+    }
+    // More photos than the slots from here on that take a picture: offer those slots, before
+    // any photo is read.
+    QStringList paths = given;
+    const int run = PictureRun(slot);
+    if (run > 0 && run < paths.size()) {
+        const QString last = SlotText(slot + run - 1);
+        const QString why =
+            slot + run > IconTableEntries
+                ? tr("ячейки кончаются на 81")
+                : tr("в ячейку %1 картинку не поставить: %2")
+                      .arg(SlotText(slot + run), NoPictureText(model_.Status(slot + run)));
+        if (!AskYesNo(this, tr("Фото: %1, а ячеек подряд с %2 по %3, в которые можно поставить "
+                               "картинку, только %4 (%5).\n\nПоставить в них первые %4 фото, "
+                               "а остальные не брать?")
+                                .arg(paths.size())
+                                .arg(SlotText(slot), last)
+                                .arg(run)
+                                .arg(why))) {
+            return;
+        }
+        paths = paths.mid(0, run);
     }
     if (!jobs_.LoadPhotos(path_, model_.File()->Table.Firmware.Index, slot, paths, fit_,
                           model_.Dither())) {
@@ -208,7 +262,8 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
                                        QString::number(IconTableEntries - batch.First + 1)));
             return;
         case TImportOutcome::NotPictures:
-            ShowMessage(this, tr("Ячейки %1 не принимают 16-битных картинок. Ничего не изменено.",
+            ShowMessage(this, tr("В ячейки %1 картинку абонента не поставить (почему — в "
+                                 "подсказке ячейки). Ничего не изменено.",
                                  nullptr, static_cast<int>(result.Plan.BadSlots.size()))
                                   .arg(QString::fromStdString(FormatSlotList(result.Plan.BadSlots))));
             return;
@@ -244,7 +299,41 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
 
 void TPicturesWindow::Undo() {
     jobs_.DropRefits();
-    model_.Undo();
+    noting_ = true;
+    const std::vector<int> changed = model_.Undo();
+    noting_ = false;
+    Noted(changed, true);
+}
+
+void TPicturesWindow::Redo() {
+    jobs_.DropRefits();
+    noting_ = true;
+    const std::vector<int> changed = model_.Redo();
+    noting_ = false;
+    Noted(changed, false);
+}
+
+void TPicturesWindow::Noted(const std::vector<int>& changed, bool undone) {
+    if (changed.empty())
+        return;
+    if (changed.size() == 1) {
+        undoNote_ = undone ? tr("Отменено изменение ячейки %1.").arg(SlotText(changed.front()))
+                           : tr("Снова сделано изменение ячейки %1.").arg(SlotText(changed.front()));
+    } else {
+        const QString which = QString::fromStdString(FormatSlotList(changed));
+        undoNote_ = undone ? tr("Отменено изменение ячеек %1.").arg(which)
+                           : tr("Снова сделано изменение ячеек %1.").arg(which);
+    }
+    views_[std::size_t(changed.front() - 1)]->setFocus(Qt::OtherFocusReason);
+    SelectSlot(changed.front());
+    UpdateState();
+}
+
+void TPicturesWindow::CropInput(bool starts) {
+    constexpr qint64 kGesturePause = 500;  // ms
+    if (starts || !lastCropInput_.isValid() || lastCropInput_.elapsed() > kGesturePause)
+        ++gesture_;
+    lastCropInput_.restart();
 }
 
 bool TPicturesWindow::Save() {
@@ -295,6 +384,11 @@ void TPicturesWindow::Reload() {
     UpdateState();
 }
 
+void TPicturesWindow::ReadAgain() {
+    model_.Discard();
+    OpenFile(path_);
+}
+
 void TPicturesWindow::ExportSlot(int slot, const QString& path) {
     model_.ExportSlot(slot, path, Runner());
 }
@@ -332,7 +426,7 @@ void TPicturesWindow::SetCropView(const TCropView& view) {
 }
 
 void TPicturesWindow::Refit(const TSlotChange& change, bool cropEdit) {
-    jobs_.Refit({selected_, model_.Entry(selected_), change, cropEdit, 0});
+    jobs_.Refit({selected_, model_.Entry(selected_), change, cropEdit, 0, gesture_});
     UpdateState();
 }
 
@@ -344,7 +438,7 @@ void TPicturesWindow::Refitted(const TRefit& refit, const QString& error) {
         return;
     }
     // The slot may have taken another photo, or been taken back, meanwhile.
-    if (!model_.Refitted(refit.Slot, refit.Change, refit.CropEdit)) {
+    if (!model_.Refitted(refit.Slot, refit.Change, refit.CropEdit, refit.Gesture)) {
         jobs_.DropRefits();
         UpdateState();
     }
@@ -355,6 +449,8 @@ void TPicturesWindow::SelectSlot(int slot) {
         return;
     }
     selected_ = slot;
+    // Arrow keys and undo may select a slot scrolled out of view.
+    gridScroll_->ensureWidgetVisible(views_[std::size_t(slot - 1)], 0, 0);
     ShowSelection();
     UpdateState();
 }
@@ -383,7 +479,7 @@ QString TPicturesWindow::SlotDescription(int slot) const {
     }
     if (!model_.IsPicture(slot)) {
         const QString why = NoPictureText(model_.Status(slot));
-        return tr("Ячейка %1: нет 16-битной картинки").arg(SlotText(slot)) +
+        return tr("Ячейка %1: картинку сюда не поставить").arg(SlotText(slot)) +
                (why.isEmpty() ? QString() : tr(" — %1").arg(why));
     }
     const QString size = SizeText(model_.Entry(slot));
@@ -453,6 +549,9 @@ void TPicturesWindow::UpdateState() {
         text = tr("Изменено ячеек: %1. Ctrl+S записывает все изменения в файл.")
                    .arg(model_.ChangedCount());
     }
+    if (!loading && !undoNote_.isEmpty()) {
+        text = undoNote_ + QStringLiteral(" ") + text;
+    }
     if (!loading && !photoWarning_.isEmpty()) {
         text += tr(" Внимание: %1").arg(photoWarning_);
     }
@@ -488,19 +587,26 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
 
 // ---- opening ------------------------------------------------------------------------------
 
+std::vector<TPicturesWindow*> PicturesWindowsOn(const QString& path) {
+    std::vector<TPicturesWindow*> windows;
+    if (path.isEmpty())
+        return windows;
+    const QString wanted = FileInfo(path).absoluteFilePath();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* open = dynamic_cast<TPicturesWindow*>(widget);
+        if (open != nullptr && open->isVisible() && !open->FileName().isEmpty() &&
+            FileInfo(open->FileName()).absoluteFilePath() == wanted)
+            windows.push_back(open);
+    }
+    return windows;
+}
+
 TPicturesWindow* ShowPicturesWindow(const QString& path) {
     // One window a file, so that two never edit it against each other.
-    if (!path.isEmpty()) {
-        const QString wanted = FileInfo(path).absoluteFilePath();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* open = dynamic_cast<TPicturesWindow*>(widget);
-            if (open != nullptr && open->isVisible() && !open->FileName().isEmpty() &&
-                FileInfo(open->FileName()).absoluteFilePath() == wanted) {
-                open->raise();
-                open->activateWindow();
-                return open;
-            }
-        }
+    for (TPicturesWindow* open : PicturesWindowsOn(path)) {
+        open->raise();
+        open->activateWindow();
+        return open;
     }
     auto* window = new TPicturesWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);

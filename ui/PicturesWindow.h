@@ -4,6 +4,7 @@
 // changes written at once. The window lays out the views, connects them to the model
 // (TPicturesModel) and the jobs (TPicturesJobs), and asks the user.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QString>
@@ -22,6 +23,7 @@
 class QComboBox;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 
 namespace kalvoro {
@@ -39,17 +41,25 @@ class TPicturesWindow : public QWidget {
 
     // What a drop of files onto a slot does: the files fill that slot and the next ones, all
     // or none, with the chosen fit.
+    // More photos than the slots from slot on that take one: the user is asked whether the
+    // first ones go into those slots.
     void PutPhotos(int slot, const QStringList& paths);
     // Back to the built-in picture.
     void ClearSlot(int slot) { model_.ClearSlot(slot); }
-    // Takes back the last change.
+    // Takes back the last change, or does again the last one taken back; either selects the
+    // slot it changed and names it in the status line.
     void Undo();
+    void Redo();
     // Writes every change at once; false, with the error box shown, when that failed. When
     // another program changed the file since it was opened, nothing is written and the window
     // asks whether to read it again with its changes put on it once more (Reload).
     bool Save();
     // Reads the file again and puts the window's changes on it, unsaved.
     void Reload();
+    // The file was put back under the window (a restore): its unsaved changes, already given up
+    // by the user, are dropped and the file read again, so that no save aims at a table the
+    // file no longer has.
+    void ReadAgain();
     // PNG files as the slots will look.
     void ExportSlot(int slot, const QString& path);
     void ExportAll(const QString& folder);
@@ -99,6 +109,10 @@ class TPicturesWindow : public QWidget {
     void Refit(const TSlotChange& change, bool cropEdit);
     void ShowSlot(int slot);
     void ShowSelection();
+    // How many slots from slot on, one after another, take a picture.
+    int PictureRun(int slot) const;
+    // Marks the slots a drop of count photos on slot fills; slot 0 clears the marks.
+    void MarkDropTargets(int slot, int count);
     // What the slot holds, in words (the side panel's line, the slot's accessible name); for
     // a slot without a picture, why.
     QString SlotDescription(int slot) const;
@@ -113,6 +127,11 @@ class TPicturesWindow : public QWidget {
     TCropView ViewFromControls() const;
     // The model's save and export run their engine calls through this: off the GUI thread.
     TRunner Runner();
+    // A crop view input: a press starts a gesture; wheel steps and keys are one gesture while
+    // they come within kGesturePause of each other. A gesture's edits are one undo step.
+    void CropInput(bool starts);
+    // After an undo or a redo: the slots it changed selected and named.
+    void Noted(const std::vector<int>& changed, bool undone);
 
     QString path_;
     TPicturesModel model_;
@@ -123,6 +142,11 @@ class TPicturesWindow : public QWidget {
     QString status_;
     QSize preferred_;
     QString photoWarning_;  // what of the last photos loaded was ignored
+    QString photoFolder_;   // where the photo dialog opens
+    QString undoNote_;      // what the last undo or redo changed, until the next change
+    bool noting_ = false;
+    int gesture_ = 0;
+    QElapsedTimer lastCropInput_;
 
     QLabel* lblFile_;
     QLabel* lblVersion_;
@@ -143,6 +167,7 @@ class TPicturesWindow : public QWidget {
     QPushButton* btnExportAll_;
     QPushButton* btnSave_;
     QWidget* grid_;
+    QScrollArea* gridScroll_;
 
     // Last member: destroyed first, so no task outlives what it reports to.
     TPicturesJobs jobs_;
@@ -151,5 +176,8 @@ class TPicturesWindow : public QWidget {
 // Opens a pictures window for path (empty: an empty window with its open button), deleted when
 // closed; a window already open on that file is brought to the front instead.
 TPicturesWindow* ShowPicturesWindow(const QString& path);
+
+// The pictures windows open on path (one at most, as ShowPicturesWindow keeps it).
+std::vector<TPicturesWindow*> PicturesWindowsOn(const QString& path);
 
 }  // namespace kalvoro

@@ -2,7 +2,10 @@
 
 #include "ui/PicturesWindow.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "pictures/PictureActions.h"
 #include "ui/Language.h"
@@ -11,9 +14,18 @@
 namespace kalvoro {
 
 void TPicturesWindow::ChoosePhotos() {
+    // Photos live in the pictures folder; the next time, in the folder they came from.
+    if (photoFolder_.isEmpty()) {
+        const QString pictures =
+            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        photoFolder_ = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    }
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Фото для ячейки %1 и следующих").arg(SlotText(selected_)), QString(),
+        this, tr("Фото для ячейки %1 и следующих").arg(SlotText(selected_)), photoFolder_,
         PhotoFileFilter(), nullptr, FileDialogOptions());
+    if (!files.isEmpty()) {
+        photoFolder_ = QFileInfo(files.front()).absolutePath();
+    }
     PutPhotos(selected_, files);
 }
 

@@ -68,6 +68,7 @@ void TPicturesWindow::CreateControls() {
         QWidget::setTabOrder(views_[std::size_t(i - 1)], views_[std::size_t(i)]);
     }
     auto* scroll = new QScrollArea(this);
+    gridScroll_ = scroll;
     scroll->setWidget(grid_);
     scroll->setWidgetResizable(false);
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -126,7 +127,8 @@ void TPicturesWindow::CreateControls() {
     named(btnExportAll_, tr("Экспорт всех ячеек в PNG"));
     named(btnSave_, tr("Сохранить изменения в файл"));
 
-    // The side panel scrolls when the screen is low; Save stays below it, always in view.
+    // The side panel scrolls when the screen is low; the actions and Save stay below it, always
+    // in view, however long the slot's description.
     auto* sidePanel = new QWidget;
     named(sidePanel, tr("Выбранная ячейка"));
     auto* side = new QVBoxLayout(sidePanel);
@@ -143,12 +145,14 @@ void TPicturesWindow::CreateControls() {
     side->addWidget(slPanX_);
     side->addWidget(caption(QT_TR_NOOP("Сдвиг по вертикали:"), slPanY_));
     side->addWidget(slPanY_);
-    side->addWidget(btnChoose_);
-    side->addWidget(btnClear_);
-    side->addWidget(btnUndo_);
-    side->addWidget(btnExport_);
-    side->addWidget(btnExportAll_);
     side->addStretch();
+    auto* actions = new QWidget;
+    named(actions, tr("Действия"));
+    auto* actionsLayout = new QVBoxLayout(actions);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    actionsLayout->setSpacing(2);
+    for (QPushButton* button : {btnChoose_, btnClear_, btnUndo_, btnExport_, btnExportAll_})
+        actionsLayout->addWidget(button);
     // The preview and a little air; wider texts widen it. At 1024 pixels the grid's nine columns
     // then fit beside it without a horizontal scroll bar.
     sidePanel->setMinimumWidth(kPreviewSide + 8);
@@ -159,12 +163,16 @@ void TPicturesWindow::CreateControls() {
     sideScroll->setFocusPolicy(Qt::NoFocus);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     named(sideScroll, tr("Выбранная ячейка"));
-    const int sideWidth = std::max(sidePanel->sizeHint().width(), sidePanel->minimumWidth()) +
-                          sideScroll->verticalScrollBar()->sizeHint().width();
+    const int sideWidth =
+        std::max({sidePanel->sizeHint().width(), sidePanel->minimumWidth(),
+                  actions->sizeHint().width(), btnSave_->sizeHint().width()}) +
+        sideScroll->verticalScrollBar()->sizeHint().width();
     sideScroll->setFixedWidth(sideWidth);
     sideScroll->setMinimumHeight(4 * fontMetrics().height());
+    actions->setFixedWidth(sideWidth);
     auto* sideColumn = new QVBoxLayout;
     sideColumn->addWidget(sideScroll, 1);
+    sideColumn->addWidget(actions);
     sideColumn->addWidget(btnSave_);
 
     auto* top = new QHBoxLayout;

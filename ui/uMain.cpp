@@ -140,7 +140,10 @@ bool TForm1::ConfirmFirmware(TPatchMethod method, TFirmwareDecision* decided) {
         case TConfirmResult::Forced:
             return true;
         case TConfirmResult::Mismatch:
-            return AskAbortIgnore(this, QCoreApplication::translate("System", msg::FirmwareMismatch));
+            // The system's question, then what the file is and what was chosen.
+            return AskAbortIgnore(this,
+                                  QCoreApplication::translate("System", msg::FirmwareMismatch),
+                                  MismatchDetails(decision));
     }
     return false;
 }
@@ -152,9 +155,11 @@ void TForm1::btnGoClick(QObject* /*Sender*/) {
         return;
     }
     // The file must still be what was confirmed when the patch takes hold of it. The original
-    // is kept as NAME.orig, the engine's default; the messages stay as they are.
+    // is kept as NAME.orig, the engine's default; the system's message comes first, what the
+    // window adds after it.
     const TPatchResult written = PatchFile(FileName(), TPatchMethod::Languages, decision, params);
-    ShowMessage(this, Translated(msg::LanguagePatchDone(written.Count)));
+    ShowMessage(this, Translated(msg::LanguagePatchDone(written.Count)),
+                PatchDoneDetails(decision, written));
 }
 
 void TForm1::btnGoNewClick(QObject* /*Sender*/) {
@@ -164,8 +169,9 @@ void TForm1::btnGoNewClick(QObject* /*Sender*/) {
     if (!ConfirmFirmware(TPatchMethod::UpperMemory, &decision)) {
         return;
     }
-    PatchFile(FileName(), TPatchMethod::UpperMemory, decision, params);
-    ShowMessage(this, QCoreApplication::translate("System", msg::UpperPatchDone));
+    const TPatchResult written = PatchFile(FileName(), TPatchMethod::UpperMemory, decision, params);
+    ShowMessage(this, QCoreApplication::translate("System", msg::UpperPatchDone),
+                PatchDoneDetails(decision, written));
 }
 
 }  // namespace kalvoro

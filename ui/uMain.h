@@ -25,6 +25,8 @@ namespace kalvoro {
 class TPicturesWindow;
 class TRadioGroup;
 struct TFirmwareDecision;
+struct TFirmwareKind;
+struct TPatchResult;
 
 class TForm1 : public QWidget {
     Q_DECLARE_TR_FUNCTIONS(kalvoro::TForm1)
@@ -87,6 +89,10 @@ class TForm1 : public QWidget {
     // decided, when given, receives the decision, which the patch then goes by.
     bool ConfirmFirmware(TPatchMethod method, TFirmwareDecision* decided = nullptr);
 
+    // Centred in available (a screen's free area), the client area's size or, on a low screen,
+    // less: then the controls scroll.
+    void FitInto(const QRect& available);
+
   protected:
     // A file dropped anywhere on the window names it in the path box.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -97,6 +103,12 @@ class TForm1 : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // What the file is, in words; a mismatch question's words after the system's; what a patch
+    // wrote and where the original is, after the system's result.
+    static QString FileKindText(const TFirmwareKind& kind);
+    static QString MismatchDetails(const TFirmwareDecision& decision);
+    static QString PatchDoneDetails(const TFirmwareDecision& decision, const TPatchResult& written);
+
     // The white form's texts in a colour readable on it, whatever the theme's text colour.
     void ApplyColours();
     // The path box's text as the engine takes it.

@@ -108,8 +108,10 @@ void TForm1::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    // As «Открыть» names a chosen file.
+    // As «Открыть» names a chosen file; then, the drop being this program's own way in, the
+    // file is identified as «Анализ» does, once the drop is over.
     edtBinFileName->setText(QDir::toNativeSeparators(QDir::cleanPath(file)));
+    QTimer::singleShot(0, this, [this] { Guarded([this] { btnAnalyzeClick(this); }); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -136,42 +138,82 @@ void TForm1::RestoreOriginalFile() {
     const TPath path = FileName();
     const QString file = QDir::toNativeSeparators(U(path.String()));
     const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path)));
-    if (!AskYesNo(this,
-                  tr("Вернуть исходный файл?\n\nФайл %1 будет заменён копией %2, сохранённой "
-                     "перед первым изменением. Копия останется на месте.")
-                      .arg(file, backup))) {
+    const QString keptAs = QDir::toNativeSeparators(U(KeptPathOf(path)));
+    const QFileInfo keptInfo(U(KeptPathOf(path)));
+    const bool olderKept = keptInfo.exists() || keptInfo.isSymLink();
+    // Pictures not yet written cannot go into the original: they are given up here, or saved
+    // first into the file that becomes NAME.patched.
+    const std::vector<TPicturesWindow*> windows = PicturesWindowsOn(edtBinFileName->text());
+    int unsaved = 0;
+    for (const TPicturesWindow* window : windows)
+        unsaved += window->HasChanges() ? window->Model().ChangedCount() : 0;
+
+    QString question = tr("Вернуть исходный файл?\n\nФайл %1 будет заменён копией %2, сохранённой "
+                          "перед первым изменением. Копия останется на месте.")
+                           .arg(file, backup) +
+                       U("\n\n");
+    question += olderKept ? tr("Нынешний файл тоже сохраняется, но %1 от прошлого возврата уже "
+                               "есть: заменить его нынешним файлом или оставить оба?")
+                                .arg(keptAs)
+                          : tr("Нынешний файл будет сохранён как %1.").arg(keptAs);
+    if (unsaved > 0)
+        question += U("\n\n") +
+                    tr("В окне «Картинки абонентов» не записаны изменения ячеек: %n. В исходный "
+                       "файл их записать нельзя: окно перечитает его, и они пропадут. Чтобы они "
+                       "остались в %1, сначала запишите их (Ctrl+S в том окне).",
+                       nullptr, unsaved)
+                        .arg(keptAs);
+    TOlderKept older = TOlderKept::Refuse;
+    if (olderKept) {
+        const int chosen = AskChoice(this, question, {tr("Заменить старый"), tr("Оставить оба")});
+        if (chosen < 0)
+            return;
+        older = chosen == 0 ? TOlderKept::Replace : TOlderKept::KeepBoth;
+    } else if (!AskYesNo(this, question)) {
         return;
     }
     // All or nothing, as kalvoro-cli restore; a file error goes to the error box.
-    const TRestoreResult result = RestoreOriginal(path, false);
+    TRestoreResult result = RestoreOriginal(path, false, {}, older);
     const QString kept = QDir::toNativeSeparators(U(result.BackupFile));
+    if (result.Outcome == TRestoreOutcome::NotOriginal && result.Forceable) {
+        // Only a backup of no known version may be put back all the same, never another
+        // version or a patched one.
+        if (!AskYesNo(this, tr("Версию копии %1 определить не удалось: это может быть и не "
+                               "исходная прошивка этого файла. Всё же вернуть её на место "
+                               "файла %2?")
+                                .arg(kept, file)))
+            return;
+        result = RestoreOriginal(path, true, {}, older);
+    }
     switch (result.Outcome) {
         case TRestoreOutcome::NoBackup:
             ShowMessage(this, tr("Копии исходного файла %1 нет, файл %2 не изменён.").arg(kept, file));
             return;
         case TRestoreOutcome::NotOriginal:
-            // Force lets through only a backup of no known version, never another version or a
-            // patched one.
             ShowMessage(this, tr("%1 — не исходная прошивка этого файла, файл %2 не изменён.")
-                                      .arg(kept, file) +
-                                  (result.Forceable
-                                       ? tr(" Вернуть её всё же можно командой "
-                                            "kalvoro-cli restore --force.")
-                                       : QString()));
+                                  .arg(kept, file));
             return;
         case TRestoreOutcome::Restored:
             break;
     }
-    // Without force the backup always carries a known version.
+    // The file under the pictures windows is no longer the one they read.
+    for (TPicturesWindow* window : windows)
+        window->ReadAgain();
     const QString version =
         IsKnownFirmware(result.Version)
             ? U(" (") + U(KnownFirmwares[static_cast<std::size_t>(result.Version)].Name) + U(")")
             : QString();
-    const QString patched =
+    QString patched =
         result.Commit.BackupFile.empty()
             ? QString()
             : tr(" Изменённый файл сохранён как %1.")
                   .arg(QDir::toNativeSeparators(U(result.Commit.BackupFile)));
+    if (older == TOlderKept::Replace && !result.ReplacedOlder && olderKept)
+        patched += tr(" Прежний %1 заменить не удалось, он остался на месте.").arg(keptAs);
+    else if (older == TOlderKept::KeepBoth && U(result.Commit.BackupFile) != U(KeptPathOf(path)))
+        patched += tr(" Прежний %1 остался на месте.").arg(keptAs);
+    if (!windows.empty())
+        patched += tr(" Окно «Картинки абонентов» перечитало файл.");
     ShowMessage(this, tr("Файл %1 восстановлен из %2%3.").arg(file, kept, version) + patched);
 }
 

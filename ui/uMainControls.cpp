@@ -167,14 +167,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CreateControls();
     ApplyColours();
 
-    // Centred by the client area: the frame's size is not known before the window is shown.
-    const QSize clientSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize,
-                                        screen->availableGeometry()));
+        FitInto(screen->availableGeometry());
     } else {
-        resize(clientSize);
+        resize(ClientWidth, ClientHeight);
     }
+}
+
+void TForm1::FitInto(const QRect& available) {
+    // Centred by the client area. The frame's size is not known before the window is shown:
+    // room for a usual title bar is kept, so that on a low screen (1366 x 768 at 150 %) the
+    // window stays on it and its bottom row scrolls into view instead of lying below the
+    // screen's edge.
+    const QSize frame(16, 40);
+    const int titleBar = 32;
+    const QSize clientSize =
+        QSize(ClientWidth, ClientHeight).boundedTo(available.size() - frame);
+    QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize, available);
+    if (placed.top() < available.top() + titleBar)
+        placed.moveTop(available.top() + titleBar);
+    setGeometry(placed);
 }
 
 void TForm1::CreateControls() {
@@ -383,6 +395,14 @@ void TForm1::ApplyColours() {
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         SetColor(edit, QPalette::Text,
                  ReadableOn(theme.color(QPalette::Base), theme.color(QPalette::Text)));
+    }
+    // A radio button's mark is a disc of its Base with a dot of its Text, a little darkened
+    // (Fusion on Qt 6.4.2): a dark theme's dark disc with a grey dot on the white form. The
+    // marks take the form's white, and a dot readable on it; darkTheme renders them to check.
+    const QColor dot = ReadableOn(Qt::white, theme.color(QPalette::Text));
+    for (QRadioButton* radio : findChildren<QRadioButton*>()) {
+        SetColor(radio, QPalette::Base, Qt::white);
+        SetColor(radio, QPalette::Text, dot);
     }
 }
 

@@ -471,31 +471,95 @@ TEST_F(FailedPatch, AFileNoLongerAsIdentifiedIsRefused) {
 TEST(DecideFirmware, ComparesTheFileWithTheSelection) {
     TempDir dir;
     const auto plain = dir / "plain.bin", language = dir / "language.bin",
-               upper = dir / "upper.bin";
+               upper = dir / "upper.bin", unknown = dir / "unknown.bin";
     WriteWholeFile(plain, BuildFixtureImage(2));
     WriteWholeFile(language, LanguagePatched(2, k60).result);
     WriteWholeFile(upper, UpperPatched(2, k60).result);
+    WriteWholeFile(unknown, std::vector<uint8_t>(4096, 0));
     const std::string missing = (dir / "missing.bin").string();
 
+    // What the file is, as the question about a mismatch tells it.
+    const TFirmwareKind none{}, plain2{2, true, false}, language2{2, false, true},
+        upper2{2, true, true};
     struct Case {
         int selected;
         std::string path;
         TConfirmResult expected;
+        TFirmwareKind file;
     };
     const Case cases[] = {
-        {-1, missing, TConfirmResult::NoSelection},  // the file is not even opened
-        {-1, plain.string(), TConfirmResult::NoSelection},
-        {2, plain.string(), TConfirmResult::Match},
-        {0, plain.string(), TConfirmResult::Mismatch},
-        {3, plain.string(), TConfirmResult::Mismatch},
-        {2, language.string(), TConfirmResult::Mismatch},  // already patched
-        {2, upper.string(), TConfirmResult::Match},
+        {-1, missing, TConfirmResult::NoSelection, none},  // the file is not even opened
+        {-1, plain.string(), TConfirmResult::NoSelection, none},
+        {2, plain.string(), TConfirmResult::Match, plain2},
+        {0, plain.string(), TConfirmResult::Mismatch, plain2},
+        {3, plain.string(), TConfirmResult::Mismatch, plain2},
+        {2, language.string(), TConfirmResult::Mismatch, language2},  // already patched
+        {0, upper.string(), TConfirmResult::Mismatch, upper2},
+        {2, upper.string(), TConfirmResult::Match, upper2},
+        {1, unknown.string(), TConfirmResult::Mismatch, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.selected) + " " + c.path);
-        EXPECT_EQ(DecideFirmware(TPath(c.path), {c.selected}).Result, c.expected);
+        const TFirmwareDecision decision = DecideFirmware(TPath(c.path), {c.selected});
+        EXPECT_EQ(decision.Result, c.expected);
+        EXPECT_EQ(decision.File.Version, c.file.Version);
+        EXPECT_EQ(decision.File.Signed, c.file.Signed);
+        EXPECT_EQ(decision.File.Patched, c.file.Patched);
     }
     EXPECT_THROW(DecideFirmware(TPath(missing), {0}), EFOpenError);
+}
+
+// A second restore meets the NAME.patched the first one left: refused and nothing changed,
+// replaced in the end, or kept with the new one beside it under the next free number.
+TEST(RestoreOriginal, AnOlderKeptFileIsRefusedReplacedOrKeptBeside) {
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> older{9, 9};
+    struct Case {
+        TOlderKept older;
+        bool thirdTaken;    // NAME.patched.2 is taken too
+        const char* newAs;  // where the patched file ends up, "" when refused
+    };
+    const Case cases[] = {
+        {TOlderKept::Refuse, false, ""},
+        {TOlderKept::Replace, false, ".patched"},
+        {TOlderKept::Replace, true, ".patched"},
+        {TOlderKept::KeepBoth, false, ".patched.2"},
+        {TOlderKept::KeepBoth, true, ".patched.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.older)) + (c.thirdTaken ? " with .2 taken" : ""));
+        TempDir dir;
+        const fs::path file = dir / "fw.bin";
+        const std::vector<uint8_t> original = BuildFixtureImage(2);
+        WriteWholeFile(file, original);
+        const TPath path(file.string());
+        kalvoro::PatchFile(path, TPatchMethod::UpperMemory, Decided(2), k60);
+        const std::vector<uint8_t> patched = ReadWholeFile(file);
+        WriteWholeFile(dir / "fw.bin.patched", older);
+        if (c.thirdTaken)
+            WriteWholeFile(dir / "fw.bin.patched.2", {7});
+        if (c.older == TOlderKept::Refuse) {
+            EXPECT_THROW(RestoreOriginal(path, false, {}, c.older), EBackupInTheWayError);
+            EXPECT_TRUE(ReadWholeFile(file) == patched);
+            EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), older);
+            EXPECT_FALSE(fs::exists(dir / "fw.bin.patched.2"));
+            continue;
+        }
+        const TRestoreResult result = RestoreOriginal(path, false, {}, c.older);
+        ASSERT_EQ(result.Outcome, TRestoreOutcome::Restored);
+        EXPECT_TRUE(ReadWholeFile(file) == original);
+        const fs::path newAs = dir / (std::string("fw.bin") + c.newAs);
+        EXPECT_TRUE(ReadWholeFile(newAs) == patched);
+        EXPECT_EQ(fs::path(result.Commit.BackupFile), newAs);
+        EXPECT_EQ(result.ReplacedOlder, c.older == TOlderKept::Replace);
+        if (c.older == TOlderKept::KeepBoth)
+            EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), older);
+        // Nothing else is left beside the file.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
+            ++files;
+        EXPECT_EQ(files, std::size_t{3} + (c.older == TOlderKept::KeepBoth) + c.thirdTaken);
+    }
 }
 
 }  // namespace

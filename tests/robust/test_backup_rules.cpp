@@ -268,6 +268,10 @@ TEST(BackupRules, ARestoreKeepsThePatchedFileWithoutOverwritingOne) {
     const TExit refused = RunToEnd(Cli(), {"restore", file.string()});
     EXPECT_EQ(refused.code, 3) << refused.err;
     EXPECT_TRUE(Contains(refused.err, "fw.bin.patched\" exists already")) << refused.err;
+    // The file layer's words name no option; the command line adds its own.
+    EXPECT_TRUE(Contains(refused.err, "the file was not changed. Or, to keep no copy, add "
+                                      "--no-backup\n"))
+        << refused.err;
     EXPECT_TRUE(ReadWholeFile(file) == patched);
     EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), (std::vector<uint8_t>{9, 9}));
     const TExit restored = RunToEnd(Cli(), {"restore", file.string(), "--no-backup"});

@@ -139,27 +139,31 @@ class PicturesModelTest : public QObject {
         QTest::addColumn<bool>("secondIsCrop");
         QTest::addColumn<int>("secondSlot");
         QTest::addColumn<int>("undosToDropped");  // undo steps back to the photo as dropped
-        QTest::newRow("crop, crop: one step") << true << 5 << 1;
-        QTest::newRow("crop, then a fit: two") << false << 5 << 2;
-        QTest::newRow("crops of two slots: two") << true << 6 << 2;
+        QTest::addColumn<int>("secondGesture");   // the first crop edit's is 1
+        QTest::newRow("crop, crop: one step") << true << 5 << 1 << 1;
+        QTest::newRow("crop, then a fit: two") << false << 5 << 2 << 1;
+        QTest::newRow("crops of two slots: two") << true << 6 << 2 << 1;
+        QTest::newRow("crops of two gestures: two") << true << 5 << 2 << 2;
     }
 
-    // A run of crop edits of one slot is one undo step; any other edit starts a new one.
+    // A run of crop edits of one slot by one gesture is one undo step; any other edit starts a
+    // new one.
     void cropEditsMerge() {
         QFETCH(bool, secondIsCrop);
         QFETCH(int, secondSlot);
         QFETCH(int, undosToDropped);
+        QFETCH(int, secondGesture);
         model_->SetChanges(
             {{5, Photo(*model_, 5, photos_[0])}, {6, Photo(*model_, 6, photos_[0])}});
         const QImage dropped5 = model_->Shown(5), dropped6 = model_->Shown(6);
         QVERIFY(model_->Refitted(5, Photo(*model_, 5, photos_[0], TFit::Crop, {1.5, 0.2, 0}),
-                                 true));
+                                 true, 1));
         const QImage first = model_->Shown(5);
         QVERIFY(first != dropped5);
         const TSlotChange second = secondIsCrop
                                        ? Photo(*model_, secondSlot, photos_[0], TFit::Crop, {2, 1, -1})
                                        : Photo(*model_, secondSlot, photos_[0], TFit::Pad);
-        QVERIFY(model_->Refitted(secondSlot, second, secondIsCrop));
+        QVERIFY(model_->Refitted(secondSlot, second, secondIsCrop, secondGesture));
         for (int i = 0; i < undosToDropped; ++i)
             model_->Undo();
         QCOMPARE(model_->Shown(5), dropped5);

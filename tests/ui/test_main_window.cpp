@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -74,6 +75,7 @@ cpu_set_t StartCpus;  // the test's thread's CPUs before any window
 struct SeenBox {
     QString title;
     QString text;
+    QString details;  // the informative text, after the text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     qsizetype buttonCount = 0;
@@ -142,6 +144,7 @@ class ModalDriver : public QObject {
 void Record(QMessageBox* box, SeenBox* seen) {
     seen->title = box->windowTitle();
     seen->text = box->text();
+    seen->details = box->informativeText();
     seen->icon = box->icon();
     seen->buttons = box->standardButtons();
     seen->buttonCount = box->buttons().size();
@@ -167,8 +170,32 @@ ModalDriver::Action Answer(SeenBox* seen, QMessageBox::StandardButton button) {
     };
 }
 
+// Records the box and presses the button of that caption (a choice in the window's own words).
+ModalDriver::Action AnswerWith(SeenBox* seen, QString caption) {
+    return [seen, caption](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            seen->text = QStringLiteral("not a message box: ") + modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        Record(box, seen);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == caption) {
+                button->click();
+                return;
+            }
+        }
+        seen->text = QStringLiteral("no button ") + caption + QStringLiteral(" in: ") + seen->text;
+        box->close();
+    };
+}
+
 QString Utf8(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+QString U(const std::string& utf8) {
+    return QString::fromStdString(utf8);
 }
 
 using testing::English;
@@ -675,6 +702,37 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->btnGoNew->geometry(), QRect(260, 425, 246, 36));
     }
 
+    void everyControlReachableOnALaptop_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1366x768 at 1") << 1.0;
+        QTest::newRow("1366x768 at 1.25") << 1.25;
+        QTest::newRow("1366x768 at 1.5") << 1.5;
+    }
+
+    // A 1366 x 768 screen with a 40-pixel panel at Qt's scale: the window and its usual frame
+    // stay on the screen, and every control scrolls whole into view (as Tab brings it).
+    void everyControlReachableOnALaptop() {
+        QFETCH(double, scale);
+        const QRect screen(0, 0, int(1366 / scale), int(728 / scale));
+        Form1->FitInto(screen);
+        QApplication::processEvents();
+        QVERIFY(screen.contains(Form1->geometry().adjusted(0, -30, 0, 0)));  // its title bar
+        auto* area = Form1->findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        int controls = 0;
+        for (QWidget* control : area->widget()->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus ||
+                control->parentWidget() != area->widget())
+                continue;
+            area->ensureWidgetVisible(control, 0, 0);
+            QApplication::processEvents();
+            const QRect shown(control->mapTo(area->viewport(), QPoint()), control->size());
+            QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(control->objectName()));
+            ++controls;
+        }
+        QVERIFY(controls >= 10);  // the boxes and the buttons
+    }
+
     // Entry i of the selection is built-in profile i: the window's names against the profiles'.
     void selectionListsTheProfilesInOrder() {
         QCOMPARE(Form1->rgFirmware->Count(), KnownFirmwareCount);
@@ -834,6 +892,13 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Form1->findChild<QPushButton*>(button), Qt::LeftButton);
 
         QCOMPARE(warning.text, MismatchText);
+        // After the system's question: what the file is and what was chosen.
+        QCOMPARE(warning.details, L("Файл — прошивка X100XEDC2, ещё не пропатченная.\n"
+                                    "Выбрана прошивка X10XEWK2: если продолжить, файл будет "
+                                    "изменён по её адресам.",
+                                    "The file is X100XEDC2 firmware, not patched yet.\n"
+                                    "X10XEWK2 is chosen: if you go on, the file is changed at "
+                                    "its addresses."));
         QCOMPARE(warning.icon, QMessageBox::Warning);
         QCOMPARE(warning.buttons, QMessageBox::Abort | QMessageBox::Ignore);
         QCOMPARE(warning.buttonCount, 2);
@@ -849,6 +914,13 @@ class MainWindowTest : public QObject {
         }
         QVERIFY(testing::ReadWholeFile(backup) == before);
         QCOMPARE(driver.Handled(), std::size_t{2});
+        // The result says which layout was written over what.
+        QVERIFY2(result.details.startsWith(
+                     L("Записано по адресам прошивки X10XEWK2, выбранной вручную. Файл — "
+                       "прошивка X100XEDC2, ещё не пропатченная.",
+                       "Written at the addresses of X10XEWK2, chosen by hand. The file is "
+                       "X100XEDC2 firmware, not patched yet.")),
+                 qPrintable(result.details));
         TMemoryStream expected(before);
         if (button == "btnGo") {
             const int32_t written =
@@ -861,6 +933,62 @@ class MainWindowTest : public QObject {
             QCOMPARE(after.size(), std::size_t{12183072});
         }
         QVERIFY(after == expected.Bytes());
+    }
+
+    void mismatchSaysWhatTheFileIs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");  // the first line after the system's question
+        QTest::newRow("another version")
+            << "plain" << L("Файл — прошивка X600XEDC2, ещё не пропатченная.",
+                            "The file is X600XEDC2 firmware, not patched yet.");
+        QTest::newRow("another version, upper-memory patched")
+            << "upper" << L("Файл — прошивка X600XEDC2, уже пропатченная методом хранения в "
+                            "верхней памяти.",
+                            "The file is X600XEDC2 firmware, already patched by keeping the "
+                            "pictures in upper memory.");
+        QTest::newRow("the version chosen, languages removed")
+            << "languages" << L("Файл — прошивка X10XEWK2, уже пропатченная методом удаления "
+                                "языков.",
+                                "The file is X10XEWK2 firmware, already patched by removing "
+                                "languages.");
+        QTest::newRow("no known version")
+            << "unknown" << L("Версию файла определить не удалось: это не одна из четырёх "
+                              "известных прошивок.",
+                              "The file's version cannot be told: it is none of the four "
+                              "firmware versions known.");
+    }
+
+    // With X10XEWK2 chosen, the upper-memory patch's question names what the file is, so that
+    // Ignore is never a blind answer; Abort leaves the file alone.
+    void mismatchSaysWhatTheFileIs() {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        const fs::path path = dir_->Path() / "firmware.bin";
+        if (kind == "unknown") {
+            testing::WriteWholeFile(path, std::vector<uint8_t>(4096, 0));
+        } else {
+            const int profile = kind == "languages" ? 0 : 2;
+            TMemoryStream image(testing::BuildFixtureImage(profile));
+            if (kind != "plain")
+                ApplyPatch(image,
+                           kind == "upper" ? TPatchMethod::UpperMemory : TPatchMethod::Languages,
+                           DerivedFirmware(profile), TIconParams{});
+            testing::WriteWholeFile(path, image.Bytes());
+        }
+        const std::vector<uint8_t> before = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        SeenBox warning;
+        ModalDriver driver({Answer(&warning, QMessageBox::Abort)});
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(warning.text, MismatchText);
+        const QStringList lines = warning.details.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], file);
+        QVERIFY2(lines[1].contains(QStringLiteral("X10XEWK2")), qPrintable(lines[1]));
+        QVERIFY(testing::ReadWholeFile(path) == before);
     }
 
     // A file whose languages are already removed: the language patch shows the error box before
@@ -960,8 +1088,10 @@ class MainWindowTest : public QObject {
         QTest::newRow("upper memory") << "btnGoNew" << UpperDoneText;
     }
 
-    // The window keeps the original as NAME.orig and says nothing more than before: the one
-    // result box. A later patch leaves that first original alone.
+    // The window keeps the original as NAME.orig; the one result box keeps the system's text
+    // and says after it where the original is, how to put it back (the context menu's entry)
+    // and that the pictures come next (the button). A later patch leaves that first original
+    // alone, and says so.
     void patchKeepsTheOriginal() {
         QFETCH(QString, button);
         QFETCH(QString, done);
@@ -984,6 +1114,22 @@ class MainWindowTest : public QObject {
                 QCOMPARE(driver.Handled(), std::size_t{1});
                 QCOMPARE(box.text, done);
                 QCOMPARE(box.icon, QMessageBox::NoIcon);
+                const QString shown = QDir::toNativeSeparators(QString::fromStdString(
+                    BackupPathOf(TPath(path.string()))));
+                const QString kept =
+                    round == 0 ? L("Исходный файл сохранён рядом как %1.",
+                                   "The original is kept beside it as %1.")
+                               : L("Самый первый исходный файл по-прежнему хранится в %1.",
+                                   "The very first original is still kept in %1.");
+                const QStringList paragraphs = box.details.split(QStringLiteral("\n\n"));
+                QCOMPARE(paragraphs.size(), 3);
+                QCOMPARE(paragraphs[0], kept.arg(shown));
+                QVERIFY2(paragraphs[1].contains(
+                             Utf8("«") + FormAction("actRestore")->text() + Utf8("»")),
+                         qPrintable(paragraphs[1]));
+                QVERIFY2(
+                    paragraphs[2].contains(Utf8("«") + Form1->btnPictures->text() + Utf8("»")),
+                    qPrintable(paragraphs[2]));
             }
             QCOMPARE(driver.Unexpected(), 0);
             QVERIFY(testing::ReadWholeFile(backup) == before);
@@ -1089,7 +1235,7 @@ class MainWindowTest : public QObject {
     }
 
     // The drop of one local file, anywhere on the window, names it in the path box as «Открыть»
-    // does, and nothing else happens.
+    // does and identifies it as «Анализ» does; the boxes keep their values.
     void dropOneFile_data() {
         QTest::addColumn<QString>("target");
         QTest::newRow("path box") << "edtBinFileName";
@@ -1120,9 +1266,76 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->edtBinFileName->text(),
                  QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(file.string()))));
         QCOMPARE(driver.Unexpected(), 0);
-        QCOMPARE(Form1->rgFirmware->ItemIndex(), -1);
-        QCOMPARE(rebuilt.count(), 0);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), 2);
+        QCOMPARE(rebuilt.count(), 1);
+        QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(2));
         QCOMPARE(Form1->edtSizeX->text(), QStringLiteral("60"));
+    }
+
+    void dropIdentifiesTheFile_data() {
+        QTest::addColumn<int>("selected");  // before the drop, -1 for none
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("found");
+        QTest::newRow("X10XEWK2 over X600XEDC2") << 2 << "X10XEWK2" << 0;
+        QTest::newRow("X60XEDA1, nothing selected") << -1 << "X60XEDA1" << 3;
+        QTest::newRow("the version selected") << 1 << "X100XEDC2" << 1;
+        QTest::newRow("no known version over X100XEDC2") << 1 << "unknown" << -1;
+        QTest::newRow("languages removed over X10XEWK2") << 0 << "languages" << -1;
+    }
+
+    // A new file dropped takes its own version, not the one chosen for the file before: the
+    // selection, its record and text follow, and a patch then writes the file's own layout.
+    // A file of no known version gets «Анализ»'s message and no selection.
+    void dropIdentifiesTheFile() {
+        QFETCH(int, selected);
+        QFETCH(QString, kind);
+        QFETCH(int, found);
+        if (selected >= 0)
+            ClickEntry(Form1->rgFirmware, selected);
+        const QString text = Form1->Memo1->toPlainText();
+        const fs::path file = dir_->Path() / "dropped.bin";
+        if (kind == "unknown") {
+            testing::WriteWholeFile(file, std::vector<uint8_t>(4096, 0));
+        } else if (kind == "languages") {
+            TMemoryStream image(testing::BuildFixtureImage(0));
+            ApplyPatch(image, TPatchMethod::Languages, DerivedFirmware(0), TIconParams{});
+            testing::WriteWholeFile(file, image.Bytes());
+        } else {
+            const auto name = kind.toStdString();
+            int profile = 0;
+            while (KnownFirmwares[std::size_t(profile)].Name != name)
+                ++profile;
+            testing::WriteWholeFile(file, testing::BuildFixtureImage(profile));
+        }
+        SeenBox box;
+        {
+            std::vector<ModalDriver::Action> answers;
+            if (found < 0)
+                answers.push_back(Answer(&box, QMessageBox::Ok));
+            ModalDriver driver(std::move(answers));
+            QVERIFY(DropOn(Form1->Label3,
+                           {QUrl::fromLocalFile(QString::fromStdString(file.string()))}));
+            QTRY_COMPARE(Form1->rgFirmware->ItemIndex(), found);
+            QTest::qWait(20);
+            QCOMPARE(driver.Handled(), found < 0 ? std::size_t{1} : std::size_t{0});
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        if (found < 0) {
+            QCOMPARE(box.text, UnknownFirmwareText);
+            QCOMPARE(box.itemIndex, selected);  // cleared once the box is closed, as «Анализ»
+            QCOMPARE(Form1->Memo1->toPlainText(), text);
+            return;
+        }
+        QVERIFY(CurrentStruct == DerivedFirmware(found));
+        QCOMPARE(Form1->Memo1->toPlainText(), MemoTextFor(found));
+        // No question: the file is the version selected, and its own layout is written.
+        SeenBox done;
+        ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+        QCOMPARE(driver.Handled(), std::size_t{1});
+        QCOMPARE(done.text, UpperDoneText);
+        QCOMPARE(fs::file_size(file),
+                 found < 2 ? std::uintmax_t{12183072} : std::uintmax_t{12838432});
     }
 
     void dropRefused_data() {
@@ -1216,6 +1429,37 @@ class MainWindowTest : public QObject {
         }
         QCOMPARE(onForm, 11 + 4 + 2);  // the labels, the entries, the radio group and GroupBox1
         QCOMPARE(boxes, 8);            // the edit boxes and Memo1
+
+        // A checked entry's mark as drawn: a light disc like the form, and a dot that reads on it.
+        for (int i = 0; i < form.rgFirmware->Count(); ++i) {
+            QRadioButton* entry = form.rgFirmware->Button(i);
+            entry->setChecked(true);
+            QStyleOptionButton option;
+            option.initFrom(entry);
+            const QRect mark =
+                entry->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, entry);
+            const QImage shot = entry->grab().toImage();
+            const QPointF centre = QRectF(mark).center();
+            const double half = mark.width() / 2.0;
+            // The ring between the dot and the rim, where only the disc is.
+            QList<double> ring;
+            QColor disc;
+            for (int y = mark.top(); y <= mark.bottom(); ++y) {
+                for (int x = mark.left(); x <= mark.right(); ++x) {
+                    const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                    if (r > half * 0.55 && r < half * 0.7) {
+                        const QColor c = shot.pixelColor(x, y);
+                        ring << Contrast(c, Qt::white);
+                        disc = c;
+                    }
+                }
+            }
+            QVERIFY(!ring.isEmpty());
+            std::sort(ring.begin(), ring.end());
+            const QColor dotColour = shot.pixelColor(int(centre.x()), int(centre.y()));
+            QVERIFY2(ring[ring.size() / 2] < 1.5, qPrintable(disc.name()));
+            QVERIFY2(Contrast(dotColour, Qt::white) >= 4.5, qPrintable(dotColour.name()));
+        }
 
         TPicturesWindow pictures;
         QCOMPARE(pictures.palette().color(QPalette::Window),
@@ -1443,6 +1687,202 @@ class MainWindowTest : public QObject {
         QCOMPARE(error.icon, QMessageBox::Critical);
         QCOMPARE(error.title, QStringLiteral("Kalvoro"));
 #endif
+    }
+
+    void restoreAgain_data() {
+        QTest::addColumn<int>("choice");  // the button pressed: 0 replace, 1 keep both, -1 Cancel
+        QTest::newRow("replace the older one") << 0;
+        QTest::newRow("keep both") << 1;
+        QTest::newRow("cancel") << -1;
+    }
+
+    // Patch, restore, patch, restore: the second restore meets the NAME.patched of the first and
+    // offers to replace it or keep both, naming no command-line option.
+    void restoreAgain() {
+        QFETCH(int, choice);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> original = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        const auto patch = [] {
+            SeenBox done;
+            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QCOMPARE(done.text, UpperDoneText);
+        };
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        patch();
+        const fs::path kept = path.string() + ".patched", beside = path.string() + ".patched.2";
+        {
+            SeenBox ask, result;
+            ModalDriver driver({Answer(&ask, QMessageBox::Yes), Answer(&result, QMessageBox::Ok)});
+            restore->trigger();
+            QCOMPARE(driver.Handled(), std::size_t{2});
+            QVERIFY2(ask.text.contains(QDir::toNativeSeparators(U(kept.string()))),
+                     qPrintable(ask.text));
+        }
+        QVERIFY(fs::exists(kept));
+        const std::vector<uint8_t> older{1, 2, 3};  // told apart from the second patch
+        testing::WriteWholeFile(kept, older);
+        patch();
+        const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
+
+        const QStringList captions = {L("Заменить старый", "Replace the older one"),
+                                      L("Оставить оба", "Keep both")};
+        SeenBox ask, result;
+        std::vector<ModalDriver::Action> answers;
+        if (choice < 0)
+            answers.push_back(Answer(&ask, QMessageBox::Cancel));
+        else
+            answers = {AnswerWith(&ask, captions[choice]), Answer(&result, QMessageBox::Ok)};
+        {
+            ModalDriver driver(answers);
+            restore->trigger();
+            QCOMPARE(driver.Handled(), answers.size());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QCOMPARE(ask.icon, QMessageBox::Question);
+        QCOMPARE(ask.buttonCount, 3);
+        QCOMPARE(ask.buttons, QMessageBox::Cancel);
+        QVERIFY2(ask.text.contains(QDir::toNativeSeparators(U(kept.string()))),
+                 qPrintable(ask.text));
+        for (const QString& text : {ask.text, result.text})
+            QVERIFY2(!text.contains(QStringLiteral("--")), qPrintable(text));
+        if (choice < 0) {
+            QVERIFY(testing::ReadWholeFile(path) == patched);
+            QVERIFY(testing::ReadWholeFile(kept) == older);
+            QVERIFY(!fs::exists(beside));
+            return;
+        }
+        QVERIFY(testing::ReadWholeFile(path) == original);
+        QCOMPARE(result.icon, QMessageBox::NoIcon);
+        if (choice == 0) {
+            QVERIFY(testing::ReadWholeFile(kept) == patched);
+            QVERIFY(!fs::exists(beside));
+        } else {
+            QVERIFY(testing::ReadWholeFile(kept) == older);
+            QVERIFY(testing::ReadWholeFile(beside) == patched);
+            QVERIFY2(result.text.contains(QDir::toNativeSeparators(U(beside.string()))),
+                     qPrintable(result.text));
+        }
+        QVERIFY2(result.text.contains(QDir::toNativeSeparators(U(kept.string()))),
+                 qPrintable(result.text));
+    }
+
+    void restoreBesidePictures_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    // A pictures window with a photo not yet written: the restore's question names it and what
+    // becomes NAME.patched; after Yes the window reads the file again, so that no save is left
+    // that cannot succeed. No leaves both as they were.
+    void restoreBesidePictures() {
+        QFETCH(bool, confirm);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> original = testing::ReadWholeFile(path);
+        SetPath(path);
+        ClickEntry(Form1->rgFirmware, 0);
+        {
+            SeenBox done;
+            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+            QCOMPARE(driver.Handled(), std::size_t{1});
+        }
+        const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
+        const fs::path photo = dir_->Path() / "photo.png";
+        QImage image(80, 50, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 90));
+        QVERIFY(image.save(U(photo.string()), "PNG"));
+        Form1->OpenPictures();
+        const std::vector<TPicturesWindow*> open = PicturesWindows();
+        QCOMPARE(open.size(), std::size_t{1});
+        QPointer<TPicturesWindow> pictures = open.front();
+        QTRY_VERIFY_WITH_TIMEOUT(!pictures->Busy() && pictures->Slot(1)->IsPicture(), 30000);
+        pictures->PutPhotos(1, {U(photo.string())});
+        QTRY_VERIFY_WITH_TIMEOUT(pictures->HasChanges() && !pictures->Busy(), 30000);
+
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        SeenBox ask, result;
+        std::vector<ModalDriver::Action> answers{
+            Answer(&ask, confirm ? QMessageBox::Yes : QMessageBox::No)};
+        if (confirm)
+            answers.push_back(Answer(&result, QMessageBox::Ok));
+        {
+            ModalDriver driver(answers);
+            restore->trigger();
+            QCOMPARE(driver.Handled(), answers.size());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        const QString kept = QDir::toNativeSeparators(U(path.string() + ".patched"));
+        QVERIFY2(ask.text.contains(L("«Картинки абонентов» не записаны изменения ячеек: 1",
+                                     "«Caller pictures» window has changes to 1 slot")),
+                 qPrintable(ask.text));
+        QVERIFY2(ask.text.contains(kept), qPrintable(ask.text));
+        if (!confirm) {
+            QVERIFY(testing::ReadWholeFile(path) == patched);
+            QVERIFY(pictures->HasChanges());
+            return;
+        }
+        QVERIFY(testing::ReadWholeFile(path) == original);
+        QVERIFY(testing::ReadWholeFile(path.string() + ".patched") == patched);
+        QVERIFY2(result.text.contains(L("перечитало файл", "read the file again")),
+                 qPrintable(result.text));
+        QTRY_VERIFY_WITH_TIMEOUT(!pictures->Busy(), 30000);
+        QVERIFY(!pictures->HasChanges());
+        // The original holds no pictures: the window says so, and nothing is left to save.
+        QVERIFY(!pictures->Model().IsOpen());
+        ModalDriver driver;
+        QVERIFY(pictures->Save());
+        QTest::keyClick(pictures, Qt::Key_S, Qt::ControlModifier);
+        QTest::qWait(20);
+        QCOMPARE(driver.Unexpected(), 0);
+        QVERIFY(testing::ReadWholeFile(path) == original);
+    }
+
+    // A backup of no known version: the window asks whether to put it back all the same, where
+    // it once named a command-line option.
+    void restoreBackupOfNoKnownVersion_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    void restoreBackupOfNoKnownVersion() {
+        QFETCH(bool, confirm);
+        const fs::path path = WriteFixture(0);
+        const std::vector<uint8_t> file = testing::ReadWholeFile(path);
+        const std::vector<uint8_t> unknown(4096, 0);
+        testing::WriteWholeFile(path.string() + ".orig", unknown);
+        SetPath(path);
+        QAction* restore = FormAction("actRestore");
+        if (restore == nullptr)
+            return;
+        SeenBox ask, force, result;
+        std::vector<ModalDriver::Action> answers{
+            Answer(&ask, QMessageBox::Yes),
+            Answer(&force, confirm ? QMessageBox::Yes : QMessageBox::No)};
+        if (confirm)
+            answers.push_back(Answer(&result, QMessageBox::Ok));
+        {
+            ModalDriver driver(answers);
+            restore->trigger();
+            QCOMPARE(driver.Handled(), answers.size());
+            QCOMPARE(driver.Unexpected(), 0);
+        }
+        QCOMPARE(force.icon, QMessageBox::Question);
+        QCOMPARE(force.buttons, QMessageBox::Yes | QMessageBox::No);
+        for (const QString& text : {ask.text, force.text, result.text})
+            QVERIFY2(!text.contains(QStringLiteral("--")) &&
+                         !text.contains(QStringLiteral("kalvoro-cli")),
+                     qPrintable(text));
+        QVERIFY(testing::ReadWholeFile(path) == (confirm ? unknown : file));
     }
 
     void about() {

@@ -20,7 +20,10 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTransform>
 #include <QUrl>
 #include <QtTest>
@@ -469,6 +472,123 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!window_->HasChanges());
     }
 
+    // The arrows take the selection out of the part of the grid in view: the grid follows.
+    void selectionScrollsIntoView() {
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        window_->FitInto(QRect(0, 0, 700, 420));
+        QWidget* viewport = window_->Slot(1)->parentWidget()->parentWidget();
+        const auto inView = [&](int slot) {
+            const QWidget* view = window_->Slot(slot);
+            return viewport->rect().contains(QRect(view->mapTo(viewport, QPoint()), view->size()));
+        };
+        QVERIFY(inView(1));
+        QVERIFY(!inView(73));  // else this test shows nothing
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->Slot(1)->setFocus();
+        for (int row = 1; row <= 8; ++row) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            const int slot = 1 + row * kColumns;
+            QCOMPARE(window_->SelectedSlot(), slot);
+            QVERIFY2(inView(slot), qPrintable(QString::number(slot)));
+        }
+        QVERIFY(!inView(1));
+        for (int row = 0; row < 8; ++row)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(window_->SelectedSlot(), 1);
+        QVERIFY(inView(1));
+    }
+
+    // Ctrl+Shift+Z and Ctrl+Y do again what Ctrl+Z took back; each selects the slot it changed
+    // (scrolled into view) and the status line names it.
+    void undoRedoSelectAndNameTheSlot_data() {
+        QTest::addColumn<int>("redoKey");
+        QTest::addColumn<int>("redoModifiers");
+        QTest::newRow("Ctrl+Shift+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << int(Qt::ControlModifier);
+    }
+
+    void undoRedoSelectAndNameTheSlot() {
+        QFETCH(int, redoKey);
+        QFETCH(int, redoModifiers);
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        window_->FitInto(QRect(0, 0, 700, 420));
+        QVERIFY(Drop(window_->Slot(70), WritePhotos(dir_->Path(), 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges() && !window_->Busy(), kWait);
+        const QImage photo = Rgb(window_->Shown(70));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->Slot(1)->setFocus();
+        window_->SelectSlot(1);
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!window_->HasChanges());
+        QCOMPARE(window_->SelectedSlot(), 70);
+        QVERIFY2(window_->StatusText().startsWith(
+                     L("Отменено изменение ячейки 70.", "Undone: the change to slot 70.")),
+                 qPrintable(window_->StatusText()));
+        QWidget* viewport = window_->Slot(1)->parentWidget()->parentWidget();
+        const QWidget* view = window_->Slot(70);
+        QVERIFY(viewport->rect().contains(QRect(view->mapTo(viewport, QPoint()), view->size())));
+
+        window_->SelectSlot(1);
+        QTest::keyClick(window_.get(), Qt::Key(redoKey), Qt::KeyboardModifiers(redoModifiers));
+        QVERIFY(window_->Slot(70)->Changed());
+        QCOMPARE(Rgb(window_->Shown(70)), photo);
+        QCOMPARE(window_->SelectedSlot(), 70);
+        QVERIFY2(window_->StatusText().startsWith(
+                     L("Снова сделано изменение ячейки 70.", "Redone: the change to slot 70.")),
+                 qPrintable(window_->StatusText()));
+        QTest::keyClick(window_.get(), Qt::Key(redoKey), Qt::KeyboardModifiers(redoModifiers));
+        QCOMPARE(Rgb(window_->Shown(70)), photo);  // nothing more to redo
+        // A change of its own drops the note.
+        window_->ClearSlot(70);
+        QVERIFY(!window_->StatusText().contains(L("Снова сделано", "Redone")));
+    }
+
+    // Twenty wheel steps are one undo step, and the drag after them another: each Ctrl+Z takes
+    // back one gesture.
+    void oneUndoStepPerGesture() {
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        QVERIFY(Drop(window_->Slot(5), WritePhotos(dir_->Path(), 1)));  // 97 x 61
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges() && !window_->Busy(), kWait);
+        const QImage dropped = Rgb(window_->Shown(5));
+        TPicturePreview* preview = window_->Preview();
+        const QPointF centre = QRectF(preview->rect()).center();
+        for (int step = 0; step < 20; ++step) {
+            QWheelEvent wheel(centre, preview->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(preview, &wheel);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        const QImage zoomed = Rgb(window_->Shown(5));
+        QVERIFY(zoomed != dropped);
+
+        const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, preview->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(preview, &event);
+        };
+        mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        for (int step = 1; step <= 5; ++step) {
+            mouse(QEvent::MouseMove, centre + QPointF(step * 4, step * 2), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        }
+        mouse(QEvent::MouseButtonRelease, centre + QPointF(20, 10), Qt::NoButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QVERIFY(Rgb(window_->Shown(5)) != zoomed);
+
+        window_->Undo();
+        QCOMPARE(Rgb(window_->Shown(5)), zoomed);
+        window_->Undo();
+        QCOMPARE(Rgb(window_->Shown(5)), dropped);
+        window_->Undo();
+        QVERIFY(!window_->HasChanges());
+    }
+
     // A crop moved and zoomed shows, live, the picture that saving writes; the edits are one
     // undo step; pad keeps the whole photo on black.
     void cropViewIsWhatIsWritten() {
@@ -577,9 +697,16 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!window_->HasChanges());
     }
 
-    // A slot that holds no picture takes no drop; photos that would run into one, or past slot
-    // 81, change nothing.
+    void refusedDrops_data() {
+        QTest::addColumn<bool>("fill");  // the answer to the offer of the slots that take one
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    // A drop on a slot that takes no picture is not taken; more photos than the slots from
+    // there on that take one are offered those slots, before any photo is read.
     void refusedDrops() {
+        QFETCH(bool, fill);
         const fs::path file =
             WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages);  // slots 1-72
         Open(file);
@@ -594,13 +721,96 @@ class PicturesWindowTest : public QObject {
         }
 
         SeenBox box;
-        ModalDriver driver({Answer(&box, QMessageBox::Ok)});
+        ModalDriver driver({Answer(&box, fill ? QMessageBox::Yes : QMessageBox::No)});
         QVERIFY(Drop(window_->Slot(71), photos));
         QTRY_COMPARE_WITH_TIMEOUT(driver.Handled(), std::size_t{1}, kWait);
-        QVERIFY2(box.text.contains(QStringLiteral("73")), qPrintable(box.text));
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        for (const char* part : {"71", "72", "73"})
+            QVERIFY2(box.text.contains(QLatin1String(part)), qPrintable(box.text));
+        // Why 73 takes none, in plain words: no room left by the language patch.
+        QVERIFY2(box.text.contains(L("нет места", "no room")), qPrintable(box.text));
+        QVERIFY2(!box.text.contains(QStringLiteral("16")), qPrintable(box.text));
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(window_->HasChanges(), fill);
+        QCOMPARE(window_->Slot(71)->Changed(), fill);
+        QCOMPARE(window_->Slot(72)->Changed(), fill);
+        QCOMPARE(ChangedSlots(*window_), fill ? 2 : 0);
+    }
+
+    void dropMarksTheSlotsItFills_data() {
+        QTest::addColumn<int>("method");  // 0 languages (slots 1-72), 1 upper memory (1-81)
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("last");  // the last slot marked
+        QTest::newRow("32 at 60 of 72") << 0 << 60 << 32 << 72;
+        QTest::newRow("3 at 5 of 81") << 1 << 5 << 3 << 7;
+        QTest::newRow("32 at 60 of 81") << 1 << 60 << 32 << 81;
+        QTest::newRow("1 at 72 of 72") << 0 << 72 << 1 << 72;
+    }
+
+    // While photos are dragged over a slot, the slots the drop would fill are marked; leaving
+    // or dropping takes the marks away.
+    void dropMarksTheSlotsItFills() {
+        QFETCH(int, method);
+        QFETCH(int, slot);
+        QFETCH(int, photos);
+        QFETCH(int, last);
+        const fs::path file = WriteFixture(
+            *dir_ / "f.bin", 0, method == 0 ? TPatchMethod::Languages : TPatchMethod::UpperMemory);
+        Open(file);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (int i = 0; i < photos; ++i)
+            urls << QUrl::fromLocalFile(Q(dir_->Path() / ("p" + std::to_string(i) + ".png")));
+        data.setUrls(urls);
+        TSlotView* target = window_->Slot(slot);
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        for (int i = 1; i <= IconTableEntries; ++i)
+            QVERIFY2(window_->Slot(i)->DropTarget() == (i >= slot && i <= last),
+                     qPrintable(QString::number(i)));
+        // Drawn, not only set: the marked slot looks other than unmarked.
+        QImage marked = window_->Slot(slot)->grab().toImage();
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+        for (int i = 1; i <= IconTableEntries; ++i)
+            QVERIFY(!window_->Slot(i)->DropTarget());
+        QVERIFY(window_->Slot(slot)->grab().toImage() != marked);
+    }
+
+    // The photo dialog opens in the pictures folder, then where the last photos came from.
+    void photoDialogStartsInThePicturesFolder() {
+        const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            if (config.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+        });
+        const fs::path pictures = dir_->Path() / "home" / "Pictures";
+        fs::create_directories(pictures);
+        qputenv("HOME", QByteArray::fromStdString((dir_->Path() / "home").string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        QString opened;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        poll.start(5);
+        window_->SelectSlot(1);
+        window_->ChoosePhotos();
+        QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(Q(pictures)));
         QVERIFY(!window_->HasChanges());
-        QVERIFY(!window_->Busy());
     }
 
     void refusedFiles_data() {
@@ -926,6 +1136,54 @@ class PicturesWindowTest : public QObject {
             grid = area->widget()->findChild<QWidget*>(QStringLiteral("slot01")) ? area : grid;
         QVERIFY(grid != nullptr);
         QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    }
+
+    void everyActionInViewOnALaptop_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("fontDpi");  // the scale as a larger font, not smaller pixels
+        for (const double scale : {1.0, 1.25, 1.5}) {
+            const QByteArray name = QByteArray::number(scale);
+            QTest::newRow(("1366x768 at " + name).constData()) << scale << false;
+            if (scale > 1.0)
+                QTest::newRow(("1366x768, font at " + name).constData()) << scale << true;
+        }
+    }
+
+    // A 1366 x 768 screen with a 40-pixel panel, scaled: Qt's scaling leaves fewer logical
+    // pixels with the same fonts; a font DPI leaves the pixels and grows the fonts. Either
+    // way every button is whole in view, whatever slot is selected (a long description wraps
+    // into several lines), and Save too.
+    void everyActionInViewOnALaptop() {
+        QFETCH(double, scale);
+        QFETCH(bool, fontDpi);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        if (fontDpi) {
+            QFont font = before;
+            font.setPointSizeF(before.pointSizeF() * scale);
+            QApplication::setFont(font);
+            window_ = std::make_unique<TPicturesWindow>();
+            window_->show();
+        }
+        const QRect screen = fontDpi ? QRect(0, 0, 1366, 728)
+                                     : QRect(0, 0, int(1366 / scale), int(728 / scale));
+        Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages));  // 73-81 say why not
+        window_->FitInto(screen);
+        QApplication::processEvents();
+        QVERIFY(screen.contains(window_->frameGeometry()));
+        const QList<QPushButton*> buttons = window_->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 7);  // Open, the five actions, Save
+        for (const int slot : {1, 73, 81}) {
+            window_->SelectSlot(slot);
+            QApplication::processEvents();
+            for (QPushButton* button : buttons) {
+                QVERIFY2(button->isVisible(), qPrintable(button->text()));
+                QVERIFY2(button->visibleRegion() == QRegion(button->rect()),
+                         qPrintable(QStringLiteral("%1 at slot %2").arg(button->text()).arg(slot)));
+                QVERIFY(window_->rect().contains(
+                    QRect(button->mapTo(window_.get(), QPoint()), button->size())));
+            }
+        }
     }
 
     void captionsFit_data() {
