@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "file/Path.h"
-#include "qtimage/QtPicture.h"
+#include "pictures/decoders/QtPicture.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"
 

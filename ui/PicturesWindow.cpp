@@ -17,7 +17,7 @@
 
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
-#include "qtimage/QtPicture.h"
+#include "pictures/decoders/QtPicture.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"

@@ -30,8 +30,8 @@
 #include "pictures/DecodeBudget.h"
 #include "pictures/Geometry.h"
 #include "pictures/ImageCodec.h"
-#include "pictures/qt/JpegMarkers.h"
-#include "pictures/qt/Sniff.h"
+#include "pictures/decoders/JpegMarkers.h"
+#include "pictures/decoders/Sniff.h"
 
 namespace kalvoro {
 

@@ -1,4 +1,4 @@
-#include "pictures/qt/JpegMarkers.h"
+#include "pictures/decoders/JpegMarkers.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "pictures/qt/RowDecode.h"
+#include "pictures/decoders/RowDecode.h"
 
 #include <QColorTransform>
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pictures/Colour.h"
-#include "pictures/qt/RowDecoders.h"
+#include "pictures/decoders/RowDecoders.h"
 
 namespace kalvoro {
 

@@ -1,13 +1,12 @@
 #pragma once
-// A TPicture as a QImage: shared by the Qt codec module (pictures/qt) and the
-// window (ui/), which may not include each other. Header-only, so that it adds no library to
-// either.
+// A TPicture as a QImage: shared by the codec module (this folder) and the window (ui/), which
+// may not include each other. Header-only, so that it adds no library to either.
 
 #include <QImage>
 #include <algorithm>
 #include <cstddef>
 
-#include "pictures/Pictures.h"
+#include "pictures/Picture.h"
 
 namespace kalvoro {
 

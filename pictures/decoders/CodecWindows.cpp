@@ -1,4 +1,4 @@
-#include "pictures/qt/CodecPlatform.h"
+#include "pictures/decoders/CodecPlatform.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -6,7 +6,7 @@
 #include <thread>
 
 #ifdef KALVORO_WITH_HEIF
-#include "pictures/qt/HeifImage.h"
+#include "pictures/decoders/HeifImage.h"
 #endif
 
 namespace kalvoro {

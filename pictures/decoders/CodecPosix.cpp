@@ -1,4 +1,4 @@
-#include "pictures/qt/CodecPlatform.h"
+#include "pictures/decoders/CodecPlatform.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <thread>
 
 #ifdef KALVORO_WITH_HEIF
-#include "pictures/qt/HeifImage.h"
+#include "pictures/decoders/HeifImage.h"
 #endif
 
 namespace kalvoro {

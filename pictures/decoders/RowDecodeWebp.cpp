@@ -1,4 +1,4 @@
-#include "pictures/qt/RowDecoders.h"
+#include "pictures/decoders/RowDecoders.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>

@@ -1,4 +1,4 @@
-#include "pictures/qt/QtDecoded.h"
+#include "pictures/decoders/QtDecoded.h"
 
 #include <QByteArray>
 #include <QColorSpace>
@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "pictures/Averager.h"
-#include "pictures/qt/RowDecode.h"
-#include "pictures/qt/Sniff.h"
+#include "pictures/decoders/RowDecode.h"
+#include "pictures/decoders/Sniff.h"
 
 namespace kalvoro {
 

@@ -1,4 +1,4 @@
-#include "pictures/qt/RowDecoders.h"
+#include "pictures/decoders/RowDecoders.h"
 
 #include <cstdarg>
 #include <cstdio>

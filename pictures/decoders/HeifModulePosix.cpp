@@ -1,5 +1,5 @@
 // libheif's calls as a module of their own (see CodecPosix.cpp, which opens it).
-#include "pictures/qt/HeifImage.h"
+#include "pictures/decoders/HeifImage.h"
 
 // The module's entry, versioned as the table: raised with every change to THeifCalls or
 // THeifFile.

@@ -1,4 +1,4 @@
-#include "pictures/qt/DecodeGuard.h"
+#include "pictures/decoders/DecodeGuard.h"
 
 #include <QString>
 #include <QtGlobal>

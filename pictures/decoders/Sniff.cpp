@@ -1,4 +1,4 @@
-#include "pictures/qt/Sniff.h"
+#include "pictures/decoders/Sniff.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <memory>
 
-#include "pictures/qt/RowDecode.h"
+#include "pictures/decoders/RowDecode.h"
 
 namespace kalvoro {
 

@@ -1,4 +1,4 @@
-#include "pictures/qt/TgaImage.h"
+#include "pictures/decoders/TgaImage.h"
 
 #include <vector>
 

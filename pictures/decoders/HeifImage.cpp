@@ -1,4 +1,4 @@
-#include "pictures/qt/HeifImage.h"
+#include "pictures/decoders/HeifImage.h"
 
 #include <libheif/heif.h>
 
