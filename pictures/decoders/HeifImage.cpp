@@ -46,7 +46,20 @@ heif_reader_grow_status WaitForSize(int64_t size, void* file) {
     return size <= static_cast<QFile*>(file)->size() ? heif_reader_grow_status_size_reached
                                                      : heif_reader_grow_status_size_beyond_eof;
 }
-const heif_reader kReader{1, &Position, &Read, &Seek, &WaitForSize};
+// Version 1 of the reader, field by field: later libheif versions add fields (1.23's range
+// requests and their error text) that a reader of version 1 leaves empty.
+const heif_reader& Reader() {
+    static const heif_reader reader = [] {
+        heif_reader r{};
+        r.reader_api_version = 1;
+        r.get_position = &Position;
+        r.read = &Read;
+        r.seek = &Seek;
+        r.wait_for_file_size = &WaitForSize;
+        return r;
+    }();
+    return reader;
+}
 
 struct THandle {
     heif_image_handle* Handle = nullptr;
@@ -149,7 +162,7 @@ THeifFile::THeifFile(QFile& file, const std::string& format) : format_(format) {
     context_ = heif_context_alloc();
     heif_context_set_maximum_image_size_limit(context_, kMaxSide);
     file.seek(0);
-    if (const heif_error e = heif_context_read_from_reader(context_, &kReader, &file, nullptr);
+    if (const heif_error e = heif_context_read_from_reader(context_, &Reader(), &file, nullptr);
         Failed(e)) {
         // The message lives in the context.
         const std::string why = Why(e);
