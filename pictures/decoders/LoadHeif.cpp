@@ -1,17 +1,44 @@
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "pictures/decoders/CodecPlatform.h"
 #include "pictures/decoders/HeifImage.h"
+#include "pictures/decoders/HeifItems.h"
 #include "pictures/decoders/Loading.h"
 
 namespace kalvoro {
 
+namespace {
+
+// What libheif holds at the peak: the image's planes and its RGBA copy (libheif's own count,
+// for the sides its header gives) or as many for the canvas a grid declares; and for a
+// derived image the planes of the tiles decoded at the same time, one a core at most.
+std::size_t Need(const THeifFile::TChoice& choice, const THeifCost& cost) {
+    const double pixels = double(choice.Width) * double(choice.Height);
+    const double perPixel = pixels > 0 ? double(choice.Bytes) / pixels : 8;
+    const double planes = std::max(1.0, perPixel - 4);
+    double need = std::max(double(choice.Bytes), perPixel * double(cost.Pixels));
+    if (cost.Derived) {
+        const double atOnce = double(std::min<std::size_t>(cost.Tiles, Cores()));
+        // All tiles' planes bound the time, as the whole image does for the other formats.
+        need = std::max(need + atOnce * double(cost.LargestTile) * planes,
+                        double(cost.TilePixels) * planes);
+    }
+    return need >= double(std::numeric_limits<std::size_t>::max() / 2)
+               ? std::numeric_limits<std::size_t>::max() / 2
+               : std::size_t(need);
+}
+
+}  // namespace
+
 // HEIC and AVIF through libheif, which turns the image as the file says: no EXIF turn on top.
 // An embedded thumbnail is decoded instead of the image when it has enough pixels for the
-// slot: two to each, as for JPEG's reduced decoding.
-TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const THeifCalls& calls,
-                  const std::string& format, int threads) {
+// slot: two to each, as for JPEG's reduced decoding. The image chosen is walked down to its
+// coded images first (HeifItems): what libheif will make of them is counted, or refused,
+// before it decodes any.
+TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
+                  const THeifCalls& calls, const std::string& format, int threads) {
     const std::string& path = request.Path;
     try {
         const std::unique_ptr<THeifFile, void (*)(THeifFile*)> opened(calls.Open(file, format),
@@ -21,12 +48,17 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const T
             Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
         const THeifFile::TChoice choice =
             calls.Choose(heif, place.W, place.H, 2 * place.Width, 2 * place.Height);
-        if (choice.Bytes > kMaxDecodeBytes)
-            RefuseSize(path, choice.Width, choice.Height, choice.Bytes);
-        const TTaken taken(choice.Bytes);
+        const THeifCost cost = HeifCost(all.Bytes, choice.Thumbnail ? choice.Id : 0);
+        all.Release();
+        if (!cost.Refusal.IsEmpty())
+            Refuse(path, cost.Refusal);
+        const std::size_t need = Need(choice, cost);
+        if (need > kMaxDecodeBytes)
+            RefuseSize(path, choice.Width, choice.Height, need);
+        const TTaken taken(need);
         // While it holds this share of the budget, as many other large decodes wait for
         // theirs: it takes their cores too, for the tiles of a grid.
-        const int held = int(double(Cores()) * double(choice.Bytes) / double(kMaxDecodeBytes));
+        const int held = int(double(Cores()) * double(need) / double(kMaxDecodeBytes));
         const QImage image = calls.Decode(heif, choice, std::max(threads, held));
         const double sx = double(choice.Width) / heif.Width();
         const double sy = double(choice.Height) / heif.Height();

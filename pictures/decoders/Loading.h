@@ -82,8 +82,9 @@ TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
                   const TLinearLight& light, const std::string& formatName, int frames,
                   int threads);
-TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, const THeifCalls& calls,
-                  const std::string& format, int threads);
+// Releases all once the file's boxes are walked.
+TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
+                  const THeifCalls& calls, const std::string& format, int threads);
 // Qt's reader of the sniffed format; all is released before the decoding starts.
 TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
                       const TSniffed& sniffed, const TDecodeGuard& guard, TMessage& warning);

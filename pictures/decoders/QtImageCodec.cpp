@@ -58,7 +58,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
 #ifdef KALVORO_WITH_HEIF
         const THeifCalls& calls = HeifCalls(path);
         const QByteArray head = file->peek(64);
-        return LoadHeif(request, fit, *file, calls, calls.Format(head), threads);
+        return LoadHeif(request, fit, *file, all, calls, calls.Format(head), threads);
 #else
         Refuse(path, sniffed.Name == "HEIC"
                          ? Why(QT_TRANSLATE_NOOP("Pictures", "HEIC images are not supported on this "

@@ -808,6 +808,24 @@ TEST(CliPictures, PhotosOfEveryKind) {
          0,
          {},
          all({190, 117, 84}, 6)},
+        // Derived images as cameras write them are read; beyond that, refused before libheif
+        // decodes anything (a chain of 4,000 grids took 47 s and 1.3 GB, 900 tiles seconds).
+        {"HEIC grid of four tiles", "grid.heic", HeifSample, {"--dither", "none"}, 0, {},
+         all({200, 40, 90}, 6)},
+        {"HEIC identity over a grid", "identity-grid.heic", HeifSample, {"--dither", "none"}, 0,
+         {}, all({200, 40, 90}, 6)},
+        {"AVIF grid of four tiles", "grid.avif", HeifSample, {"--dither", "none"}, 0, {},
+         all({200, 40, 90}, 6)},
+        {"HEIC chain of 4,000 grids", "grid-chain.heic", HeifSample, {}, 1,
+         {"made of images that are themselves made of others", "no camera writes"}},
+        {"HEIC grid of grids", "grid-of-grids.heic", HeifSample, {}, 1,
+         {"made of images that are themselves made of others"}},
+        {"AVIF chain of 3,000 grids", "grid-chain.avif", HeifSample, {}, 1,
+         {"made of images that are themselves made of others"}},
+        {"HEIC grid of 900 tiles", "many-tiles.heic", HeifSample, {}, 1,
+         {"made of more than 512 tiles"}},
+        {"HEIC grid declaring a canvas far beyond its tile", "vast-canvas.heic", HeifSample, {}, 1,
+         {"more than the 192 MB allowed"}},
 #else
          {"HEIC", "not supported on this system"}},
 #endif
