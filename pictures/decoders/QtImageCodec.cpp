@@ -57,8 +57,10 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
     if (sniffed.Heif) {
 #ifdef KALVORO_WITH_HEIF
         const THeifCalls& calls = HeifCalls(path);
-        const QByteArray head = file->peek(64);
-        return LoadHeif(request, fit, *file, all, calls, calls.Format(head), threads);
+        // By its brands as libheif's side reads them; a file cut before them keeps the sniffed name.
+        const std::string format = calls.Format(file->peek(64));
+        return LoadHeif(request, fit, *file, all, calls, format.empty() ? sniffed.Name : format,
+                        threads);
 #else
         Refuse(path, sniffed.Name == "HEIC"
                          ? Why(QT_TRANSLATE_NOOP("Pictures", "HEIC images are not supported on this "

@@ -22,7 +22,8 @@ uint32_t U32(std::span<const uint8_t> b, std::size_t at) {
     return b[at] | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-// TGA has no signature: a header whose fields all make sense.
+// TGA has no signature: a header whose fields all make sense, its sides aside (a TGA of no
+// pixels is still a TGA, to be refused as one, not named ICO by its first bytes).
 bool LooksLikeTga(std::span<const uint8_t> b) {
     if (b.size() < 18)
         return false;
@@ -36,7 +37,7 @@ bool LooksLikeTga(std::span<const uint8_t> b) {
         return false;
     if (mapType == 1 && b[7] != 15 && b[7] != 16 && b[7] != 24 && b[7] != 32)
         return false;
-    if (U16(b, 12) == 0 || U16(b, 14) == 0 || (b[17] & 0xC0) != 0)
+    if ((b[17] & 0xC0) != 0)
         return false;
     return mapped ? bits == 8 || bits == 16
            : grey ? bits == 8 || bits == 16
@@ -88,11 +89,25 @@ TSniffed Sniff(std::span<const uint8_t> b) {
     if (At(b, 0, std::string_view("II*\0", 4)) || At(b, 0, std::string_view("MM\0*", 4)))
         return {"TIFF", "tiff"};
     if (At(b, 4, "ftyp")) {
-        for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
-            if (At(b, 8, brand))
-                return {"HEIC", "", true};
-        if (At(b, 8, "avif") || At(b, 8, "avis"))
-            return {"AVIF", "", true};
+        // The major brand, then the compatible ones the box holds (within the bytes given).
+        const std::size_t box = std::size_t(b[0]) << 24 | std::size_t(b[1]) << 16 |
+                                std::size_t(b[2]) << 8 | std::size_t(b[3]);
+        const std::size_t end = std::min(box, b.size());
+        for (std::size_t at = 8; at == 8 || at + 4 <= end; at += at == 8 ? 8 : 4) {
+            for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+                if (At(b, at, brand))
+                    return {"HEIC", "", true};
+            if (At(b, at, "avif") || At(b, at, "avis"))
+                return {"AVIF", "", true};
+        }
+        // Cut before its brand: most likely a photo cut short, for libheif to say so.
+        if (b.size() < 12)
+            return {"HEIC", "", true};
+        if (At(b, 8, "crx "))
+            return {"Canon CR3"};
+        if (At(b, 8, "qt  "))
+            return {"QuickTime"};
+        return {"MP4"};
     }
     // Formats named only to be refused by name.
     if (At(b, 0, "\xFF\x0A") || At(b, 4, "JXL "))

@@ -59,6 +59,8 @@ QImage DecodeTga(std::span<const uint8_t> b, std::string* why) {
             map[first + k] = Pixel(&b[at + k * entryBytes], entryBits, false, entryBits == 32 && alpha);
         at += count * entryBytes;
     }
+    if (w == 0 || h == 0)
+        return fail("the image has no pixels");
     const std::size_t bytes = (bits + 7) / 8;
     QImage image(w, h, QImage::Format_ARGB32);
     if (image.isNull())
