@@ -69,6 +69,11 @@ std::optional<std::vector<TBox>> Boxes(TBytes bytes) {
     return boxes;
 }
 
+// Sums of declared sizes stay at the largest number rather than wrap to a small one.
+std::uint64_t Plus(std::uint64_t a, std::uint64_t b) {
+    return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b;
+}
+
 const TBox* Find(const std::vector<TBox>& boxes, std::uint32_t type) {
     const auto found =
         std::find_if(boxes.begin(), boxes.end(), [&](const TBox& b) { return b.Type == type; });
@@ -346,7 +351,7 @@ THeifCost Cost(const TItems& items, std::uint32_t id, std::uint32_t above) {
         const THeifCost tile = Cost(items, input, item.Type);
         if (!tile.Refusal.IsEmpty())
             return tile;
-        cost.TilePixels += tile.TilePixels;
+        cost.TilePixels = Plus(cost.TilePixels, tile.TilePixels);
         cost.LargestTile = std::max(cost.LargestTile, tile.LargestTile);
     }
     return cost;
@@ -372,7 +377,7 @@ THeifCost HeifCost(std::span<const std::uint8_t> file, std::uint32_t item) {
             if (!a.Refusal.IsEmpty())
                 return a;
             cost.Tiles += a.Tiles;
-            cost.TilePixels += a.TilePixels;
+            cost.TilePixels = Plus(cost.TilePixels, a.TilePixels);
             cost.LargestTile = std::max(cost.LargestTile, a.LargestTile);
             cost.Derived = cost.Derived || a.Derived;
         }

@@ -47,6 +47,16 @@ QImage DecodeTga(std::span<const uint8_t> b, std::string* why) {
     const int w = int(U16(b, 12)), h = int(U16(b, 14));
     const bool rle = type >= 9, mapped = (type & 7) == 1, grey = (type & 7) == 3;
     const bool alpha = (descriptor & 15) != 0;
+    // The sniffer has checked these already; the decoder does not rely on it: a pixel of no
+    // bytes, or a colour map entry shorter than Pixel reads, would read past the file.
+    if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)
+        return fail("the image type is not one TGA has");
+    const bool bitsFit = mapped || grey ? bits == 8 || bits == 16
+                                        : bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    if (!bitsFit)
+        return fail("its pixels' size is not one TGA has");
+    if (b[1] == 1 && b[7] != 15 && b[7] != 16 && b[7] != 24 && b[7] != 32)
+        return fail("its colour map entries' size is not one TGA has");
     std::size_t at = 18 + std::size_t(b[0]);
     std::vector<QRgb> map;
     if (b[1] == 1) {
