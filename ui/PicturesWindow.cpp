@@ -220,6 +220,8 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
             ShowErrorBox(this, errors.join(QStringLiteral("\n")) + tr("\nНичего не изменено"));
             return;
         }
+        case TImportOutcome::Stopped:  // a batch the window dropped: nothing to show
+            return;
         case TImportOutcome::UnknownVersion:  // not with the version named
         case TImportOutcome::Done:
             break;
