@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -13,21 +14,32 @@ namespace {
 
 // What libheif holds at the peak: the image's planes and its RGBA copy (libheif's own count,
 // for the sides its header gives) or as many for the canvas a grid declares; and for a
-// derived image the planes of the tiles decoded at the same time, one a core at most.
-std::size_t Need(const THeifFile::TChoice& choice, const THeifCost& cost) {
+// derived image the planes of the tiles decoded at the same time, as many threads as fit
+// beside the rest within the budget (one a core at most), and so many threads it is given.
+struct TNeed {
+    std::size_t Bytes = 0;
+    int Threads = std::numeric_limits<int>::max();
+};
+
+TNeed Need(const THeifFile::TChoice& choice, const THeifCost& cost) {
     const double pixels = double(choice.Width) * double(choice.Height);
     const double perPixel = pixels > 0 ? double(choice.Bytes) / pixels : 8;
     const double planes = std::max(1.0, perPixel - 4);
     double need = std::max(double(choice.Bytes), perPixel * double(cost.Pixels));
+    TNeed result;
     if (cost.Derived) {
-        const double atOnce = double(std::min<std::size_t>(cost.Tiles, Cores()));
+        const double tile = double(cost.LargestTile) * planes;
+        const double most = double(std::max<std::size_t>(1, std::min<std::size_t>(cost.Tiles, Cores())));
+        const double room = double(kMaxDecodeBytes) - need;
+        const double atOnce = tile > 0 && room > 0 ? std::clamp(std::floor(room / tile), 1.0, most) : 1;
+        result.Threads = int(atOnce);
         // All tiles' planes bound the time, as the whole image does for the other formats.
-        need = std::max(need + atOnce * double(cost.LargestTile) * planes,
-                        double(cost.TilePixels) * planes);
+        need = std::max(need + atOnce * tile, double(cost.TilePixels) * planes);
     }
-    return need >= double(std::numeric_limits<std::size_t>::max() / 2)
-               ? std::numeric_limits<std::size_t>::max() / 2
-               : std::size_t(need);
+    result.Bytes = need >= double(std::numeric_limits<std::size_t>::max() / 2)
+                       ? std::numeric_limits<std::size_t>::max() / 2
+                       : std::size_t(need);
+    return result;
 }
 
 }  // namespace
@@ -52,14 +64,15 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBy
         all.Release();
         if (!cost.Refusal.IsEmpty())
             Refuse(path, cost.Refusal);
-        const std::size_t need = Need(choice, cost);
-        if (need > kMaxDecodeBytes)
-            RefuseSize(path, choice.Width, choice.Height, need);
-        const TTaken taken(need);
+        const TNeed need = Need(choice, cost);
+        if (need.Bytes > kMaxDecodeBytes)
+            RefuseSize(path, choice.Width, choice.Height, need.Bytes);
+        const TTaken taken(need.Bytes);
         // While it holds this share of the budget, as many other large decodes wait for
         // theirs: it takes their cores too, for the tiles of a grid.
-        const int held = int(double(Cores()) * double(need) / double(kMaxDecodeBytes));
-        const QImage image = calls.Decode(heif, choice, std::max(threads, held));
+        const int held = int(double(Cores()) * double(need.Bytes) / double(kMaxDecodeBytes));
+        const QImage image =
+            calls.Decode(heif, choice, std::min(std::max(threads, held), need.Threads));
         const double sx = double(choice.Width) / heif.Width();
         const double sy = double(choice.Height) / heif.Height();
         return Fitted(image, place.X * sx, place.Y * sy, place.W * sx, place.H * sy, place,
