@@ -202,6 +202,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
                     << "; nothing was written.\n"
                     << NotPicturesHint(result.PictureSlots, "--first") << "\n";
                 return ExitRefused;
+            case TImportOutcome::Stopped:  // never asked for here
             case TImportOutcome::ImageErrors:
                 for (const TMessage& message : result.ImageErrors)
                     err << message << "\n";

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DROOT=<source folder> -DRULES="folder=allowed,allowed|..." -P CheckLayers.cmake
 # Fails when a source of a folder includes "<other>/..." for a project folder <other> that the
-# folder may not use.
+# folder may not use. An allowed entry may also name one header ("<other>/Name.h"): that header
+# of the folder, and nothing else of it.
 string(REPLACE "|" ";" rules "${RULES}")
 set(known)
 foreach(rule IN LISTS rules)
@@ -22,7 +23,7 @@ foreach(rule IN LISTS rules)
       if(NOT header MATCHES "/" OR NOT target IN_LIST known)
         continue()
       endif()
-      if(NOT target IN_LIST allowed)
+      if(NOT target IN_LIST allowed AND NOT header IN_LIST allowed)
         file(RELATIVE_PATH shown "${ROOT}" "${source}")
         string(REPLACE ";" ", " may "${allowed}")
         list(APPEND errors "${shown} includes \"${header}\", but ${folder}/ may use only ${may}")

@@ -1,6 +1,6 @@
 #pragma once
 // Image files for the picture commands: loading, scaling to a slot and saving, behind one small
-// interface so that the engine stays free of the image library (Qt's, in pictures/qt).
+// interface so that the engine stays free of the image library (Qt's and the format libraries', in pictures/decoders).
 
 #include <cstddef>
 #include <cstdint>

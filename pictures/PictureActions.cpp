@@ -81,19 +81,24 @@ std::vector<int> WritePngs(const std::vector<int>& slots, const TPath& dir,
     return done;
 }
 
-// The images loaded for their slots; with a progress callback in rounds of as many images as
-// there are cores, so that it can be called between rounds (the results do not depend on it).
-std::vector<TLoadedPicture> LoadForSlots(const std::vector<TPictureRequest>& loads, TFit fit,
-                                         const std::function<void(std::size_t)>& loaded) {
-    if (!loaded)
+// The images loaded for their slots; with a progress callback or a question whether to stop,
+// in rounds of as many images as there are cores, so that both can be asked between rounds
+// (the results do not depend on it). Nothing when stopped.
+std::optional<std::vector<TLoadedPicture>> LoadForSlots(
+    const std::vector<TPictureRequest>& loads, TFit fit,
+    const std::function<void(std::size_t)>& loaded, const std::function<bool()>& stopped) {
+    if (!loaded && !stopped)
         return LoadPictures(loads, fit);
     const std::size_t round = std::max(1u, std::thread::hardware_concurrency());
     std::vector<TLoadedPicture> all;
     for (std::size_t at = 0; at < loads.size(); at += round) {
+        if (stopped && stopped())
+            return std::nullopt;
         const std::size_t n = std::min(round, loads.size() - at);
         for (TLoadedPicture& p : LoadPictures(std::span(loads).subspan(at, n), fit))
             all.push_back(std::move(p));
-        loaded(all.size());
+        if (loaded)
+            loaded(all.size());
     }
     return all;
 }
@@ -201,7 +206,13 @@ TImportResult ImportImages(const TImportRequest& request) {
                              {}});
             slots.push_back(target.Slot);
         }
-        for (TLoadedPicture& loaded : LoadForSlots(loads, request.Fit, request.Loaded)) {
+        std::optional<std::vector<TLoadedPicture>> loadedAll =
+            LoadForSlots(loads, request.Fit, request.Loaded, request.Stopped);
+        if (!loadedAll) {
+            result.Outcome = TImportOutcome::Stopped;
+            return result;
+        }
+        for (TLoadedPicture& loaded : *loadedAll) {
             if (!loaded.Error.IsEmpty())
                 result.ImageErrors.push_back(std::move(loaded.Error));
             if (!loaded.Warning.IsEmpty())

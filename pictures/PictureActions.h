@@ -87,6 +87,9 @@ struct TImportRequest {
     std::vector<TSlotPicture> Fitted;
     // When set, called on the loading thread as the images load: how many are done so far.
     std::function<void(std::size_t)> Loaded;
+    // When set, asked on the loading thread before each round of images (as many as there are
+    // cores) starts to decode: true ends the import there, Outcome Stopped, nothing written.
+    std::function<bool()> Stopped;
     TFit Fit = TFit::Crop;
     TDither Dither = TDither::FloydSteinberg;
     bool DryRun = false;  // plan, load the images, and write nothing
@@ -103,6 +106,7 @@ enum class TImportOutcome {
     UnknownVersion,  // the file's version is not known
     NotPictures,     // Plan.BadSlots are no writable 16-bit pictures
     ImageErrors,     // some images could not be read (ImageErrors); nothing was written
+    Stopped,         // Stopped said so before every image was loaded; nothing was written
 };
 
 struct TImportResult {

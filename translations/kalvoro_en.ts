@@ -305,6 +305,26 @@
         <translation>decoding its %1 x %2 pixels would take %3 MB, more than the %4 MB allowed</translation>
     </message>
     <message>
+        <source>its image is made of images that are themselves made of others (a grid of grids or the like), which no camera writes</source>
+        <translation>its image is made of images that are themselves made of others (a grid of grids or the like), which no camera writes</translation>
+    </message>
+    <message>
+        <source>an image it is made of is missing from the file</source>
+        <translation>an image it is made of is missing from the file</translation>
+    </message>
+    <message>
+        <source>the size of an image it is made of is not given</source>
+        <translation>the size of an image it is made of is not given</translation>
+    </message>
+    <message>
+        <source>its boxes cannot be read (%1)</source>
+        <translation>its boxes cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>it is made of more than %1 tiles, which no camera writes</source>
+        <translation>it is made of more than %1 tiles, which no camera writes</translation>
+    </message>
+    <message>
         <source>the %1 image cannot be decoded (%2)</source>
         <translation>the %1 image cannot be decoded (%2)</translation>
     </message>

@@ -305,6 +305,26 @@
         <translation>для раскодирования её %1 x %2 точек нужно %3 МБ, больше допустимых %4 МБ</translation>
     </message>
     <message>
+        <source>its image is made of images that are themselves made of others (a grid of grids or the like), which no camera writes</source>
+        <translation>её картинка составлена из картинок, которые сами составлены из других (сетка из сеток и тому подобное); так не пишет ни один фотоаппарат</translation>
+    </message>
+    <message>
+        <source>an image it is made of is missing from the file</source>
+        <translation>одной из картинок, из которых она составлена, нет в файле</translation>
+    </message>
+    <message>
+        <source>the size of an image it is made of is not given</source>
+        <translation>не указан размер одной из картинок, из которых она составлена</translation>
+    </message>
+    <message>
+        <source>its boxes cannot be read (%1)</source>
+        <translation>её блоки не читаются (%1)</translation>
+    </message>
+    <message>
+        <source>it is made of more than %1 tiles, which no camera writes</source>
+        <translation>она составлена из более чем %1 частей; так не пишет ни один фотоаппарат</translation>
+    </message>
+    <message>
         <source>the %1 image cannot be decoded (%2)</source>
         <translation>картинку %1 не удаётся раскодировать (%2)</translation>
     </message>

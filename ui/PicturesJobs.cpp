@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "file/Path.h"
-#include "qtimage/QtPicture.h"
+#include "pictures/decoders/QtPicture.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"
 
@@ -60,8 +60,13 @@ void TPicturesJobs::Deliver(const std::shared_ptr<TLink>& link, int generation,
         Qt::QueuedConnection);
 }
 
+bool TPicturesJobs::Wanted(const std::shared_ptr<TLink>& link, int generation) {
+    return !Gone(link) && link->Generation.load() == generation;
+}
+
 void TPicturesJobs::Forget() {
     ++generation_;
+    link_->Generation.store(generation_);
     opening_ = false;
     loading_ = false;
     refitRunning_ = false;
@@ -110,6 +115,7 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
         Deliver(link, generation,
                 [this, done, total] { emit Progress(static_cast<int>(done), total); });
     };
+    request.Stopped = [link = link_, generation] { return !Wanted(link, generation); };
     Pool().start([this, link = link_, generation, request = std::move(request), first, paths,
                   fit, dither] {
         if (Gone(link)) {

@@ -3,12 +3,14 @@
 // photos, fitting a photo again, and the engine calls of saving and exporting. Results come
 // back to the GUI thread as signals; a result for a file no longer open is dropped. The jobs
 // run on a pool the windows share: a window closed while a photo decodes does not wait for it,
-// the decoder finishes on its own and its result goes nowhere.
+// the decoder finishes on its own and its result goes nowhere; the batch's photos that have not
+// started decoding are not decoded.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,7 +82,12 @@ class TPicturesJobs : public QObject {
     struct TLink {
         std::mutex Mutex;
         TPicturesJobs* Jobs = nullptr;
+        // The jobs' generation, for the workers to ask without the GUI thread.
+        std::atomic<int> Generation{0};
     };
+    // Whether what a worker does for generation is wanted still: the jobs are there and the
+    // file it was for is the open one. A batch that is not stops before its next photos decode.
+    static bool Wanted(const std::shared_ptr<TLink>& link, int generation);
     // Calls deliver on the GUI thread unless the jobs are gone or the file was changed
     // meanwhile.
     static void Deliver(const std::shared_ptr<TLink>& link, int generation,

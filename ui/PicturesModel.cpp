@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "file/Path.h"
-#include "qtimage/QtPicture.h"
+#include "pictures/decoders/QtPicture.h"
 
 namespace kalvoro {
 

@@ -18,7 +18,7 @@
 
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
-#include "qtimage/QtPicture.h"
+#include "pictures/decoders/QtPicture.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"
@@ -275,6 +275,8 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
             ShowErrorBox(this, errors.join(QStringLiteral("\n")) + tr("\nНичего не изменено"));
             return;
         }
+        case TImportOutcome::Stopped:  // a batch the window dropped: nothing to show
+            return;
         case TImportOutcome::UnknownVersion:  // not with the version named
         case TImportOutcome::Done:
             break;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -30,8 +31,9 @@
 #include "pictures/DecodeBudget.h"
 #include "pictures/Geometry.h"
 #include "pictures/ImageCodec.h"
-#include "pictures/qt/JpegMarkers.h"
-#include "pictures/qt/Sniff.h"
+#include "pictures/decoders/JpegMarkers.h"
+#include "pictures/decoders/Sniff.h"
+#include "pictures/jpeg/ExifOrientation.h"
 
 namespace kalvoro {
 
@@ -82,65 +84,6 @@ TDecodeBudget gBudget;
 struct TTaken : TBudgetShare {
     explicit TTaken(std::size_t bytes) : TBudgetShare(gBudget, bytes) {}
 };
-
-// ---- EXIF orientation, read as Qt's JPEG reader reads it from the APP1 blocks run together;
-//      anything it would read past the end of, or go back in, is left to Qt ----
-
-class TExifReader {
-  public:
-    explicit TExifReader(const std::vector<uint8_t>& data) : data_(data) {}
-    bool Big = false;
-    std::size_t At = 0;
-    uint32_t Read(int bytes) {
-        if (At + std::size_t(bytes) > data_.size())
-            throw TDeclined{};
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const uint32_t b = data_[At + std::size_t(i)];
-            v |= Big ? b << (8 * (bytes - 1 - i)) : b << (8 * i);
-        }
-        At += std::size_t(bytes);
-        return v;
-    }
-    bool AtEnd() const { return At >= data_.size(); }
-
-  private:
-    const std::vector<uint8_t>& data_;
-};
-
-// 0 for none (or an orientation Qt does not take), else 1 to 8.
-int ExifOrientation(const std::vector<uint8_t>& data) {
-    if (data.size() < 6 || std::memcmp(data.data(), "Exif\0\0", 6) != 0)
-        return 0;
-    TExifReader in(data);
-    in.At = 6;
-    const std::size_t start = 6;
-    const uint32_t order = in.Read(2);
-    if (order == 0x4d4d)
-        in.Big = true;
-    else if (order != 0x4949)
-        return 0;
-    if (in.Read(2) != 0x2a)
-        return 0;
-    uint32_t offset = in.Read(4);
-    while (!in.AtEnd()) {
-        const std::size_t to = start + std::size_t(offset);
-        if (to < in.At || to > data.size())
-            throw TDeclined{};
-        in.At = to;
-        for (uint32_t n = in.Read(2); n > 0; --n) {
-            const uint32_t tag = in.Read(2), type = in.Read(2), count = in.Read(4);
-            const uint32_t value = in.Read(2);
-            in.Read(2);
-            if (tag == 0x0112)
-                return count == 1 && type == 3 && value >= 1 && value <= 8 ? int(value) : 0;
-        }
-        offset = in.Read(4);
-        if (offset == 0)
-            break;
-    }
-    return 0;
-}
 
 // As Qt's transformations for the EXIF values: mirrored, flipped, turned.
 TOrientation OrientationOf(int exif) {
@@ -270,8 +213,10 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
             throw TDeclined{};  // a colour profile, perhaps: Qt converts it
         exif.insert(exif.end(), m->data, m->data + m->data_length);
     }
-    const int exifTurn = exif.empty() ? 0 : ExifOrientation(exif);
-    const TOrientation turn = OrientationOf(exifTurn);
+    const std::optional<int> exifTurn = exif.empty() ? 0 : ExifOrientation(exif);
+    if (!exifTurn)
+        throw TDeclined{};
+    const TOrientation turn = OrientationOf(*exifTurn);
     const int storedW = int(info.image_width), storedH = int(info.image_height);
 
     // The Qt codec's placement, cut and shrink.

@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "tests/cli/HeifDerived.h"
 #include "tests/cli/HeifWriter.h"
 #include "tests/cli/TestImages.h"
 
@@ -42,6 +43,20 @@ void Avifenc(const QImage& image, const std::string& options, const std::string&
     std::remove(png.c_str());
     if (status != 0)
         throw std::runtime_error("avifenc failed: " + command);
+}
+
+// Grids (and the like) of a rose 64 x 64 coded image, HEVC or AV1.
+std::function<void(const std::string&)> Derived(bool avif, TDerivedLayout layout) {
+    return [=](const std::string& path) {
+        const std::string source = path + (avif ? ".source.avif" : ".source.heic");
+        const QImage rose = Solid(64, 64, qRgb(200, 40, 90));
+        if (avif)
+            Avifenc(rose, "", source);
+        else
+            WriteHeic(source, Source(rose));
+        WriteDerivedHeif(source, path, layout);
+        std::remove(source.c_str());
+    };
 }
 
 const std::map<std::string, std::function<void(const std::string&)>>& Samples() {
@@ -94,6 +109,17 @@ const std::map<std::string, std::function<void(const std::string&)>>& Samples() 
          [](const std::string& path) {
              Avifenc(Solid(64, 48, qRgb(180, 120, 90)), "--cicp 12/13/0", path);
          }},
+        // As cameras write them: a grid of tiles, an identity over a grid.
+        {"grid.heic", Derived(false, {1, 2, 2})},
+        {"identity-grid.heic", Derived(false, {1, 2, 3, true})},
+        {"grid.avif", Derived(true, {1, 2, 2})},
+        // As no camera writes them: grids of grids (4,000 deep; 3,000 of AV1), 900 tiles, a
+        // canvas far beyond its one tile.
+        {"grid-chain.heic", Derived(false, {4000})},
+        {"grid-of-grids.heic", Derived(false, {2, 2, 2})},
+        {"grid-chain.avif", Derived(true, {3000})},
+        {"many-tiles.heic", Derived(false, {1, 30, 30})},
+        {"vast-canvas.heic", Derived(false, {1, 1, 1, false, 16000, 12000})},
     };
     return samples;
 }

@@ -793,6 +793,15 @@ TEST(CliPictures, PhotosOfEveryKind) {
          {},
          1,
          {"the HEIC image is truncated or corrupt"}},
+        // Cut within its first box: named by the box, not by the zeros it starts with (WBMP).
+        {"HEIC cut after 8 bytes",
+         "cut.heic",
+         [](const std::string& path) {
+             WriteWholeFile(path, std::vector<uint8_t>{0, 0, 0, 0x18, 'f', 't', 'y', 'p'});
+         },
+         {},
+         1,
+         {"the HEIC image is truncated or corrupt"}},
         {"AVIF",
          "rose.avif",
          HeifSample,
@@ -808,9 +817,51 @@ TEST(CliPictures, PhotosOfEveryKind) {
          0,
          {},
          all({190, 117, 84}, 6)},
+        // Derived images as cameras write them are read; beyond that, refused before libheif
+        // decodes anything (a chain of 4,000 grids took 47 s and 1.3 GB, 900 tiles seconds).
+        {"HEIC grid of four tiles", "grid.heic", HeifSample, {"--dither", "none"}, 0, {},
+         all({200, 40, 90}, 6)},
+        {"HEIC identity over a grid", "identity-grid.heic", HeifSample, {"--dither", "none"}, 0,
+         {}, all({200, 40, 90}, 6)},
+        {"AVIF grid of four tiles", "grid.avif", HeifSample, {"--dither", "none"}, 0, {},
+         all({200, 40, 90}, 6)},
+        {"HEIC chain of 4,000 grids", "grid-chain.heic", HeifSample, {}, 1,
+         {"made of images that are themselves made of others", "no camera writes"}},
+        {"HEIC grid of grids", "grid-of-grids.heic", HeifSample, {}, 1,
+         {"made of images that are themselves made of others"}},
+        {"AVIF chain of 3,000 grids", "grid-chain.avif", HeifSample, {}, 1,
+         {"made of images that are themselves made of others"}},
+        {"HEIC grid of 900 tiles", "many-tiles.heic", HeifSample, {}, 1,
+         {"made of more than 512 tiles"}},
+        {"HEIC grid declaring a canvas far beyond its tile", "vast-canvas.heic", HeifSample, {}, 1,
+         {"more than the 192 MB allowed"}},
 #else
          {"HEIC", "not supported on this system"}},
 #endif
+        // A TGA header of no pixels, whose first bytes are also a cursor's: named TGA.
+        {"TGA of no pixels",
+         "empty.tga",
+         [](const std::string& path) {
+             std::vector<uint8_t> bytes(18, 0);
+             bytes[2] = 2;
+             bytes[16] = 24;
+             WriteWholeFile(path, bytes);
+         },
+         {},
+         1,
+         {"the TGA image is truncated or corrupt (the image has no pixels)"}},
+        // Video and raw photos in the same boxes as HEIC, named by their brand.
+        {"MP4 video",
+         "clip.mp4",
+         [](const std::string& path) {
+             std::vector<uint8_t> bytes = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm',
+                                           0, 0, 2, 0,   'i', 's', 'o', 'm', 'm', 'p', '4', '1'};
+             bytes.resize(200, 0);
+             WriteWholeFile(path, bytes);
+         },
+         {},
+         1,
+         {"the MP4 format is not read"}},
         {"Photoshop",
          "layers.psd",
          [](const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file/Stream.h"
@@ -249,6 +250,52 @@ TEST(PictureEditing, ACropViewMovesAndZoomsTheKeptPart) {
               LoadPictures({&plain, 1}, TFit::Crop).front().Picture);
     for (TFit fit : {TFit::Pad, TFit::Stretch})
         EXPECT_EQ(LoadPicture(image, 4, 4, fit, {3, 1, -1}), LoadPicture(image, 4, 4, fit));
+}
+
+// An import asked to stop (the pictures window closed, or another file opened) decodes no
+// round of photos after the question says so, and writes nothing.
+TEST(PictureEditing, AnImportStopsBeforeTheNextRoundOfPhotos) {
+#ifdef KALVORO_NO_IMAGE_CODEC
+    GTEST_SKIP() << "built without Qt: no image codec to read the photos with";
+#endif
+    testing::TempDir dir;
+    const std::string image = (dir / "columns.bmp").string();
+    WriteColumns(image);
+    const std::string firmware = (dir / "fw.bin").string();
+    const std::vector<uint8_t> patched = Patched(0, TPatchMethod::Languages);
+    testing::WriteWholeFile(firmware, patched);
+    const std::size_t round = std::max(1u, std::thread::hardware_concurrency());
+    struct TCase {
+        const char* name;
+        int roundsBeforeStop;  // -1: never stopped
+        TImportOutcome outcome;
+    };
+    const TCase cases[] = {
+        {"stopped before the first round", 0, TImportOutcome::Stopped},
+        {"stopped after the first round", 1, TImportOutcome::Stopped},
+        {"never stopped", -1, TImportOutcome::Done},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImportRequest request;
+        request.File = TPath(firmware);
+        request.Images.assign(std::min<std::size_t>(round + 1, 81), TPath(image));
+        std::vector<std::size_t> loaded;
+        int asked = 0;
+        request.Loaded = [&](std::size_t done) { loaded.push_back(done); };
+        request.Stopped = [&] { return c.roundsBeforeStop >= 0 && asked++ >= c.roundsBeforeStop; };
+        const TImportResult result = ImportImages(request);
+        EXPECT_EQ(int(result.Outcome), int(c.outcome));
+        const std::size_t rounds = request.Images.size() > round ? 2 : 1;
+        EXPECT_EQ(loaded.size(), c.roundsBeforeStop < 0
+                                     ? rounds
+                                     : std::min(rounds, std::size_t(c.roundsBeforeStop)));
+        const bool written = testing::ReadWholeFile(firmware) != patched;
+        EXPECT_EQ(written, c.outcome == TImportOutcome::Done);
+        if (c.outcome == TImportOutcome::Stopped) {
+            EXPECT_TRUE(result.Pictures.empty());
+        }
+    }
 }
 
 TEST(PictureEditing, TheBuiltInPictureAtAnySize) {

@@ -70,3 +70,87 @@ texts = {
 }
 for name, text in texts.items():
     write("icon_params", name, text.encode())
+
+# The picture readers: a few files of each kind they meet, small and hand-made.
+def le16(v):
+    return struct.pack("<H", v)
+
+
+def be16(v):
+    return struct.pack(">H", v)
+
+
+def segment(marker, body):
+    return bytes([0xFF, marker]) + be16(len(body) + 2) + body
+
+
+# A 1 x 1 GIF, whole; cut; and an animation of two frames.
+gif_head = b"GIF89a" + le16(1) + le16(1) + bytes([0x80, 0, 0]) + bytes(6)
+gif_frame = b"\x2c" + le16(0) * 2 + le16(1) * 2 + b"\x00" + b"\x02\x02\x44\x01\x00"
+write("sniff", "gif", gif_head + gif_frame + b"\x3b")
+write("sniff", "gif_cut", gif_head + gif_frame[:-3])
+write("sniff", "gif_animated", gif_head + b"\x21\xf9\x04\x00\x0a\x00\x00\x00" + gif_frame * 2 + b"\x3b")
+write("sniff", "heic_cut", b"\x00\x00\x00\x18ftyp")
+write("sniff", "heic_compatible", b"\x00\x00\x00\x18ftypmp42\x00\x00\x00\x00mif1heic")
+write("sniff", "webp_lossless", b"RIFF\x20\x00\x00\x00WEBPVP8L\x0a\x00\x00\x00" + bytes(10))
+write("sniff", "png", b"\x89PNG\r\n\x1a\n" + bytes(16))
+write("sniff", "svg", b"\xef\xbb\xbf  <?xml?><svg/>")
+write("sniff", "pgm", b"P5 1 1 255\n\x00")
+
+# TGA: 2 x 2 true colour, run-length coded, colour-mapped, and of no pixels.
+def tga(kind, w, h, bits, body, cmap=b"", descriptor=0):
+    mapped = 1 if cmap else 0
+    spec = le16(0) + le16(len(cmap) // 3) + bytes([24 if cmap else 0])
+    return bytes([0, mapped, kind]) + spec + le16(0) * 2 + le16(w) + le16(h) + bytes([bits, descriptor]) + cmap + body
+
+tga_samples = {
+    "true_colour": tga(2, 2, 2, 24, bytes(range(12))),
+    "top_down_alpha": tga(2, 2, 2, 32, bytes(range(16)), descriptor=0x28),
+    "rle": tga(10, 2, 2, 24, b"\x83\x10\x20\x30"),
+    "mapped": tga(1, 2, 2, 8, b"\x00\x01\x01\x00", cmap=b"\xff\x00\x00\x00\xff\x00"),
+    "grey_rle": tga(11, 2, 2, 8, b"\x01\x10\x20\x81\x30"),
+    "no_pixels": tga(2, 0, 0, 24, b""),
+}
+for name, data in tga_samples.items():
+    write("tga", name, data)
+    write("sniff", "tga_" + name, data)
+
+# JPEG markers: a baseline frame of three components, and a progressive one with its scans.
+def sof(marker, w, h):
+    return segment(marker, bytes([8]) + be16(h) + be16(w) + b"\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01")
+
+def sos(components, ss, se, ah, al):
+    return segment(0xDA, bytes([len(components)]) + b"".join(bytes([c, 0]) for c in components) +
+                   bytes([ss, se, ah << 4 | al])) + b"\x12\x34\xff\x00\x56\xff\xd0\x78"
+
+baseline = b"\xff\xd8" + segment(0xE0, b"JFIF\x00") + sof(0xC0, 64, 48) + segment(0xC4, bytes(17)) + sos([1, 2, 3], 0, 63, 0, 0) + b"\xff\xd9"
+progressive = (b"\xff\xd8" + sof(0xC2, 640, 480) + sos([1, 2, 3], 0, 0, 0, 1) + sos([1], 1, 5, 0, 2) +
+               sos([1], 6, 63, 0, 2) + sos([1], 1, 63, 2, 1) + sos([1, 2, 3], 0, 0, 1, 0) + b"\xff\xd9")
+write("jpeg_markers", "baseline", baseline)
+write("jpeg_markers", "progressive", progressive)
+write("jpeg_markers", "repeated_scan", progressive[:-2] + sos([1], 1, 5, 0, 2) * 3 + b"\xff\xd9")
+write("sniff", "jpeg", baseline)
+
+# EXIF: the first byte's lowest bit puts "Exif\0\0" in front; then the TIFF header and IFDs.
+def ifd_entry(big, tag, kind, count, value):
+    p = ">" if big else "<"
+    return struct.pack(p + "HHIHH", tag, kind, count, value, 0)
+
+for big in (False, True):
+    p = ">" if big else "<"
+    order = b"MM" if big else b"II"
+    head_ = order + struct.pack(p + "HI", 0x2A, 8)
+    one = struct.pack(p + "H", 2) + ifd_entry(big, 0x010F, 2, 4, 0) + ifd_entry(big, 0x0112, 3, 1, 6) + struct.pack(p + "I", 0)
+    two = (struct.pack(p + "H", 1) + ifd_entry(big, 0x010F, 2, 4, 0) + struct.pack(p + "I", 26) +
+           struct.pack(p + "H", 1) + ifd_entry(big, 0x0112, 3, 1, 8) + struct.pack(p + "I", 0))
+    name = "big" if big else "little"
+    write("exif", f"{name}_turned", b"\x01" + head_ + one)
+    write("exif", f"{name}_second_ifd", b"\x01" + head_ + two)
+    write("exif", f"{name}_backwards", b"\x01" + head_ + struct.pack(p + "H", 1) + ifd_entry(big, 1, 3, 1, 0) + struct.pack(p + "I", 2))
+write("exif", "no_prefix", b"\x00II*\x00")
+
+# heif_items/ is not written here: its seeds are HEIC and AVIF samples made by
+# tests/cli/heif-samples (a grid, an identity over one, a grid of grids, 900 tiles, ...), each
+# after a 0 byte (the item to walk: the primary).
+# tga/zero_bit_pixels and heif_items/tile_sizes_past_64_bits are what the fuzzer found: a TGA
+# whose pixels have no bytes (read past the file) and tile sizes whose sum wrapped around.
