@@ -40,7 +40,7 @@ void RestoreImage() {
 }
 
 void BM_PatchLanguagesFile(benchmark::State& state) {
-    const TFirmwareDecision s{TConfirmResult::Match, kProfile, kProfile};
+    const TFirmwareDecision s{TConfirmResult::Match, kProfile, kProfile, {}};
     for (auto _ : state) {
         state.PauseTiming();
         RestoreImage();
@@ -54,7 +54,7 @@ void BM_PatchLanguagesFile(benchmark::State& state) {
 BENCHMARK(BM_PatchLanguagesFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PatchUpperFile(benchmark::State& state) {
-    const TFirmwareDecision s{TConfirmResult::Match, kProfile, kProfile};
+    const TFirmwareDecision s{TConfirmResult::Match, kProfile, kProfile, {}};
     for (auto _ : state) {
         state.PauseTiming();
         RestoreImage();

@@ -109,7 +109,7 @@ TEST(PatchPlan, ADryRunFailsWhereThePatchFailsAndChangesNothing) {
         // What each run ends with: the edits reported, or the error's message.
         auto outcome = [&](bool dryRun) -> std::string {
             try {
-                const TPatchResult r = PatchFile(path, c.method, {TConfirmResult::Match, 0, 0},
+                const TPatchResult r = PatchFile(path, c.method, {TConfirmResult::Match, 0, 0, {}},
                                                  MakeIconParams(60, 60), {.DryRun = dryRun});
                 std::string edits = std::to_string(r.Count) + " written;";
                 for (const TPlannedEdit& e : r.Edits)

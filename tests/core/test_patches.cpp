@@ -56,7 +56,7 @@ const ProfileCase kProfiles[] = {
 
 // What DecideFirmware decides for a file chosen as version and identified as found.
 TFirmwareDecision Decided(int version, int found) {
-    return {found == version ? TConfirmResult::Match : TConfirmResult::Forced, found, version};
+    return {found == version ? TConfirmResult::Match : TConfirmResult::Forced, found, version, {}};
 }
 TFirmwareDecision Decided(int version) {
     return Decided(version, version);
@@ -552,8 +552,9 @@ TEST(RestoreOriginal, AnOlderKeptFileIsRefusedReplacedOrKeptBeside) {
         EXPECT_TRUE(ReadWholeFile(newAs) == patched);
         EXPECT_EQ(fs::path(result.Commit.BackupFile), newAs);
         EXPECT_EQ(result.ReplacedOlder, c.older == TOlderKept::Replace);
-        if (c.older == TOlderKept::KeepBoth)
+        if (c.older == TOlderKept::KeepBoth) {
             EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), older);
+        }
         // Nothing else is left beside the file.
         std::size_t files = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
