@@ -26,9 +26,19 @@ bool Failed(const heif_error& e) {
     return e.code != heif_error_Ok;
 }
 
+// libheif's words as a person reads them: later versions end some with a newline.
 std::string Why(const heif_error& e) {
-    return e.message != nullptr && *e.message ? e.message
-                                              : "libheif error " + std::to_string(e.code);
+    std::string why = e.message != nullptr ? e.message : "";
+    while (!why.empty() && static_cast<unsigned char>(why.back()) <= ' ')
+        why.pop_back();
+    return why.empty() ? "libheif error " + std::to_string(e.code) : why;
+}
+
+// A file cut short shows at the first read (libheif 1.15) or only when the cut data is decoded
+// (1.23, "Unexpected end of file"): both are the file's end, not a fault of the coding.
+EHeifError::TKind DecodeFailure(const heif_error& e) {
+    return e.subcode == heif_suberror_End_of_data ? EHeifError::Truncated
+                                                   : EHeifError::Undecodable;
 }
 
 // The file through libheif's reader: only the boxes and the chosen image's data are read.
@@ -244,7 +254,7 @@ QImage THeifFile::Decode(const TChoice& choice, int threads) const {
         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
     heif_decoding_options_free(options);
     if (Failed(e))
-        throw EHeifError(Why(e), EHeifError::Undecodable);
+        throw EHeifError(Why(e), DecodeFailure(e));
     int stride = 0;
     const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     const int w = heif_image_get_primary_width(image), h = heif_image_get_primary_height(image);
