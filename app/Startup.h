@@ -25,23 +25,17 @@ TDisplayCheck CheckDisplay(const std::string& platform, const std::string& displ
 // application object is made.
 void EndDisplayCheck();
 
-// The program's arguments as Qt's application object would give them, without making one: an
-// application object made and dropped only for them costs half a millisecond of the start.
+// The program's arguments as Qt's application object would give them, without making one
+// (which would be made and dropped only for them).
 QStringList ProgramArguments(int argc, char** argv);
 
-// Loads, on a thread of its own while the display is checked and the application object is
-// made, what they would otherwise wait for: the X platform's libraries where Qt is going to use
-// X first (`platform` as for CheckDisplay; about 2 ms of the application object), then the
-// system's font configuration, which the window's first text needs (about 4 ms; where fonts are
-// configured by fontconfig). Nothing on Windows.
-void StartLoadingAhead(const std::string& platform);
-
-// Connects to the session bus on a thread of its own once the application object is made: Qt's
-// accessibility bridge connects at the window's first text and waits for it (3.5 ms where there
-// is no bus and libdbus first tries to start one; less in a desktop session), and finds the
-// connection made or under way. Only on the platforms whose accessibility goes over D-Bus (X11,
-// Wayland); nothing on Windows.
-void StartConnectingToSessionBus();
+// Reads the system's font configuration on a thread of its own while the display is checked
+// and the application object is made: the window's first text needs it, and Qt reads it then
+// through fontconfig's FcInit, which finds it read (Qt 6.4.2, Debian 12;
+// tests/app/test_fonts.cpp checks that Qt takes fontconfig's configuration). Where fonts are
+// configured by fontconfig; nothing on Windows. A Qt that read its own configuration instead
+// would make this useless, though harmless.
+void StartReadingFontConfiguration();
 
 // A start-up error where the person sees it: on the terminal, or in a message box when a
 // Windows program has none.

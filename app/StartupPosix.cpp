@@ -1,6 +1,5 @@
 // Start-up on POSIX systems: X11 through libxcb, Wayland through its socket.
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,13 +17,6 @@
 #include <string>
 #include <thread>
 
-#include <QGuiApplication>
-#include <QThread>
-#include <QtGlobal>
-#if KALVORO_DBUS
-#include <QDBusConnection>
-#endif
-
 #include "app/Startup.h"
 #include "file/ThreadPlacementPosix.h"
 
@@ -37,14 +29,11 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-}
-
 // The platforms Qt tries, in order, as QGuiApplication chooses them: -platform, else
-// QT_QPA_PLATFORM, else the build's default adjusted to XDG_SESSION_TYPE.
+// QT_QPA_PLATFORM, else Wayland first where a compositor is named or the session is a Wayland
+// one, then X (Qt 6.4.2, Debian 12; tests/app/StartupTest.cpp compares Qt's own order). Needed
+// only because a QGuiApplication that cannot start its platform aborts the program with its own
+// text instead of failing in a way the program could word.
 std::string PlatformList(const std::string& platform) {
     if (!platform.empty())
         return platform;
@@ -53,17 +42,15 @@ std::string PlatformList(const std::string& platform) {
 #ifdef __APPLE__
     return "cocoa";
 #else
-    const std::string session = Environment("XDG_SESSION_TYPE");
-    const bool gnome =
-        Lower(Environment("XDG_CURRENT_DESKTOP")).find("gnome") != std::string::npos ||
-        Lower(Environment("XDG_SESSION_DESKTOP")).find("gnome") != std::string::npos;
-    // Qt ignores a Wayland session on GNOME unless told.
-    return session == "wayland" && !gnome ? "wayland;xcb" : "xcb";
+    const bool wayland =
+        std::getenv("WAYLAND_DISPLAY") != nullptr || Environment("XDG_SESSION_TYPE") == "wayland";
+    return wayland ? "wayland;xcb" : "xcb";
 #endif
 }
 
 // The check's connection, kept while Qt makes its own: an X server that loses its last client
-// resets, and a connection made meanwhile waits for that (20 to 40 ms on an Xvfb of its own).
+// resets, and a connection made meanwhile waits for the reset (an Xvfb of its own, as under
+// xvfb-run).
 xcb_connection_t* HeldConnection = nullptr;
 
 TDisplayCheck CheckX(const std::string& display) {
@@ -143,64 +130,22 @@ QStringList ProgramArguments(int argc, char** argv) {
     return arguments;
 }
 
-namespace {
-
-// The X platform's library (with the xcb libraries it needs) and libXcursor, which Qt's xcb
-// platform loads while the application object is made; loaded again there, they are only
-// counted. The library is taken from the folder of the Qt libraries this program runs with, as
-// the platform plug-in takes it; libXcursor by the name Qt opens it with.
-void LoadXPlatformLibraries() {
-    Dl_info core{};
-    if (::dladdr(reinterpret_cast<const void*>(&qVersion), &core) == 0 || core.dli_fname == nullptr)
-        return;
-    std::string folder = core.dli_fname;
-    folder.erase(folder.find_last_of('/') + 1);
-    // A library that is not there leaves the loading to Qt, as it was.
-    ::dlopen((folder + "libQt6XcbQpa.so.6").c_str(), RTLD_LAZY);
-    ::dlopen("libXcursor.so.1", RTLD_LAZY);
-}
-
-}  // namespace
-
-void StartLoadingAhead(const std::string& platform) {
-    std::string first = PlatformList(platform);
-    first = first.substr(0, first.find(';'));
-    const bool x = first.substr(0, first.find(':')) == "xcb";
-    static std::jthread loader;  // joined at exit, should it still be running
-    if (loader.joinable())
-        return;
-    // Qt takes the first thread that asks for its thread object as its main thread: this one
-    // asks before the libraries run their initialisers on the other.
-    QThread::currentThread();
-    loader = std::jthread([x] {
-        // First what the application object needs first.
-        if (x)
-            LoadXPlatformLibraries();
+void StartReadingFontConfiguration() {
 #if KALVORO_FONTCONFIG
-        // Qt's own FcInit later finds the configuration loaded, or loads one of its own if it
-        // comes first: fontconfig keeps whichever is made first.
-        FcInit();
-#endif
-    });
+    static std::jthread reader;  // joined at exit, should it still be running
+    if (reader.joinable())
+        return;
+    // Should Qt's own FcInit come first, fontconfig keeps whichever configuration is made first.
+    reader = std::jthread([] { FcInit(); });
     // On the start-up thread's CPU the two would only take turns.
-    PlaceBesideCaller(loader.native_handle());
+    PlaceBesideCaller(reader.native_handle());
+#endif
 }
 
 void EndDisplayCheck() {
     if (HeldConnection != nullptr)
         xcb_disconnect(HeldConnection);
     HeldConnection = nullptr;
-}
-
-void StartConnectingToSessionBus() {
-#if KALVORO_DBUS
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
-        return;
-    static std::jthread connector;  // joined at exit, should it still be running
-    if (!connector.joinable())
-        connector = std::jthread([] { QDBusConnection::sessionBus(); });
-#endif
 }
 
 void ShowStartupError(const std::string& text) {

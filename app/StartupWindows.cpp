@@ -25,9 +25,7 @@ QStringList ProgramArguments(int argc, char** argv) {
     return QCoreApplication::arguments();
 }
 
-void StartLoadingAhead(const std::string& /*platform*/) {}
-
-void StartConnectingToSessionBus() {}
+void StartReadingFontConfiguration() {}
 
 void EndDisplayCheck() {}
 

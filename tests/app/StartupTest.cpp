@@ -3,14 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __linux__
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
-
-#include <cstring>
-
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -182,74 +174,61 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:99"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-#ifdef __linux__
-// Where Qt is going to use X first, the X platform's library is loaded ahead on a thread of its
-// own; the loader's log shows it, though the display check then sends the program away.
-struct TLoadCase {
+// The display check tries the platforms in the order Qt itself does, so that its message is
+// about the one Qt would have failed on first: Qt's own order read from its failure (it names
+// every platform it tries), as Qt 6.4.2 has it, and the window's message about the same one.
+struct TOrderCase {
     const char* name;
     std::vector<std::string> env;
-    bool loaded;
+    bool waylandFirst;
 };
 
-void PrintTo(const TLoadCase& c, std::ostream* os) {
+void PrintTo(const TOrderCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LoadsAhead : public ::testing::TestWithParam<TLoadCase> {};
+class PlatformOrder : public ::testing::TestWithParam<TOrderCase> {};
 
-TEST_P(LoadsAhead, TheXPlatformLibraryOnlyForX) {
-    const TLoadCase& c = GetParam();
-    std::vector<std::string> env = c.env;
-    env.push_back("LD_DEBUG=files");
-    const TExit run = RunToEnd(KALVORO_APP, {}, Without(env));
-    ASSERT_TRUE(run.Exited()) << "killed by signal " << -run.code << "\n" << run.err;
+TEST_P(PlatformOrder, IsQtsOwn) {
+    const TOrderCase& c = GetParam();
+    const TExit qt = RunToEnd(KALVORO_QT_PROBE, {}, Without(c.env));
+    const std::size_t x = qt.err.find("plugin \"xcb\"");
+    const std::size_t wayland = qt.err.find("plugin \"wayland\"");
+    ASSERT_NE(x, std::string::npos) << qt.err;
+    EXPECT_EQ(wayland < x, c.waylandFirst) << qt.err;
+    const TExit run = RunToEnd(KALVORO_APP, {}, Without(c.env));
     EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_EQ(Contains(run.err, "libQt6XcbQpa.so.6"), c.loaded) << run.err;
+    EXPECT_TRUE(Contains(run.err, wayland < x ? "no Wayland compositor listens at"
+                                              : "DISPLAY is not set"))
+        << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadsAhead,
+    Cases, PlatformOrder,
     ::testing::Values(
-        TLoadCase{"X", {"QT_QPA_PLATFORM=xcb"}, true},
-        TLoadCase{"XWithOptions", {"QT_QPA_PLATFORM=xcb:nograb;wayland"}, true},
-        TLoadCase{"XTheSessionDefault", {}, true},
-        TLoadCase{"WaylandFirst",
-                  {"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
-                  false},
-        TLoadCase{"WaylandSession",
-                  {"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=KDE",
-                   "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
-                  false}),
+        TOrderCase{"NothingNamed", {}, false},
+        TOrderCase{"XSession", {"XDG_SESSION_TYPE=x11"}, false},
+        TOrderCase{"CompositorNamed", {"WAYLAND_DISPLAY=/nonexistent/wayland-9"}, true},
+        TOrderCase{"CompositorNamedInAnXSession",
+                   {"XDG_SESSION_TYPE=x11", "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
+                   true},
+        TOrderCase{"WaylandSession",
+                   {"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=/nonexistent/runtime"},
+                   true},
+        TOrderCase{"WaylandSessionOnGnome",
+                   {"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=GNOME",
+                    "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The session bus is connected to ahead only where Qt's accessibility goes over it: a window
-// started off screen leaves a listening bus alone.
-TEST(SessionBus, IsLeftAloneOffScreen) {
-    testing::TempDir dir;
-    const std::string folder = testing::Utf8(dir.Path());
-    const std::string path = folder + "/bus";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    const TRunOptions options = Without({"QT_QPA_PLATFORM=offscreen",
-                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + path,
-                                         "XDG_RUNTIME_DIR=" + folder});
-    {
-        TChild child(KALVORO_APP, {}, options);
-        // Its start is long over when this wait ends.
-        const auto ended = child.Wait(std::chrono::milliseconds(1500));
-        EXPECT_FALSE(ended.has_value()) << "ended with " << ended->code << ": " << ended->err;
-    }
-    const int connection = ::accept(listener, nullptr, nullptr);
-    EXPECT_LT(connection, 0) << "the window connected to the session bus";
-    if (connection >= 0)
-        ::close(connection);
-    ::close(listener);
+#ifdef __linux__
+// The display check sends the program away before Qt has loaded its platform library.
+TEST(Startup, LoadsNoQtPlatformBeforeTheDisplayCheck) {
+    const TExit run = RunToEnd(KALVORO_APP, {}, Without({"QT_QPA_PLATFORM=xcb", "LD_DEBUG=files"}));
+    ASSERT_TRUE(run.Exited()) << "killed by signal " << -run.code << "\n" << run.err;
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "libQt6Core.so.6")) << "no loader log:\n" << run.err;
+    EXPECT_FALSE(Contains(run.err, "libQt6XcbQpa.so.6")) << run.err;
 }
 #endif
 

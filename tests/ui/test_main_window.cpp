@@ -2,13 +2,10 @@
 // handler's exec() runs, fixture images on disk.
 
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -24,14 +20,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -54,7 +45,6 @@
 #include "tests/ui/DarkPalette.h"
 #include "texts/Instructions.h"
 #include "ui/Application.h"
-#include "ui/GroupBoxFrame.h"
 #include "ui/Dialogs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
@@ -65,10 +55,6 @@ using namespace kalvoro;
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef __linux__
-cpu_set_t StartCpus;  // the test's thread's CPUs before any window
-#endif
 
 // What a message box showed while it was up.
 struct SeenBox {
@@ -482,18 +468,6 @@ class MainWindowTest : public QObject {
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kalvoro.Kalvoro"));
-
-#ifdef __linux__
-        // The first paint ran on one CPU with the pool threads it started; afterwards this
-        // thread and Qt's pool have every CPU again.
-        cpu_set_t mine, pooled;
-        QCOMPARE(::sched_getaffinity(0, sizeof mine, &mine), 0);
-        QVERIFY(CPU_EQUAL(&mine, &StartCpus));
-        QThreadPool::globalInstance()->start(
-            [&] { ::sched_getaffinity(0, sizeof pooled, &pooled); });
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
-        QVERIFY2(CPU_EQUAL(&pooled, &StartCpus), "a pool thread kept to the first paint's CPU");
-#endif
     }
 
     void geometryAndFonts_data() {
@@ -534,47 +508,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(font.family(), family);
         QCOMPARE(font.pixelSize(), pixelSize);
         QCOMPARE(font.bold(), bold);
-    }
-
-    // The frame's picture read without Qt's image plug-ins is the picture QImageReader gives;
-    // PNGs of other kinds are left to QImageReader, and damaged ones give nothing.
-    void plainPngReader() {
-        const QString frame =
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
-        QFile file(frame);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QImageReader reader(frame, "png");
-        const QImage expected = reader.read();
-        const QImage got = ReadPlainPng(bytes);
-        QVERIFY(!got.isNull());
-        QCOMPARE(got.convertToFormat(QImage::Format_ARGB32),
-                 expected.convertToFormat(QImage::Format_ARGB32));
-        QCOMPARE(got.dotsPerMeterX(), expected.dotsPerMeterX());
-
-        // Noise with varying transparency makes Qt's writer use all five row filters.
-        QImage noise(61, 37, QImage::Format_ARGB32);
-        QRandomGenerator random(7);
-        for (int y = 0; y < noise.height(); ++y)
-            for (int x = 0; x < noise.width(); ++x)
-                noise.setPixel(x, y, random.generate() | (y % 3 == 0 ? 0xff000000u : 0u));
-        const auto encoded = [](const QImage& image) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter(&buffer, "png").write(image);
-            return png;
-        };
-        const QByteArray noisePng = encoded(noise);
-        QCOMPARE(ReadPlainPng(noisePng), noise);
-
-        QImage opaque = noise.convertToFormat(QImage::Format_RGB32);
-        QVERIFY(ReadPlainPng(encoded(opaque)).isNull());
-        QVERIFY(ReadPlainPng(encoded(noise.convertToFormat(QImage::Format_Indexed8))).isNull());
-        QVERIFY(ReadPlainPng(encoded(noise.convertToFormat(QImage::Format_Grayscale8))).isNull());
-        QVERIFY(ReadPlainPng(noisePng.left(noisePng.size() / 2)).isNull());
-        QVERIFY(ReadPlainPng(QByteArray("\x89PNG\r\n\x1a\n", 8)).isNull());
-        QVERIFY(ReadPlainPng(QByteArray()).isNull());
     }
 
 #ifndef Q_OS_WIN
@@ -1674,9 +1607,6 @@ class ErrorBoxTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-#ifdef __linux__
-    ::sched_getaffinity(0, sizeof StartCpus, &StartCpus);
-#endif
     // The tests answer Qt's own file dialog; a platform's native one cannot be driven.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication app(argc, argv);
