@@ -31,7 +31,7 @@ std::string Environment(const char* name) {
 
 // The platforms Qt tries, in order, as QGuiApplication chooses them: -platform, else
 // QT_QPA_PLATFORM, else Wayland first where a compositor is named or the session is a Wayland
-// one, then X (Qt 6.4.2, Debian 12; tests/app/StartupTest.cpp compares Qt's own order). Needed
+// one, then X (Qt 6.4.2, Debian 12; tests/app/test_startup.cpp compares Qt's own order). Needed
 // only because a QGuiApplication that cannot start its platform aborts the program with its own
 // text instead of failing in a way the program could word.
 std::string PlatformList(const std::string& platform) {

@@ -56,7 +56,7 @@ QString InstalledFamily(const QString& family) {
     // system into a fallback list (FcFontSort, twice a family) and only then takes the first
     // installed substitute (Qt 6.4.2, Debian 12). Naming that substitute at once gives the same
     // font without the sorting; a Qt that tries the substitutes before the fallback list would
-    // make this unneeded. That it is the same font is what the installedFamily test checks.
+    // make this unneeded. The same font either way: tests/app/test_fonts.cpp.
     static const QStringList installed = QFontDatabase::families();
     // As the font database spells it: Qt keeps substitutes in lower case.
     const auto find = [](const QString& name) {

@@ -510,44 +510,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(font.bold(), bold);
     }
 
-#ifndef Q_OS_WIN
-    // A family that is not installed is asked for by its first installed substitute, so that
-    // the font is the one Qt would have fallen back to.
-    void installedFamily_data() {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<QStringList>("substitutes");
-        QTest::addColumn<QString>("asked");
-        const QString sans = QStringLiteral("Liberation Sans");
-        QTest::newRow("installed") << sans << QStringList() << sans;
-        QTest::newRow("installed, other case")
-            << QStringLiteral("liberation SANS") << QStringList() << sans;
-        QTest::newRow("original's font")
-            << QStringLiteral("MS Sans Serif") << QStringList() << sans;
-        QTest::newRow("first substitute missing")
-            << QStringLiteral("Kalvoro Test Family A")
-            << QStringList{QStringLiteral("Kalvoro Missing Family"), sans,
-                           QStringLiteral("DejaVu Sans")}
-            << sans;
-        QTest::newRow("nothing installed") << QStringLiteral("Kalvoro Test Family B")
-                                           << QStringList{QStringLiteral("Kalvoro Missing Family")}
-                                           << QStringLiteral("Kalvoro Test Family B");
-    }
-
-    void installedFamily() {
-        QFETCH(QString, family);
-        QFETCH(QStringList, substitutes);
-        QFETCH(QString, asked);
-        if (!substitutes.isEmpty())
-            QFont::insertSubstitutions(family, substitutes);
-        QCOMPARE(InstalledFamily(family), asked);
-        // The font drawn is the one the family itself would have given.
-        QFont requested(family), resolved(InstalledFamily(family));
-        requested.setPixelSize(11);
-        resolved.setPixelSize(11);
-        QCOMPARE(QFontInfo(resolved).family(), QFontInfo(requested).family());
-    }
-#endif
-
     // Tab visits the controls in their listed order; labels and the scrolling frame take no
     // focus; Enter and Esc press no button wherever the focus is.
     void focusOrderAndKeys() {
