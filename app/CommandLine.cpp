@@ -19,8 +19,11 @@ struct TQtOption {
     bool listedByCore = false;  // QCoreApplication's --help-all lists it already
 };
 
-// The options QApplication takes from the command line itself (as its --help-all lists them).
-// The parser accepts them so that they reach the QApplication, and lists them in --help-all only.
+// The options QApplication takes from the command line itself, accepted here so that they reach
+// it, and listed in --help-all only. A copy of Qt 6.4.2's (Debian 12): what its --help-all lists
+// (the X11 ones in an X11 session), then the widget options it reads without listing them.
+// Needed as long as the command line is read before the application object is made (which
+// would need the display); tests/app/test_startup.cpp compares it with the Qt in use.
 const TQtOption kQtOptions[] = {
     {"qmljsdebugger", "value", "Activates the QML/JS debugger.", true},
     {"platform", "platformName[:options]",
@@ -35,8 +38,14 @@ const TQtOption kQtOptions[] = {
     {"reverse", nullptr,
      "Sets the application's layout direction to Qt::RightToLeft (debugging helper)."},
     {"session", "session", "Restores the application from an earlier session."},
-    {"display", "display", "Display name, overrides $DISPLAY (X11)."},
-    {"geometry", "geometry", "Window geometry for the main window (X11)."},
+    {"display", "display", "Display name, overrides $DISPLAY."},
+    {"name", "name", "Instance name according to ICCCM 4.1.2.5."},
+    {"nograb", nullptr, "Disable mouse grabbing (useful in debuggers)."},
+    {"dograb", nullptr, "Force mouse grabbing (even when running in a debugger)."},
+    {"visual", "id", "ID of the X11 Visual to use."},
+    {"geometry", "geometry", "Alias for --qwindowgeometry."},
+    {"icon", "icon", "Alias for --qwindowicon."},
+    {"title", "title", "Alias for --qwindowtitle."},
     {"style", "style", "The widget style."},
     {"stylesheet", "stylesheet", "The application's style sheet."},
     {"widgetcount", nullptr, "Prints the number of widgets left at the end (debugging helper)."},
@@ -119,7 +128,8 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
             return UsageError(QStringLiteral("--language takes ru or en, not \"%1\".")
                                   .arg(parser.value(kLanguage)));
     }
-    options.platform = parser.value(QStringLiteral("platform")).toStdString();
+    if (parser.isSet(QStringLiteral("platform")))
+        options.platform = parser.value(QStringLiteral("platform")).toStdString();
     options.display = parser.value(QStringLiteral("display")).toStdString();
     return {options, std::nullopt};
 }

@@ -2,7 +2,9 @@
 // What start-up does differently by system: StartupPosix.cpp, StartupWindows.cpp.
 
 #include <QStringList>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kalvoro {
 
@@ -17,9 +19,18 @@ struct TDisplayCheck {
     std::string name;
 };
 
-// Whether the platform Qt is going to use (explicit `platform`, else QT_QPA_PLATFORM, else Qt's
-// default for the session) can show a window; `display` is Qt's -display, empty for $DISPLAY.
-TDisplayCheck CheckDisplay(const std::string& platform, const std::string& display);
+// The platforms Qt's application object tries, in order, as Qt 6.4.2 (Debian 12) chooses them:
+// `platform` (Qt's -platform, when given), else QT_QPA_PLATFORM, else Wayland first where a
+// compositor is named or the session is a Wayland one, then X; each entry's name, without the
+// options after its colon. A copy of Qt's rule, needed only because an application object
+// that cannot start its platform aborts the program with Qt's text instead of failing in a way
+// the program could word; tests/app/test_startup.cpp compares it with the order the Qt in use
+// tries. POSIX only.
+std::vector<std::string> PlatformsToTry(const std::optional<std::string>& platform);
+
+// Whether the platform Qt is going to use can show a window; `display` is Qt's -display, empty
+// for $DISPLAY.
+TDisplayCheck CheckDisplay(const std::optional<std::string>& platform, const std::string& display);
 
 // Closes what CheckDisplay kept open for Qt's own connection to the display: called once the
 // application object is made.

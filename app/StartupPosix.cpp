@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Startup.h"
 #include "file/ThreadPlacementPosix.h"
@@ -27,25 +28,6 @@ namespace {
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-// The platforms Qt tries, in order, as QGuiApplication chooses them: -platform, else
-// QT_QPA_PLATFORM, else Wayland first where a compositor is named or the session is a Wayland
-// one, then X (Qt 6.4.2, Debian 12; tests/app/test_startup.cpp compares Qt's own order). Needed
-// only because a QGuiApplication that cannot start its platform aborts the program with its own
-// text instead of failing in a way the program could word.
-std::string PlatformList(const std::string& platform) {
-    if (!platform.empty())
-        return platform;
-    if (std::string variable = Environment("QT_QPA_PLATFORM"); !variable.empty())
-        return variable;
-#ifdef __APPLE__
-    return "cocoa";
-#else
-    const bool wayland =
-        std::getenv("WAYLAND_DISPLAY") != nullptr || Environment("XDG_SESSION_TYPE") == "wayland";
-    return wayland ? "wayland;xcb" : "xcb";
-#endif
 }
 
 // The check's connection, kept while Qt makes its own: an X server that loses its last client
@@ -96,24 +78,44 @@ TDisplayCheck CheckWayland() {
 
 }  // namespace
 
-TDisplayCheck CheckDisplay(const std::string& platform, const std::string& display) {
-    // Qt takes the first platform of the list that starts; the first failure is the one told.
-    std::optional<TDisplayCheck> first;
-    const std::string list = PlatformList(platform);
+std::vector<std::string> PlatformsToTry(const std::optional<std::string>& platform) {
+    std::string list;
+    if (platform) {
+        list = *platform;
+    } else if (std::string variable = Environment("QT_QPA_PLATFORM"); !variable.empty()) {
+        list = variable;
+    } else {
+#ifdef __APPLE__
+        list = "cocoa";
+#else
+        const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                             Environment("XDG_SESSION_TYPE") == "wayland";
+        list = wayland ? "wayland;xcb" : "xcb";
+#endif
+    }
+    std::vector<std::string> names;
     for (std::size_t start = 0; start <= list.size();) {
         const std::size_t end = std::min(list.find(';', start), list.size());
         const std::string entry = list.substr(start, end - start);
         start = end + 1;
-        const std::string name = entry.substr(0, entry.find(':'));
+        // Qt skips empty entries and passes what follows a colon to the platform.
+        if (!entry.empty())
+            names.push_back(entry.substr(0, entry.find(':')));
+    }
+    return names;
+}
+
+TDisplayCheck CheckDisplay(const std::optional<std::string>& platform, const std::string& display) {
+    // Qt takes the first platform of the list that starts; the first failure is the one told.
+    std::optional<TDisplayCheck> first;
+    for (const std::string& name : PlatformsToTry(platform)) {
         TDisplayCheck check;
         if (name == "xcb")
             check = CheckX(display);
         else if (name.rfind("wayland", 0) == 0)
             check = CheckWayland();
-        else if (!name.empty())
-            return {};  // offscreen, minimal, eglfs ...: Qt's to judge
         else
-            continue;
+            return {};  // offscreen, minimal, eglfs ...: Qt's to judge
         if (check.result == TDisplayCheck::Result::Reachable)
             return check;
         if (!first)

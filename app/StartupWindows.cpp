@@ -11,7 +11,7 @@
 
 namespace kalvoro {
 
-TDisplayCheck CheckDisplay(const std::string&, const std::string&) {
+TDisplayCheck CheckDisplay(const std::optional<std::string>&, const std::string&) {
     return {};
 }
 

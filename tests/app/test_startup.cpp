@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
+#include "app/Startup.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -174,13 +181,62 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:99"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The display check tries the platforms in the order Qt itself does, so that its message is
-// about the one Qt would have failed on first: Qt's own order read from its failure (it names
-// every platform it tries), as Qt 6.4.2 has it, and the window's message about the same one.
+// The names of the platforms Qt tried, in order, as its failure to start names them.
+std::vector<std::string> PlatformsQtTried(const std::string& err) {
+    static const std::regex tried("Qt platform plugin \"([^\"]*)\"");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), tried); it != std::sregex_iterator();
+         ++it)
+        names.push_back((*it)[1]);
+    return names;
+}
+
+// This process's environment as a child's would be: the variables of kNoDisplay left out, `env`
+// put in; the old values come back at the end.
+class TEnvironment {
+  public:
+    explicit TEnvironment(const std::vector<std::string>& env) {
+        for (const std::string& name : kNoDisplay)
+            Unset(name);
+        for (const std::string& entry : env) {
+            const std::string name = entry.substr(0, entry.find('='));
+            Keep(name);
+            ::setenv(name.c_str(), entry.substr(name.size() + 1).c_str(), 1);
+        }
+    }
+    ~TEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    TEnvironment(const TEnvironment&) = delete;
+    TEnvironment& operator=(const TEnvironment&) = delete;
+
+  private:
+    void Keep(const std::string& name) {
+        if (saved_.count(name) != 0)
+            return;
+        const char* value = std::getenv(name.c_str());
+        saved_[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    void Unset(const std::string& name) {
+        Keep(name);
+        ::unsetenv(name.c_str());
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The display check's copy of Qt's platform order is the order of the Qt in use: what a small Qt
+// program tries (it names every platform when none starts) against PlatformsToTry for the same
+// environment and command line, read by the window's own parser.
 struct TOrderCase {
     const char* name;
     std::vector<std::string> env;
-    bool waylandFirst;
+    std::vector<std::string> args;
+    std::vector<std::string> expected;  // as Qt 6.4.2 has it, to read the case by
 };
 
 void PrintTo(const TOrderCase& c, std::ostream* os) {
@@ -191,35 +247,165 @@ class PlatformOrder : public ::testing::TestWithParam<TOrderCase> {};
 
 TEST_P(PlatformOrder, IsQtsOwn) {
     const TOrderCase& c = GetParam();
-    const TExit qt = RunToEnd(KALVORO_QT_PROBE, {}, Without(c.env));
-    const std::size_t x = qt.err.find("plugin \"xcb\"");
-    const std::size_t wayland = qt.err.find("plugin \"wayland\"");
-    ASSERT_NE(x, std::string::npos) << qt.err;
-    EXPECT_EQ(wayland < x, c.waylandFirst) << qt.err;
-    const TExit run = RunToEnd(KALVORO_APP, {}, Without(c.env));
-    EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_TRUE(Contains(run.err, wayland < x ? "no Wayland compositor listens at"
-                                              : "DISPLAY is not set"))
-        << run.err;
+    std::vector<std::string> probeArgs = {"platforms"};
+    probeArgs.insert(probeArgs.end(), c.args.begin(), c.args.end());
+    const TExit qt = RunToEnd(KALVORO_QT_PROBE, probeArgs, Without(c.env));
+    EXPECT_TRUE(Contains(qt.err, "no Qt platform plugin could be initialized")) << qt.err;
+    const std::vector<std::string> tried = PlatformsQtTried(qt.err);
+    EXPECT_EQ(tried, c.expected) << qt.err;
+
+    const TEnvironment environment(c.env);
+    std::vector<std::string> line = {KALVORO_APP};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : line)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const TCommandLine parsed = ParseCommandLine(static_cast<int>(line.size()), argv.data());
+    ASSERT_FALSE(parsed.exitCode);
+    EXPECT_EQ(PlatformsToTry(parsed.options.platform), tried);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlatformOrder,
     ::testing::Values(
-        TOrderCase{"NothingNamed", {}, false},
-        TOrderCase{"XSession", {"XDG_SESSION_TYPE=x11"}, false},
-        TOrderCase{"CompositorNamed", {"WAYLAND_DISPLAY=/nonexistent/wayland-9"}, true},
+        TOrderCase{"NothingNamed", {}, {}, {"xcb"}},
+        TOrderCase{"XSession", {"XDG_SESSION_TYPE=x11"}, {}, {"xcb"}},
+        TOrderCase{"DisplayNamed", {"DISPLAY=:99"}, {}, {"xcb"}},
+        TOrderCase{"CompositorNamed", {"WAYLAND_DISPLAY=/nonexistent/wayland-9"}, {},
+                   {"wayland", "xcb"}},
+        TOrderCase{"CompositorAndDisplayNamed",
+                   {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "DISPLAY=:99"},
+                   {},
+                   {"wayland", "xcb"}},
         TOrderCase{"CompositorNamedInAnXSession",
                    {"XDG_SESSION_TYPE=x11", "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
-                   true},
+                   {},
+                   {"wayland", "xcb"}},
         TOrderCase{"WaylandSession",
                    {"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=/nonexistent/runtime"},
-                   true},
+                   {},
+                   {"wayland", "xcb"}},
         TOrderCase{"WaylandSessionOnGnome",
                    {"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=GNOME",
                     "WAYLAND_DISPLAY=/nonexistent/wayland-9"},
-                   true}),
+                   {},
+                   {"wayland", "xcb"}},
+        TOrderCase{"EnvironmentList",
+                   {"QT_QPA_PLATFORM=xcb;;bogus-one; bogus-two:option;", "WAYLAND_DISPLAY=w"},
+                   {},
+                   {"xcb", "bogus-one", " bogus-two"}},
+        TOrderCase{"EmptyEnvironmentIsTheDefault", {"QT_QPA_PLATFORM="}, {}, {"xcb"}},
+        TOrderCase{"ArgumentOverEnvironment",
+                   {"QT_QPA_PLATFORM=bogus-one"},
+                   {"-platform", "bogus-two;xcb:option"},
+                   {"bogus-two", "xcb"}},
+        TOrderCase{"LastArgument",
+                   {},
+                   {"-platform", "bogus-one", "--platform", "bogus-two"},
+                   {"bogus-two"}},
+        TOrderCase{"EmptyArgumentIsNone", {"DISPLAY=:99"}, {"-platform", ""}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The window's message is about the platform Qt would have failed on first.
+struct TFirstCase {
+    const char* name;
+    std::vector<std::string> env;
+    const char* err;
+};
+
+void PrintTo(const TFirstCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirstFailure : public ::testing::TestWithParam<TFirstCase> {};
+
+TEST_P(FirstFailure, IsTheOneTold) {
+    const TFirstCase& c = GetParam();
+    const TExit run = RunToEnd(KALVORO_APP, {}, Without(c.env));
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstFailure,
+    ::testing::Values(
+        TFirstCase{"NothingNamed", {}, "DISPLAY is not set"},
+        TFirstCase{"WaylandSession",
+                   {"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=/nonexistent/runtime"},
+                   "no Wayland compositor listens at /nonexistent/runtime/wayland-0"},
+        TFirstCase{"CompositorAndDisplayNamed",
+                   {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "DISPLAY=:99"},
+                   "no Wayland compositor listens at /nonexistent/wayland-9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's options, as a --help-all lists them: each name with its value's name ("" for a switch).
+std::map<std::string, std::string> ListedOptions(const std::string& help) {
+    static const std::regex option(R"(^  (?:-\w, )?--([\w-]+)(?: <([^>]*)>)?(?:  |$))");
+    std::map<std::string, std::string> options;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, option))
+            options[match[1]] = match[2];
+    }
+    for (const char* own : {"help", "help-all", "version", "pictures", "language"})
+        options.erase(own);
+    return options;
+}
+
+// The widget options Qt reads without listing them in its help (Qt 6.4.2).
+const std::map<std::string, std::string> kUnlistedWidgetOptions = {
+    {"style", "style"}, {"stylesheet", "stylesheet"}, {"widgetcount", ""}};
+
+std::map<std::string, std::string> QtsOptions() {
+    // In an X11 session Qt lists its X11 options too.
+    const TExit qt = RunToEnd(KALVORO_QT_PROBE, {"options"}, Without({"XDG_SESSION_TYPE=x11"}));
+    EXPECT_EQ(qt.code, 0) << qt.err;
+    return ListedOptions(qt.out);
+}
+
+// Every option of Qt's reaches the application object: the window's command line takes it, with
+// one dash or two, where its value goes, before --version.
+TEST(QtOptions, AreTakenAsQtTakesThem) {
+    std::map<std::string, std::string> options = QtsOptions();
+    ASSERT_TRUE(options.count("platform") == 1 && options.count("display") == 1)
+        << "no X11 options in Qt's help";
+    options.insert(kUnlistedWidgetOptions.begin(), kUnlistedWidgetOptions.end());
+    for (const auto& [name, value] : options) {
+        for (const char* dashes : {"-", "--"}) {
+            std::vector<std::string> args = {dashes + name};
+            if (!value.empty())
+                args.push_back("x");
+            args.push_back("--version");
+            const TExit run = RunToEnd(KALVORO_APP, args, Without());
+            EXPECT_EQ(run.code, 0) << args.front() << ": " << run.err;
+            EXPECT_EQ(run.out, kVersionLine) << args.front();
+        }
+    }
+}
+
+// The window's --help-all lists Qt's options as Qt does, the unlisted widget ones beside them.
+TEST(QtOptions, AreTheOnesTheWindowLists) {
+    std::map<std::string, std::string> expected = QtsOptions();
+    expected.insert(kUnlistedWidgetOptions.begin(), kUnlistedWidgetOptions.end());
+    const TExit run = RunToEnd(KALVORO_APP, {"--help-all"}, Without());
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ListedOptions(run.out), expected) << run.out;
+}
+
+// The options Qt does not list are still read by its widget application object.
+TEST(QtOptions, UnlistedWidgetOptionsAreRead) {
+    for (const auto& [name, value] : QtsOptions())
+        EXPECT_EQ(kUnlistedWidgetOptions.count(name), 0u) << name << " is listed now";
+    const TRunOptions env = Without({"QT_QPA_PLATFORM=offscreen"});
+    const TExit style = RunToEnd(KALVORO_QT_PROBE, {"widgets", "-style", "windows"}, env);
+    EXPECT_TRUE(Contains(style.out, "style: QWindowsStyle")) << style.out << style.err;
+    const TExit sheet =
+        RunToEnd(KALVORO_QT_PROBE, {"widgets", "-stylesheet", "sheet.qss", "-widgetcount"}, env);
+    EXPECT_TRUE(Contains(sheet.out, "stylesheet: file:///sheet.qss")) << sheet.out;
+    EXPECT_TRUE(Contains(sheet.err, "Widgets left: 0")) << sheet.err;
+}
 
 #ifdef __linux__
 // The display check sends the program away before Qt has loaded its platform library.
