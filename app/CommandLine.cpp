@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/Startup.h"
@@ -146,9 +147,18 @@ std::string WindowProblem(const TStartOptions& options) {
         case TDisplayCheck::Result::XUnreachable:
             return "kalvoro: the X display \"" + check.name +
                    "\" does not answer, so the window cannot be shown." + way;
+        case TDisplayCheck::Result::XSilent:
+            return "kalvoro: the X display \"" + check.name + "\" took the connection but sent no " +
+                   "reply in " + std::to_string(kDisplayAnswerWait.count()) +
+                   " seconds, so the window cannot be shown." + way;
         case TDisplayCheck::Result::WaylandUnreachable:
             return "kalvoro: no Wayland compositor listens at " + check.name +
                    ", so the window cannot be shown." + way;
+        case TDisplayCheck::Result::WaylandSilent:
+            return "kalvoro: the Wayland compositor at " + check.name +
+                   " took the connection but sent no reply in " +
+                   std::to_string(kDisplayAnswerWait.count()) +
+                   " seconds, so the window cannot be shown." + way;
     }
     return {};
 }

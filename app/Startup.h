@@ -2,18 +2,26 @@
 // What start-up does differently by system: StartupPosix.cpp, StartupWindows.cpp.
 
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kalvoro {
 
+// How long the display check waits for an X server's or a Wayland compositor's first reply.
+inline constexpr std::chrono::seconds kDisplayAnswerWait{5};
+
 struct TDisplayCheck {
     enum class Result {
         Reachable,          // or not one Kalvoro can test: Qt decides
         NoDisplay,          // X11 is to be used and no display is named
         XUnreachable,       // no X server answers at `name`
-        WaylandUnreachable  // no compositor listens at `name`
+        XSilent,            // the X server at `name` took the connection and sent no reply in
+                            // kDisplayAnswerWait
+        WaylandUnreachable, // no compositor listens at `name`
+        WaylandSilent       // the compositor at `name` took the connection (or has no room for
+                            // one) and sent no reply in kDisplayAnswerWait
     };
     Result result = Result::Reachable;
     std::string name;

@@ -1,5 +1,6 @@
 // Start-up on POSIX systems: X11 through libxcb, Wayland through its socket.
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,9 +11,15 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,19 +42,86 @@ std::string Environment(const char* name) {
 // xvfb-run).
 xcb_connection_t* HeldConnection = nullptr;
 
+// The result of a connection made on a thread of its own, for as long as either side needs it.
+struct TConnecting {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    xcb_connection_t* connection = nullptr;
+};
+
+// xcb_connect, or nullopt when no answer comes within kDisplayAnswerWait: libxcb waits without end
+// for a server that takes the connection and never answers. The thread is left to itself then,
+// blocked until the program ends (which it is about to) or the answer comes.
+std::optional<xcb_connection_t*> ConnectWithin(const std::string& name) {
+    auto state = std::make_shared<TConnecting>();
+    std::thread([state, name] {
+        xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+        const std::lock_guard lock(state->mutex);
+        if (state->abandoned) {
+            xcb_disconnect(connection);
+            return;
+        }
+        state->connection = connection;
+        state->finished = true;
+        state->done.notify_one();
+    }).detach();
+    std::unique_lock lock(state->mutex);
+    if (!state->done.wait_for(lock, kDisplayAnswerWait, [&] { return state->finished; })) {
+        state->abandoned = true;
+        return std::nullopt;
+    }
+    return state->connection;
+}
+
 TDisplayCheck CheckX(const std::string& display) {
     const std::string name = display.empty() ? Environment("DISPLAY") : display;
     if (name.empty())
         return {TDisplayCheck::Result::NoDisplay, {}};
-    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
+    const std::optional<xcb_connection_t*> connection = ConnectWithin(name);
+    if (!connection)
+        return {TDisplayCheck::Result::XSilent, name};
+    if (xcb_connection_has_error(*connection) != 0) {
+        xcb_disconnect(*connection);
         return {TDisplayCheck::Result::XUnreachable, name};
     }
     if (HeldConnection != nullptr)
         xcb_disconnect(HeldConnection);
-    HeldConnection = connection;
+    HeldConnection = *connection;
     return {};
+}
+
+// Whether the compositor at the other end of `fd` answers a wl_display.sync within
+// kDisplayAnswerWait: Qt's Wayland platform waits for its first answers without end.
+bool WaylandAnswers(int fd) {
+    // The wire format, in this machine's byte order: the object (1, the display), the size and
+    // the request (0, sync), the new callback's id (2, a connection's first). The answer is the
+    // callback's first event (0, done), before anything else on a new connection.
+    const std::uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
+    if (::send(fd, sync, sizeof sync, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof sync))
+        return false;
+    std::uint32_t header[2] = {};
+    std::size_t received = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kDisplayAnswerWait;
+    while (received < sizeof header) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd answer{fd, POLLIN, 0};
+        const int ready = ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t count =
+            ::recv(fd, reinterpret_cast<char*>(header) + received, sizeof header - received, 0);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (count <= 0)
+            return false;
+        received += static_cast<std::size_t>(count);
+    }
+    return header[0] == 2 && (header[1] & 0xffffu) == 0;
 }
 
 TDisplayCheck CheckWayland() {
@@ -66,14 +140,19 @@ TDisplayCheck CheckWayland() {
     if (path.size() >= sizeof address.sun_path)
         return {TDisplayCheck::Result::WaylandUnreachable, path};
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected =
-        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!connected)
+    // Not blocking: a compositor that accepts no more connections fails the connect at once.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return {TDisplayCheck::Result::WaylandUnreachable, path};
-    return {};
+    TDisplayCheck check;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        check = {errno == EAGAIN ? TDisplayCheck::Result::WaylandSilent
+                                 : TDisplayCheck::Result::WaylandUnreachable,
+                 path};
+    else if (!WaylandAnswers(fd))
+        check = {TDisplayCheck::Result::WaylandSilent, path};
+    ::close(fd);
+    return check;
 }
 
 }  // namespace

@@ -1,9 +1,19 @@
 // kalvoro answers its command line on the terminal before anything needs a display, and says
 // in a sentence when there is no display to show the window on.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#if KALVORO_TEST_WAYLAND_SERVER
+#include <wayland-server-core.h>
+#endif
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -11,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -406,6 +417,138 @@ TEST(QtOptions, UnlistedWidgetOptionsAreRead) {
     EXPECT_TRUE(Contains(sheet.out, "stylesheet: file:///sheet.qss")) << sheet.out;
     EXPECT_TRUE(Contains(sheet.err, "Widgets left: 0")) << sheet.err;
 }
+
+// An X server that takes the connection and never answers: a socket on the loopback that listens
+// and accepts nothing, at the port of display `number` (6000 + number).
+class TSilentServer {
+  public:
+    TSilentServer() {
+        for (int number = 40; number < 100 && number_ < 0; ++number) {
+            fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(fd_, 8) == 0) {
+                number_ = number;
+            } else {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~TSilentServer() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TSilentServer(const TSilentServer&) = delete;
+    TSilentServer& operator=(const TSilentServer&) = delete;
+    // DISPLAY's value for it; empty when no port was free.
+    std::string Display() const {
+        return number_ < 0 ? std::string() : "127.0.0.1:" + std::to_string(number_);
+    }
+
+  private:
+    int fd_ = -1;
+    int number_ = -1;
+};
+
+// libxcb waits for such a server without end; the window's start says so after kDisplayAnswerWait.
+TEST(Startup, SilentXServerIsTold) {
+    const TSilentServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no free port for a display on the loopback";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"-display", server.Display()}}) {
+        TRunOptions options = Without();
+        if (args.empty())
+            options.env.push_back("DISPLAY=" + server.Display());
+        const auto start = std::chrono::steady_clock::now();
+        TChild child(KALVORO_APP, args, options);
+        const std::optional<TExit> run = child.Wait(kDisplayAnswerWait + std::chrono::seconds(20));
+        ASSERT_TRUE(run.has_value()) << "still waiting for the X server";
+        EXPECT_GE(std::chrono::steady_clock::now() - start, kDisplayAnswerWait);
+        EXPECT_EQ(run->code, 1) << run->err;
+        EXPECT_TRUE(Contains(run->err, "the X display \"" + server.Display() +
+                                           "\" took the connection but sent no reply in " +
+                                           std::to_string(kDisplayAnswerWait.count()) + " seconds"))
+            << run->err;
+        ExpectNoQtText(*run);
+    }
+}
+
+// A compositor that takes connections and never answers: a socket that listens and accepts
+// nothing.
+TEST(Startup, SilentWaylandCompositorIsTold) {
+    testing::TempDir dir;
+    const std::string path = testing::Utf8(dir / "wayland-silent");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 8), 0);
+    TChild child(KALVORO_APP, {},
+                 Without({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + path}));
+    const std::optional<TExit> run = child.Wait(kDisplayAnswerWait + std::chrono::seconds(20));
+    ::close(fd);
+    ASSERT_TRUE(run.has_value()) << "still waiting for the compositor";
+    EXPECT_EQ(run->code, 1) << run->err;
+    EXPECT_TRUE(Contains(run->err, "the Wayland compositor at " + path +
+                                       " took the connection but sent no reply in"))
+        << run->err;
+}
+
+#if KALVORO_TEST_WAYLAND_SERVER
+// A compositor made with libwayland-server, offering nothing but its display object: the check's
+// request is one a real compositor answers, and the window goes on to Qt's platforms.
+TEST(Startup, AnsweringWaylandCompositorPasses) {
+    testing::TempDir dir;
+    const std::string path = testing::Utf8(dir / "wayland-answering");
+    wl_display* display = wl_display_create();
+    ASSERT_NE(display, nullptr);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 8), 0);
+    ASSERT_EQ(wl_display_add_socket_fd(display, fd), 0);  // the display owns fd now
+    std::atomic<int> clients = 0;
+    struct TCounter {
+        wl_listener listener;
+        std::atomic<int>* count;
+    } counter{{}, &clients};
+    counter.listener.notify = [](wl_listener* listener, void*) {
+        TCounter* self = wl_container_of(listener, self, listener);
+        ++*self->count;
+    };
+    wl_display_add_client_created_listener(display, &counter.listener);
+    std::atomic<bool> stop = false;
+    std::thread loop([&] {
+        while (!stop) {
+            wl_event_loop_dispatch(wl_display_get_event_loop(display), 50);
+            wl_display_flush_clients(display);
+        }
+    });
+    {
+        // Past the check Qt tries its Wayland platform, which is not made for this compositor
+        // (or not installed): whatever Qt does then, it is not the check's sentence.
+        TChild child(KALVORO_APP, {},
+                     Without({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + path,
+                              "XDG_RUNTIME_DIR=" + testing::Utf8(dir.Path())}));
+        const std::optional<TExit> ended = child.Wait(kDisplayAnswerWait / 2);
+        if (ended) {
+            EXPECT_FALSE(Contains(ended->err, "kalvoro:")) << ended->err;
+            EXPECT_TRUE(Contains(ended->err, "Qt platform plugin \"wayland\"")) << ended->err;
+        }
+    }
+    stop = true;
+    loop.join();
+    EXPECT_GE(clients.load(), 1);
+    wl_display_destroy(display);
+}
+#endif
 
 #ifdef __linux__
 // The display check sends the program away before Qt has loaded its platform library.
