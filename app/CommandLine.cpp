@@ -136,7 +136,9 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 std::string WindowProblem(const TStartOptions& options) {
-    const TDisplayCheck check = CheckDisplay(options.platform, options.display);
+    TDisplayCheck check = CheckDisplay(options.platform, options.display);
+    if (check.result == TDisplayCheck::Result::Reachable && check.platformChecked)
+        check = CheckSessionBus();
     const std::string way =
         " Start it within a desktop session, or use kalvoro-cli, which needs no display.";
     switch (check.result) {
@@ -154,6 +156,11 @@ std::string WindowProblem(const TStartOptions& options) {
         case TDisplayCheck::Result::WaylandUnreachable:
             return "kalvoro: no Wayland compositor listens at " + check.name +
                    ", so the window cannot be shown." + way;
+        case TDisplayCheck::Result::BusSilent:
+            return "kalvoro: the session bus at " + check.name +
+                   " took the connection but sent no reply in " +
+                   std::to_string(kDisplayAnswerWait.count()) +
+                   " seconds, and the window's toolkit would wait for it without end." + way;
         case TDisplayCheck::Result::WaylandSilent:
             return "kalvoro: the Wayland compositor at " + check.name +
                    " took the connection but sent no reply in " +

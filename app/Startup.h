@@ -20,11 +20,14 @@ struct TDisplayCheck {
         XSilent,            // the X server at `name` took the connection and sent no reply in
                             // kDisplayAnswerWait
         WaylandUnreachable, // no compositor listens at `name`
-        WaylandSilent       // the compositor at `name` took the connection (or has no room for
+        WaylandSilent,      // the compositor at `name` took the connection (or has no room for
                             // one) and sent no reply in kDisplayAnswerWait
+        BusSilent           // the same of the session bus at `name`
     };
     Result result = Result::Reachable;
     std::string name;
+    // Reachable after asking the display itself (X11 or Wayland), not left to Qt.
+    bool platformChecked = false;
 };
 
 // The platforms Qt's application object tries, in order, as Qt 6.4.2 (Debian 12) chooses them:
@@ -39,6 +42,14 @@ std::vector<std::string> PlatformsToTry(const std::optional<std::string>& platfo
 // Whether the platform Qt is going to use can show a window; `display` is Qt's -display, empty
 // for $DISPLAY.
 TDisplayCheck CheckDisplay(const std::optional<std::string>& platform, const std::string& display);
+
+// Whether the session bus ($DBUS_SESSION_BUS_ADDRESS, where it is a Unix socket) answers within
+// kDisplayAnswerWait. Qt's accessibility bridge connects to it in the application object's
+// construction on X11 and Wayland, and libdbus waits for the bus's first answer without end,
+// so that not even Qt's minimal program shows a window (Qt 6.4.2, libdbus 1.14, Debian 12;
+// tests/app/test_startup.cpp checks that Qt still waits). Removable when Qt connects with a
+// time-out or after the window is shown.
+TDisplayCheck CheckSessionBus();
 
 // Closes what CheckDisplay kept open for Qt's own connection to the display: called once the
 // application object is made.

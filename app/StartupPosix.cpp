@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -155,6 +156,31 @@ TDisplayCheck CheckWayland() {
     return check;
 }
 
+// Whether something at the other end of `fd` sends a byte within kDisplayAnswerWait.
+bool Answers(int fd) {
+    pollfd answer{fd, POLLIN, 0};
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kDisplayAnswerWait);
+    int ready = 0;
+    do
+        ready = ::poll(&answer, 1, static_cast<int>(wait.count()));
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// The value of `key` in a D-Bus address entry's "key=value,..." list, nullopt without it.
+std::optional<std::string> AddressValue(const std::string& entry, const std::string& key) {
+    const std::size_t colon = entry.find(':');
+    std::size_t at = colon == std::string::npos ? entry.size() : colon + 1;
+    while (at < entry.size()) {
+        const std::size_t end = std::min(entry.find(',', at), entry.size());
+        const std::string pair = entry.substr(at, end - at);
+        if (pair.rfind(key + "=", 0) == 0)
+            return pair.substr(key.size() + 1);
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> PlatformsToTry(const std::optional<std::string>& platform) {
@@ -195,12 +221,65 @@ TDisplayCheck CheckDisplay(const std::optional<std::string>& platform, const std
             check = CheckWayland();
         else
             return {};  // offscreen, minimal, eglfs ...: Qt's to judge
-        if (check.result == TDisplayCheck::Result::Reachable)
+        if (check.result == TDisplayCheck::Result::Reachable) {
+            check.platformChecked = true;
             return check;
+        }
         if (!first)
             first = check;
     }
     return first.value_or(TDisplayCheck{});
+}
+
+TDisplayCheck CheckSessionBus() {
+    // libdbus takes the first entry it can connect to; only Unix sockets are tried here, the
+    // rest is libdbus's to judge. Escapes (%xx) in a path are not undone.
+    const std::string address = Environment("DBUS_SESSION_BUS_ADDRESS");
+    for (std::size_t start = 0; start < address.size();) {
+        const std::size_t end = std::min(address.find(';', start), address.size());
+        const std::string entry = address.substr(start, end - start);
+        start = end + 1;
+        if (entry.rfind("unix:", 0) != 0)
+            return {};
+        sockaddr_un socketAddress{};
+        socketAddress.sun_family = AF_UNIX;
+        std::size_t length = 0;
+        if (const auto path = AddressValue(entry, "path")) {
+            if (path->size() >= sizeof socketAddress.sun_path)
+                continue;
+            std::memcpy(socketAddress.sun_path, path->c_str(), path->size() + 1);
+            length = offsetof(sockaddr_un, sun_path) + path->size() + 1;
+        } else if (const auto name = AddressValue(entry, "abstract")) {
+            if (name->size() + 1 > sizeof socketAddress.sun_path)
+                continue;
+            std::memcpy(socketAddress.sun_path + 1, name->data(), name->size());
+            length = offsetof(sockaddr_un, sun_path) + 1 + name->size();
+        } else {
+            return {};
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return {};
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&socketAddress),
+                      static_cast<socklen_t>(length)) != 0) {
+            const bool full = errno == EAGAIN;
+            ::close(fd);
+            if (full)
+                return {TDisplayCheck::Result::BusSilent, entry};
+            continue;  // libdbus goes on to the next entry
+        }
+        // The authentication's start: a zero byte, then a request the bus answers with the
+        // mechanisms it takes.
+        static const char kAuth[] = "\0AUTH\r\n";
+        const bool answered =
+            ::send(fd, kAuth, sizeof kAuth - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kAuth - 1) &&
+            Answers(fd);
+        ::close(fd);
+        if (!answered)
+            return {TDisplayCheck::Result::BusSilent, entry};
+        return {};
+    }
+    return {};
 }
 
 QStringList ProgramArguments(int argc, char** argv) {

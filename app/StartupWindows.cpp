@@ -15,6 +15,10 @@ TDisplayCheck CheckDisplay(const std::optional<std::string>&, const std::string&
     return {};
 }
 
+TDisplayCheck CheckSessionBus() {
+    return {};
+}
+
 QStringList ProgramArguments(int argc, char** argv) {
     // Qt reads the wide command line, which keeps names outside the ANSI code page; it takes a
     // copy, so that argv stays whole for the QApplication.

@@ -3,12 +3,14 @@
 //                                      it tries when none starts;
 //   qt_probe options                   prints the help a widget application gives with Qt's
 //                                      options (--help-all);
+//   qt_probe window [Qt's options]     makes a widget application object and shows a label;
 //   qt_probe widgets [Qt's options]    makes a widget application object and prints the style
 //                                      and style sheet it took.
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QStyle>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,15 @@ int main(int argc, char* argv[]) {
         const QGuiApplication app(argc, argv + 1);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "window") == 0) {
+        argv[1] = argv[0];
+        --argc;
+        const QApplication app(argc, argv + 1);
+        QLabel window(QStringLiteral("Kalvoro"));
+        window.show();
+        QCoreApplication::processEvents();
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "widgets") == 0) {
         argv[1] = argv[0];
         --argc;
@@ -41,6 +52,6 @@ int main(int argc, char* argv[]) {
                     qPrintable(app.styleSheet()));
         return 0;
     }
-    std::fprintf(stderr, "usage: %s platforms|widgets [Qt options] | options\n", argv[0]);
+    std::fprintf(stderr, "usage: %s platforms|window|widgets [Qt options] | options\n", argv[0]);
     return 2;
 }

@@ -13,7 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -22,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -477,21 +482,42 @@ TEST(Startup, SilentXServerIsTold) {
     }
 }
 
-// A compositor that takes connections and never answers: a socket that listens and accepts
-// nothing.
+// A Unix socket that listens and accepts nothing, at `path`, or in the abstract namespace when
+// `path` starts with '@'.
+class TSilentSocket {
+  public:
+    explicit TSilentSocket(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+        socklen_t length = sizeof address;
+        if (path.front() == '@') {
+            address.sun_path[0] = '\0';
+            length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+        }
+        listening_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                     ::listen(fd_, 8) == 0;
+    }
+    ~TSilentSocket() { ::close(fd_); }
+    TSilentSocket(const TSilentSocket&) = delete;
+    TSilentSocket& operator=(const TSilentSocket&) = delete;
+    bool Listening() const { return listening_; }
+
+  private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+// A compositor that takes connections and never answers.
 TEST(Startup, SilentWaylandCompositorIsTold) {
     testing::TempDir dir;
     const std::string path = testing::Utf8(dir / "wayland-silent");
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 8), 0);
+    const TSilentSocket compositor(path);
+    ASSERT_TRUE(compositor.Listening());
     TChild child(KALVORO_APP, {},
                  Without({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + path}));
     const std::optional<TExit> run = child.Wait(kDisplayAnswerWait + std::chrono::seconds(20));
-    ::close(fd);
     ASSERT_TRUE(run.has_value()) << "still waiting for the compositor";
     EXPECT_EQ(run->code, 1) << run->err;
     EXPECT_TRUE(Contains(run->err, "the Wayland compositor at " + path +
@@ -549,6 +575,140 @@ TEST(Startup, AnsweringWaylandCompositorPasses) {
     wl_display_destroy(display);
 }
 #endif
+
+// An X server of the test's own (Xvfb), at the first free display number from 140.
+class TXServer {
+  public:
+    TXServer() {
+        for (int number = 140; number < 200; ++number) {
+            const std::string n = std::to_string(number);
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + n) ||
+                std::filesystem::exists("/tmp/.X" + n + "-lock"))
+                continue;
+            server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{":" + n, "-nolisten", "tcp"});
+            for (int i = 0; i < 200 && !std::filesystem::exists("/tmp/.X11-unix/X" + n); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + n))
+                display_ = ":" + n;
+            return;
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+  private:
+    std::optional<TChild> server_;
+    std::string display_;
+};
+
+// A session bus (dbus-daemon) of the test's own at `path`.
+class TSessionBus {
+  public:
+    explicit TSessionBus(const std::string& path)
+        : daemon_("/usr/bin/dbus-daemon",
+                  {"--session", "--nofork", "--nosyslog", "--address=unix:path=" + path}) {
+        for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+  private:
+    TChild daemon_;
+};
+
+// The session bus check, on this process's environment: which addresses it tries, and that it
+// tells a bus that takes the connection and never answers.
+struct TBusCase {
+    const char* name;
+    std::string address;  // "SILENT" for the silent socket's path, "BUS" for a real bus's;
+                          // "-" for no address at all
+    bool silent;
+};
+
+void PrintTo(const TBusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SessionBus : public ::testing::TestWithParam<TBusCase> {};
+
+TEST_P(SessionBus, SilentOneIsTold) {
+    const TBusCase& c = GetParam();
+    testing::TempDir dir;
+    const std::string silentPath = testing::Utf8(dir / "silent");
+    const std::string abstract = "@kalvoro-test-silent-" + std::to_string(::getpid());
+    const TSilentSocket silent(silentPath), silentAbstract(abstract);
+    ASSERT_TRUE(silent.Listening() && silentAbstract.Listening());
+    std::optional<TSessionBus> bus;
+    std::string address = c.address;
+    for (const auto& [word, value] :
+         {std::pair<std::string, std::string>{"SILENT", silentPath},
+          {"ABSTRACT", abstract.substr(1)}, {"BUS", testing::Utf8(dir / "bus")}}) {
+        for (std::size_t at; (at = address.find(word)) != std::string::npos;)
+            address.replace(at, word.size(), value);
+    }
+    if (c.address.find("BUS") != std::string::npos) {
+        ASSERT_TRUE(std::filesystem::exists("/usr/bin/dbus-daemon")) << "no dbus-daemon";
+        bus.emplace(testing::Utf8(dir / "bus"));
+    }
+    const TEnvironment environment(
+        c.address == "-" ? std::vector<std::string>{}
+                         : std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + address});
+    if (c.address == "-")
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto start = std::chrono::steady_clock::now();
+    const TDisplayCheck check = CheckSessionBus();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(check.result == TDisplayCheck::Result::BusSilent, c.silent) << check.name;
+    if (c.silent)
+        EXPECT_GE(took, kDisplayAnswerWait);
+    else
+        EXPECT_LT(took, kDisplayAnswerWait);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionBus,
+    ::testing::Values(
+        TBusCase{"NoAddress", "-", false},
+        TBusCase{"Silent", "unix:path=SILENT", true},
+        TBusCase{"SilentWithMoreKeys", "unix:guid=0123,path=SILENT", true},
+        TBusCase{"SilentAbstract", "unix:abstract=ABSTRACT", true},
+        TBusCase{"NoneThere", "unix:path=/nonexistent/bus", false},
+        TBusCase{"SilentAfterNoneThere", "unix:path=/nonexistent/bus;unix:path=SILENT", true},
+        TBusCase{"OtherTransportFirst", "tcp:host=127.0.0.1,port=1;unix:path=SILENT", false},
+        TBusCase{"RealBus", "unix:path=BUS", false},
+        TBusCase{"RealBusBeforeSilent", "unix:path=BUS;unix:path=SILENT", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's widget application still waits without end for a session bus that does not answer, as
+// it shows its first widget: the check is needed while this holds.
+TEST(SessionBusOfQt, IsWaitedForWithoutEnd) {
+    const TXServer x;
+    ASSERT_FALSE(x.Display().empty()) << "no Xvfb";
+    testing::TempDir dir;
+    const std::string path = testing::Utf8(dir / "silent");
+    const TSilentSocket silent(path);
+    ASSERT_TRUE(silent.Listening());
+    const auto env = [&](const std::string& bus) {
+        return Without({"DISPLAY=" + x.Display(), "DBUS_SESSION_BUS_ADDRESS=" + bus,
+                        "XDG_RUNTIME_DIR=" + testing::Utf8(dir.Path())});
+    };
+    {
+        TChild qt(KALVORO_QT_PROBE, {"window"}, env("unix:path=/nonexistent/bus"));
+        const std::optional<TExit> ended = qt.Wait(kDisplayAnswerWait);
+        ASSERT_TRUE(ended.has_value()) << "Qt's label did not come up without a bus";
+        EXPECT_EQ(ended->code, 0) << ended->err;
+    }
+    TChild qt(KALVORO_QT_PROBE, {"window"}, env("unix:path=" + path));
+    const std::optional<TExit> ended = qt.Wait(2 * kDisplayAnswerWait);
+    EXPECT_FALSE(ended.has_value()) << "Qt no longer waits for the bus: " << ended->err;
+
+    // The window's start tells it instead.
+    TChild window(KALVORO_APP, {}, env("unix:path=" + path));
+    const std::optional<TExit> told = window.Wait(kDisplayAnswerWait + std::chrono::seconds(20));
+    ASSERT_TRUE(told.has_value()) << "the window's start waits for the bus";
+    EXPECT_EQ(told->code, 1);
+    EXPECT_TRUE(Contains(told->err, "the session bus at unix:path=" + path +
+                                        " took the connection but sent no reply"))
+        << told->err;
+}
 
 #ifdef __linux__
 // The display check sends the program away before Qt has loaded its platform library.
