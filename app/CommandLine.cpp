@@ -150,8 +150,9 @@ std::string WindowProblem(const TStartOptions& options) {
             return "kalvoro: the X display \"" + check.name +
                    "\" does not answer, so the window cannot be shown." + way;
         case TDisplayCheck::Result::XSilent:
-            return "kalvoro: the X display \"" + check.name + "\" took the connection but sent no " +
-                   "reply in " + std::to_string(kDisplayAnswerWait.count()) +
+            return "kalvoro: the X display \"" + check.name +
+                   "\" took the connection but sent no reply in " +
+                   std::to_string(kDisplayAnswerWait.count()) +
                    " seconds, so the window cannot be shown." + way;
         case TDisplayCheck::Result::WaylandUnreachable:
             return "kalvoro: no Wayland compositor listens at " + check.name +

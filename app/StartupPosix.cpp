@@ -109,7 +109,8 @@ bool WaylandAnswers(int fd) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd answer{fd, POLLIN, 0};
-        const int ready = ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        const int ready =
+            ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -271,9 +272,9 @@ TDisplayCheck CheckSessionBus() {
         // The authentication's start: a zero byte, then a request the bus answers with the
         // mechanisms it takes.
         static const char kAuth[] = "\0AUTH\r\n";
+        const auto authLength = static_cast<ssize_t>(sizeof kAuth - 1);
         const bool answered =
-            ::send(fd, kAuth, sizeof kAuth - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kAuth - 1) &&
-            Answers(fd);
+            ::send(fd, kAuth, sizeof kAuth - 1, MSG_NOSIGNAL) == authLength && Answers(fd);
         ::close(fd);
         if (!answered)
             return {TDisplayCheck::Result::BusSilent, entry};

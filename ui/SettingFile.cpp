@@ -40,8 +40,8 @@ bool WriteSettingFile(const QString& path, const QByteArray& contents) {
     // MoveFileExW replaces a link at the name, not its target.
     const std::wstring from = QDir::toNativeSeparators(file.fileName()).toStdWString();
     const std::wstring to = QDir::toNativeSeparators(path).toStdWString();
-    if (MoveFileExW(from.c_str(), to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
+        0)
         return false;  // the temporary goes with `file`
     file.setAutoRemove(false);
     return true;
@@ -76,8 +76,8 @@ bool WriteSettingFile(const QString& path, const QByteArray& contents) {
         return false;
     bool written = true;
     for (qsizetype done = 0; written && done < contents.size();) {
-        const ssize_t count = ::write(fd, contents.constData() + done,
-                                      static_cast<size_t>(contents.size() - done));
+        const ssize_t count =
+            ::write(fd, contents.constData() + done, static_cast<size_t>(contents.size() - done));
         if (count < 0 && errno == EINTR)
             continue;
         written = count > 0;

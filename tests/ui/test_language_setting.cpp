@@ -67,8 +67,8 @@ class LanguageSetting : public QObject {
         QTest::newRow("RU, no newline") << int(TThere::File) << QByteArray("RU") << russian << true;
         QTest::newRow("another text") << int(TThere::File) << QByteArray("de\n") << none << true;
         QTest::newRow("empty") << int(TThere::File) << QByteArray() << none << true;
-        QTest::newRow("link to a file") << int(TThere::LinkToFile) << QByteArray("en\n") << none
-                                        << true;
+        QTest::newRow("link to a file")
+            << int(TThere::LinkToFile) << QByteArray("en\n") << none << true;
         QTest::newRow("dangling link") << int(TThere::DanglingLink) << QByteArray() << none << true;
         QTest::newRow("FIFO") << int(TThere::Fifo) << QByteArray() << none << true;
         QTest::newRow("folder") << int(TThere::Folder) << QByteArray() << none << false;
