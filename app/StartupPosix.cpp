@@ -284,7 +284,7 @@ TDisplayCheck CheckSessionBus() {
 }
 
 QStringList ProgramArguments(int argc, char** argv) {
-    // As QCoreApplication::arguments() decodes them here.
+    // As QCoreApplication::arguments() decodes them here (tests/app/test_startup.cpp compares).
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "tests/support/Process.h"
@@ -421,6 +423,25 @@ TEST(QtOptions, UnlistedWidgetOptionsAreRead) {
         RunToEnd(KALVORO_QT_PROBE, {"widgets", "-stylesheet", "sheet.qss", "-widgetcount"}, env);
     EXPECT_TRUE(Contains(sheet.out, "stylesheet: file:///sheet.qss")) << sheet.out;
     EXPECT_TRUE(Contains(sheet.err, "Widgets left: 0")) << sheet.err;
+}
+
+// ProgramArguments decodes argv as Qt's application object does, without making one: the same
+// list as a core application's arguments() (which takes no option out, unlike the widget
+// application later) for names in UTF-8, names that are not (CP1251, as unzip leaves them) and
+// bytes that are no text.
+TEST(ProgramArgumentsOfQt, AreQtsOwn) {
+    std::vector<std::string> line = {KALVORO_APP,          "plain.bin", "\xd0\xbf\xd1\x80.bin",
+                                     "\xef\xf0\xe8.bin",   "\xff",      "-platform",
+                                     "offscreen",          "--language", "ru"};
+    std::vector<char*> argv;
+    for (std::string& arg : line)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const QStringList ours = ProgramArguments(static_cast<int>(line.size()), argv.data());
+    std::vector<char*> copy = argv;
+    int count = static_cast<int>(line.size());
+    const QCoreApplication app(count, copy.data());
+    EXPECT_EQ(ours, QCoreApplication::arguments());
 }
 
 // An X server that takes the connection and never answers: a socket on the loopback that listens
