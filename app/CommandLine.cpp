@@ -157,16 +157,16 @@ std::string WindowProblem(const TStartOptions& options) {
         case TDisplayCheck::Result::WaylandUnreachable:
             return "kalvoro: no Wayland compositor listens at " + check.name +
                    ", so the window cannot be shown." + way;
-        case TDisplayCheck::Result::BusSilent:
-            return "kalvoro: the session bus at " + check.name +
-                   " took the connection but sent no reply in " +
-                   std::to_string(kDisplayAnswerWait.count()) +
-                   " seconds, and the window's toolkit would wait for it without end." + way;
         case TDisplayCheck::Result::WaylandSilent:
             return "kalvoro: the Wayland compositor at " + check.name +
                    " took the connection but sent no reply in " +
                    std::to_string(kDisplayAnswerWait.count()) +
                    " seconds, so the window cannot be shown." + way;
+        case TDisplayCheck::Result::BusSilent:
+            return "kalvoro: the session bus at " + check.name +
+                   " took the connection but sent no reply in " +
+                   std::to_string(kDisplayAnswerWait.count()) +
+                   " seconds, and the window's toolkit would wait for it without end." + way;
     }
     return {};
 }

@@ -9,7 +9,8 @@
 
 namespace kalvoro {
 
-// How long the display check waits for an X server's or a Wayland compositor's first reply.
+// How long the start waits for the first reply of an X server, a Wayland compositor or the
+// session bus.
 inline constexpr std::chrono::seconds kDisplayAnswerWait{5};
 
 struct TDisplayCheck {
@@ -44,9 +45,9 @@ std::vector<std::string> PlatformsToTry(const std::optional<std::string>& platfo
 TDisplayCheck CheckDisplay(const std::optional<std::string>& platform, const std::string& display);
 
 // Whether the session bus ($DBUS_SESSION_BUS_ADDRESS, where it is a Unix socket) answers within
-// kDisplayAnswerWait. Qt's accessibility bridge connects to it in the application object's
-// construction on X11 and Wayland, and libdbus waits for the bus's first answer without end,
-// so that not even Qt's minimal program shows a window (Qt 6.4.2, libdbus 1.14, Debian 12;
+// kDisplayAnswerWait. Qt's accessibility bridge connects to it as the first widget is shown on
+// X11 and Wayland, and libdbus waits for the bus's first answer without end, so that not even
+// Qt's minimal program shows a window (Qt 6.4.2, libdbus 1.14, Debian 12;
 // tests/app/test_startup.cpp checks that Qt still waits). Removable when Qt connects with a
 // time-out or after the window is shown.
 TDisplayCheck CheckSessionBus();
