@@ -2,6 +2,7 @@
 // in a sentence when there is no display to show the window on.
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -614,6 +615,15 @@ class TXServer {
             return;
         }
     }
+    ~TXServer() {
+        // Asked to end, the server removes its socket and lock file; killed, it would leave them.
+        if (server_) {
+            server_->Signal(SIGTERM);
+            server_->Wait(std::chrono::seconds(5));
+        }
+    }
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
     const std::string& Display() const { return display_; }
 
   private:
