@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/Startup.h"
@@ -19,8 +20,11 @@ struct TQtOption {
     bool listedByCore = false;  // QCoreApplication's --help-all lists it already
 };
 
-// The options QApplication takes from the command line itself (as its --help-all lists them).
-// The parser accepts them so that they reach the QApplication, and lists them in --help-all only.
+// The options QApplication takes from the command line itself, accepted here so that they reach
+// it, and listed in --help-all only. A copy of Qt 6.4.2's (Debian 12): what its --help-all lists
+// (the X11 ones in an X11 session), then the widget options it reads without listing them.
+// Needed as long as the command line is read before the application object is made (which
+// would need the display); tests/app/test_startup.cpp compares it with the Qt in use.
 const TQtOption kQtOptions[] = {
     {"qmljsdebugger", "value", "Activates the QML/JS debugger.", true},
     {"platform", "platformName[:options]",
@@ -35,8 +39,14 @@ const TQtOption kQtOptions[] = {
     {"reverse", nullptr,
      "Sets the application's layout direction to Qt::RightToLeft (debugging helper)."},
     {"session", "session", "Restores the application from an earlier session."},
-    {"display", "display", "Display name, overrides $DISPLAY (X11)."},
-    {"geometry", "geometry", "Window geometry for the main window (X11)."},
+    {"display", "display", "Display name, overrides $DISPLAY."},
+    {"name", "name", "Instance name according to ICCCM 4.1.2.5."},
+    {"nograb", nullptr, "Disable mouse grabbing (useful in debuggers)."},
+    {"dograb", nullptr, "Force mouse grabbing (even when running in a debugger)."},
+    {"visual", "id", "ID of the X11 Visual to use."},
+    {"geometry", "geometry", "Alias for --qwindowgeometry."},
+    {"icon", "icon", "Alias for --qwindowicon."},
+    {"title", "title", "Alias for --qwindowtitle."},
     {"style", "style", "The widget style."},
     {"stylesheet", "stylesheet", "The application's style sheet."},
     {"widgetcount", nullptr, "Prints the number of widgets left at the end (debugging helper)."},
@@ -119,13 +129,16 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
             return UsageError(QStringLiteral("--language takes ru or en, not \"%1\".")
                                   .arg(parser.value(kLanguage)));
     }
-    options.platform = parser.value(QStringLiteral("platform")).toStdString();
+    if (parser.isSet(QStringLiteral("platform")))
+        options.platform = parser.value(QStringLiteral("platform")).toStdString();
     options.display = parser.value(QStringLiteral("display")).toStdString();
     return {options, std::nullopt};
 }
 
 std::string WindowProblem(const TStartOptions& options) {
-    const TDisplayCheck check = CheckDisplay(options.platform, options.display);
+    TDisplayCheck check = CheckDisplay(options.platform, options.display);
+    if (check.result == TDisplayCheck::Result::Reachable && check.platformChecked)
+        check = CheckSessionBus();
     const std::string way =
         " Start it within a desktop session, or use kalvoro-cli, which needs no display.";
     switch (check.result) {
@@ -136,9 +149,24 @@ std::string WindowProblem(const TStartOptions& options) {
         case TDisplayCheck::Result::XUnreachable:
             return "kalvoro: the X display \"" + check.name +
                    "\" does not answer, so the window cannot be shown." + way;
+        case TDisplayCheck::Result::XSilent:
+            return "kalvoro: the X display \"" + check.name +
+                   "\" took the connection but sent no reply in " +
+                   std::to_string(kDisplayAnswerWait.count()) +
+                   " seconds, so the window cannot be shown." + way;
         case TDisplayCheck::Result::WaylandUnreachable:
             return "kalvoro: no Wayland compositor listens at " + check.name +
                    ", so the window cannot be shown." + way;
+        case TDisplayCheck::Result::WaylandSilent:
+            return "kalvoro: the Wayland compositor at " + check.name +
+                   " took the connection but sent no reply in " +
+                   std::to_string(kDisplayAnswerWait.count()) +
+                   " seconds, so the window cannot be shown." + way;
+        case TDisplayCheck::Result::BusSilent:
+            return "kalvoro: the session bus at " + check.name +
+                   " took the connection but sent no reply in " +
+                   std::to_string(kDisplayAnswerWait.count()) +
+                   " seconds, and the window's toolkit would wait for it without end." + way;
     }
     return {};
 }

@@ -17,8 +17,9 @@ struct TStartOptions {
     bool pictures = false;
     // --language: the window's language for this run, over the remembered and the system's.
     std::optional<TLanguage> language;
-    // Qt's -platform and -display as given (empty when not), for the display check.
-    std::string platform;
+    // Qt's -platform (the last one given, nullopt for none) and -display (empty for none), for
+    // the display check.
+    std::optional<std::string> platform;
     std::string display;
 };
 

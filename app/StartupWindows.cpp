@@ -11,7 +11,11 @@
 
 namespace kalvoro {
 
-TDisplayCheck CheckDisplay(const std::string&, const std::string&) {
+TDisplayCheck CheckDisplay(const std::optional<std::string>&, const std::string&) {
+    return {};
+}
+
+TDisplayCheck CheckSessionBus() {
     return {};
 }
 
@@ -25,9 +29,7 @@ QStringList ProgramArguments(int argc, char** argv) {
     return QCoreApplication::arguments();
 }
 
-void StartLoadingAhead(const std::string& /*platform*/) {}
-
-void StartConnectingToSessionBus() {}
+void StartReadingFontConfiguration() {}
 
 void EndDisplayCheck() {}
 

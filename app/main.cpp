@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     if (line.exitCode)
         return *line.exitCode;
     const kalvoro::TStartOptions& options = line.options;
-    kalvoro::StartLoadingAhead(options.platform);
+    kalvoro::StartReadingFontConfiguration();
     // Without a display Qt would print its plug-in text and abort.
     if (const std::string problem = kalvoro::WindowProblem(options); !problem.empty()) {
         kalvoro::ShowStartupError(problem);
@@ -31,7 +31,6 @@ int main(int argc, char* argv[]) {
 
     kalvoro::TApplication app(argc, argv);
     kalvoro::EndDisplayCheck();
-    kalvoro::StartConnectingToSessionBus();
     kalvoro::ApplyLanguage(kalvoro::ChooseLanguage(options.language));
     kalvoro::PreloadGroupBoxFrame();
     if (options.pictures) {

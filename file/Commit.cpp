@@ -150,7 +150,8 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
         // the disk in the order they were made: a journal commits them in order (ext4 with its
         // journal, XFS). Without one (ext2, an ext4 made without a journal, as on the machine of
         // bench/README.md) the folder's blocks go out in any order, and a crash could leave the
-        // name on the new contents with no NAME.orig. So this flush stays (about 0.3 ms).
+        // name on the new contents with no NAME.orig. So this flush stays (its cost: "Two
+        // folder flushes" in bench/HISTORY.md).
         if (result.Backup == TBackupState::Made)
             entry.Flush();
         TestPause(TPhase::BackupMade);

@@ -4,12 +4,10 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QPixmap>
-#include <QThreadPool>
 #include <QWindow>
 #include <algorithm>
 #include <exception>
 
-#include "file/ThreadPlacement.h"
 #include "texts/Messages.h"
 #include "ui/Dialogs.h"
 #include "ui/kalvoro.xpm"
@@ -29,20 +27,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         // A widget window paints and flushes while it handles its exposure.
         const bool firstExposure =
             !iconSet_ && event->type() == QEvent::Expose && receiver->isWindowType();
-        if (!firstExposure)
-            return QApplication::notify(receiver, event);
-        bool handled = false;
-        {
-            // The raster engine hands every fill of 96 rows or more to Qt's thread pool and
-            // waits for it (the instruction text's scroll bar and the radio group's frame: 29
-            // hand-overs). Started on other, idle CPUs, the pool's threads take longer to wake
-            // than the fills take; beside this thread they run while it waits.
-            const TStayOnCpu stay;
-            handled = QApplication::notify(receiver, event);
-        }
-        // The pool's threads made meanwhile would stay on that one CPU.
-        QThreadPool::globalInstance()->waitForDone(0);
-        if (static_cast<QWindow*>(receiver)->isExposed()) {
+        const bool handled = QApplication::notify(receiver, event);
+        if (firstExposure && static_cast<QWindow*>(receiver)->isExposed()) {
             iconSet_ = true;
             SetApplicationIcon();
         }
@@ -67,9 +53,10 @@ QString InstalledFamily(const QString& family) {
     return family;
 #else
     // Asked for a family that is not installed, Qt first has fontconfig sort every font on the
-    // system into a fallback list (FcFontSort, twice a family: about 2 ms at the window's start)
-    // and only then takes the first installed substitute. Naming that substitute at once gives
-    // the same font without the sorting.
+    // system into a fallback list (FcFontSort, twice a family) and only then takes the first
+    // installed substitute (Qt 6.4.2, Debian 12). Naming that substitute at once gives the same
+    // font without the sorting; a Qt that tries the substitutes before the fallback list would
+    // make this unneeded. The same font either way: tests/app/test_fonts.cpp.
     static const QStringList installed = QFontDatabase::families();
     // As the font database spells it: Qt keeps substitutes in lower case.
     const auto find = [](const QString& name) {

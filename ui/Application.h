@@ -13,8 +13,8 @@ class TApplication : public QApplication {
     TApplication(int& argc, char** argv);
 
     // An exception that leaves an event handler is shown in the error box; the event counts
-    // as not handled and the message loop goes on. The first window's first exposure is painted
-    // with this thread kept on its CPU (see TStayOnCpu), and followed by the application icon.
+    // as not handled and the message loop goes on. The first window's first exposure is
+    // followed by the application icon.
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
@@ -32,8 +32,10 @@ QIcon ApplicationIcon();
 
 // Sets the application icon, which every window without one of its own shows, unless set.
 // TApplication does it after its first window is painted: a window that has its icon when it
-// is shown converts all eight pictures for the display first (2 to 3 ms before its first
-// paint); given later, the desktop takes them a moment after the window appears.
+// is shown converts all eight pictures for the display before its first paint (Qt 6.4.2's xcb
+// platform, Debian 12); given later, the desktop takes them a moment after the window appears.
+// Setting it before the window is shown would cost nothing where the platform converts the
+// pictures only when the desktop asks for them.
 void SetApplicationIcon();
 
 }  // namespace kalvoro

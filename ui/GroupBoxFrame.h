@@ -1,19 +1,22 @@
 #pragma once
 // The picture the Fusion style draws a group box's frame from, read before the first paint
-// without Qt's image plug-ins.
+// with its format named.
 
-#include <QByteArray>
-#include <QImage>
+#include <QPixmap>
+#include <QString>
 
 namespace kalvoro {
 
-// Puts the frame's picture into the pixmap cache under the key the style looks for, so that its
-// first paint does not read it through QImageReader (whose first use asks every image plug-in,
-// about 0.6 ms at the window's start). Should the key ever differ, the style reads it as before.
-void PreloadGroupBoxFrame();
+// Under the Fusion style, reads the frame's picture through QImageReader with its format named
+// and puts it into the pixmap cache under the key QPixmap::load looks for, so that the style's
+// first paint takes it from there. The style loads it by file name, which first asks every image
+// plug-in whether it reads the file and so loads them all with their libraries (Qt 6.4.2,
+// Debian 12). Should a later Qt form the key differently, the style reads the picture as
+// before; a style that named the format itself would make this unneeded. Returns the picture
+// put into the cache; a null one under any other style, which does not draw it.
+QPixmap PreloadGroupBoxFrame();
 
-// A PNG of 8-bit RGBA without interlacing, the kind Qt's resources hold, as Format_ARGB32; a
-// null image for any other kind (the caller then uses QImageReader) or a damaged file.
-QImage ReadPlainPng(const QByteArray& png);
+// The key QPixmap::load keeps the frame's picture under in the pixmap cache.
+QString GroupBoxFrameCacheKey();
 
 }  // namespace kalvoro

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <memory>
@@ -15,6 +14,7 @@
 
 #include "file/Errors.h"
 #include "pictures/ImageCodec.h"
+#include "ui/SettingFile.h"
 
 namespace kalvoro {
 
@@ -76,20 +76,16 @@ QString LanguageSettingsFile() {
 }
 
 std::optional<TLanguage> StoredLanguage() {
-    QFile file(LanguageSettingsFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> stored = ReadSettingFile(LanguageSettingsFile(), 16);
+    if (!stored)
         return std::nullopt;
-    return ParseLanguage(QString::fromUtf8(file.read(16)));
+    return ParseLanguage(QString::fromUtf8(*stored));
 }
 
 bool StoreLanguage(TLanguage language) {
     const QString path = LanguageSettingsFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write((LanguageCode(language) + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+    return WriteSettingFile(path, (LanguageCode(language) + QLatin1Char('\n')).toUtf8());
 }
 
 TLanguage ChooseLanguage(std::optional<TLanguage> commandLine) {

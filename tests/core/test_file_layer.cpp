@@ -14,7 +14,6 @@
 #include <latch>
 #include <thread>
 
-#include "file/ThreadPlacement.h"
 #include "file/ThreadPlacementPosix.h"
 #endif
 
@@ -427,27 +426,6 @@ TEST(ThreadPlacement, AHelperThreadLeavesOnlyItsMakersCpu) {
     EXPECT_EQ(CPU_COUNT(&outside), 0) << "a CPU the process may not use";
     // With one CPU there is nowhere else to go.
     EXPECT_EQ(CPU_COUNT(&got), count > 1 ? count - 1 : count);
-}
-
-// A short burst of work stays on its CPU with the helpers it starts, and gets every CPU back.
-TEST(ThreadPlacement, AThreadStaysOnItsCpuWithItsHelpersUntilTheScopeEnds) {
-    cpu_set_t process;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
-    if (CPU_COUNT(&process) < 2)
-        GTEST_SKIP() << "one CPU: nothing to keep";
-    cpu_set_t during, helper;
-    {
-        const TStayOnCpu stay;
-        const int here = ::sched_getcpu();
-        ASSERT_EQ(::sched_getaffinity(0, sizeof during, &during), 0);
-        std::thread([&] { ::sched_getaffinity(0, sizeof helper, &helper); }).join();
-        EXPECT_EQ(CPU_COUNT(&during), 1);
-        EXPECT_TRUE(CPU_ISSET(here, &during));
-    }
-    EXPECT_TRUE(CPU_EQUAL(&helper, &during)) << "a helper started elsewhere";
-    cpu_set_t after;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
-    EXPECT_TRUE(CPU_EQUAL(&after, &process)) << "the CPUs were not given back";
 }
 #endif
 

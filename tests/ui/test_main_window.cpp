@@ -2,13 +2,10 @@
 // handler's exec() runs, fixture images on disk.
 
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QScopeGuard>
@@ -25,14 +21,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -55,7 +46,6 @@
 #include "tests/ui/DarkPalette.h"
 #include "texts/Instructions.h"
 #include "ui/Application.h"
-#include "ui/GroupBoxFrame.h"
 #include "ui/Dialogs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
@@ -66,10 +56,6 @@ using namespace kalvoro;
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef __linux__
-cpu_set_t StartCpus;  // the test's thread's CPUs before any window
-#endif
 
 // What a message box showed while it was up.
 struct SeenBox {
@@ -509,18 +495,6 @@ class MainWindowTest : public QObject {
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kalvoro.Kalvoro"));
-
-#ifdef __linux__
-        // The first paint ran on one CPU with the pool threads it started; afterwards this
-        // thread and Qt's pool have every CPU again.
-        cpu_set_t mine, pooled;
-        QCOMPARE(::sched_getaffinity(0, sizeof mine, &mine), 0);
-        QVERIFY(CPU_EQUAL(&mine, &StartCpus));
-        QThreadPool::globalInstance()->start(
-            [&] { ::sched_getaffinity(0, sizeof pooled, &pooled); });
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
-        QVERIFY2(CPU_EQUAL(&pooled, &StartCpus), "a pool thread kept to the first paint's CPU");
-#endif
     }
 
     void geometryAndFonts_data() {
@@ -562,85 +536,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(font.pixelSize(), pixelSize);
         QCOMPARE(font.bold(), bold);
     }
-
-    // The frame's picture read without Qt's image plug-ins is the picture QImageReader gives;
-    // PNGs of other kinds are left to QImageReader, and damaged ones give nothing.
-    void plainPngReader() {
-        const QString frame =
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
-        QFile file(frame);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QImageReader reader(frame, "png");
-        const QImage expected = reader.read();
-        const QImage got = ReadPlainPng(bytes);
-        QVERIFY(!got.isNull());
-        QCOMPARE(got.convertToFormat(QImage::Format_ARGB32),
-                 expected.convertToFormat(QImage::Format_ARGB32));
-        QCOMPARE(got.dotsPerMeterX(), expected.dotsPerMeterX());
-
-        // Noise with varying transparency makes Qt's writer use all five row filters.
-        QImage noise(61, 37, QImage::Format_ARGB32);
-        QRandomGenerator random(7);
-        for (int y = 0; y < noise.height(); ++y)
-            for (int x = 0; x < noise.width(); ++x)
-                noise.setPixel(x, y, random.generate() | (y % 3 == 0 ? 0xff000000u : 0u));
-        const auto encoded = [](const QImage& image) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter(&buffer, "png").write(image);
-            return png;
-        };
-        const QByteArray noisePng = encoded(noise);
-        QCOMPARE(ReadPlainPng(noisePng), noise);
-
-        QImage opaque = noise.convertToFormat(QImage::Format_RGB32);
-        QVERIFY(ReadPlainPng(encoded(opaque)).isNull());
-        QVERIFY(ReadPlainPng(encoded(noise.convertToFormat(QImage::Format_Indexed8))).isNull());
-        QVERIFY(ReadPlainPng(encoded(noise.convertToFormat(QImage::Format_Grayscale8))).isNull());
-        QVERIFY(ReadPlainPng(noisePng.left(noisePng.size() / 2)).isNull());
-        QVERIFY(ReadPlainPng(QByteArray("\x89PNG\r\n\x1a\n", 8)).isNull());
-        QVERIFY(ReadPlainPng(QByteArray()).isNull());
-    }
-
-#ifndef Q_OS_WIN
-    // A family that is not installed is asked for by its first installed substitute, so that
-    // the font is the one Qt would have fallen back to.
-    void installedFamily_data() {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<QStringList>("substitutes");
-        QTest::addColumn<QString>("asked");
-        const QString sans = QStringLiteral("Liberation Sans");
-        QTest::newRow("installed") << sans << QStringList() << sans;
-        QTest::newRow("installed, other case")
-            << QStringLiteral("liberation SANS") << QStringList() << sans;
-        QTest::newRow("original's font")
-            << QStringLiteral("MS Sans Serif") << QStringList() << sans;
-        QTest::newRow("first substitute missing")
-            << QStringLiteral("Kalvoro Test Family A")
-            << QStringList{QStringLiteral("Kalvoro Missing Family"), sans,
-                           QStringLiteral("DejaVu Sans")}
-            << sans;
-        QTest::newRow("nothing installed") << QStringLiteral("Kalvoro Test Family B")
-                                           << QStringList{QStringLiteral("Kalvoro Missing Family")}
-                                           << QStringLiteral("Kalvoro Test Family B");
-    }
-
-    void installedFamily() {
-        QFETCH(QString, family);
-        QFETCH(QStringList, substitutes);
-        QFETCH(QString, asked);
-        if (!substitutes.isEmpty())
-            QFont::insertSubstitutions(family, substitutes);
-        QCOMPARE(InstalledFamily(family), asked);
-        // The font drawn is the one the family itself would have given.
-        QFont requested(family), resolved(InstalledFamily(family));
-        requested.setPixelSize(11);
-        resolved.setPixelSize(11);
-        QCOMPARE(QFontInfo(resolved).family(), QFontInfo(requested).family());
-    }
-#endif
 
     // Tab visits the controls in their listed order; labels and the scrolling frame take no
     // focus; Enter and Esc press no button wherever the focus is.
@@ -2114,9 +2009,6 @@ class ErrorBoxTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-#ifdef __linux__
-    ::sched_getaffinity(0, sizeof StartCpus, &StartCpus);
-#endif
     // The tests answer Qt's own file dialog; a platform's native one cannot be driven.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication app(argc, argv);
