@@ -48,11 +48,11 @@ std::vector<TBox> Children(const TBytes& b, std::size_t from, std::size_t to) {
     return boxes;
 }
 
-const TBox& Child(const std::vector<TBox>& boxes, const std::string& type) {
+const TBox& Child(const std::vector<TBox>& boxes, const char* type) {
     for (const TBox& b : boxes)
         if (b.Type == type)
             return b;
-    throw std::runtime_error("source HEIF file has no " + type + " box");
+    throw std::runtime_error(std::string("source HEIF file has no ") + type + " box");
 }
 
 struct TSource {
