@@ -26,7 +26,7 @@
 #endif
 
 #include "app/Startup.h"
-#include "file/ThreadPlacementPosix.h"
+#include "base/ThreadPlacementPosix.h"
 
 namespace kalvoro {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/ShownName.h"
 #include "cli/Cli.h"
 #include "cli/Command.h"
 #include "cli/WriteOptions.h"
 #include "file/Path.h"
-#include "file/ShownName.h"
 #include "patch/Actions.h"
 
 namespace kalvoro::cli {

@@ -1,6 +1,6 @@
 #include "cli/WriteOptions.h"
 
-#include "file/ShownName.h"
+#include "base/ShownName.h"
 
 namespace kalvoro::cli {
 

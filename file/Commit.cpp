@@ -9,7 +9,7 @@
 
 #include "file/CommitPlatform.h"
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 #include "file/Path.h"
 #include "file/Stream.h"
 #include "file/TestPause.h"
@@ -113,8 +113,8 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
         NewTemporary(entry, path, image.Size(), TTemporaryFor::Commit);
     const auto writeFailed = [&](int error) {
         unchanged();
-        throw EWriteError(
-            NewContentsFailureText(result.File, "", error, image.Size(), false));
+        throw EWriteError(NewContentsFailureText(result.File, "", error, SystemErrorText(error),
+                                                 image.Size(), false));
     };
     try {
         temporary->Write(image, source, sourceSize);
@@ -258,7 +258,9 @@ void WriteFileAtomically(const TPath& path, std::span<const uint8_t> bytes) {
         temporary->GiveNewFileMode();
         temporary->Flush();
     } catch (const std::system_error& e) {
-        throw EWriteError(NewContentsFailureText(file, "", e.code().value(), size, false));
+        const int error = e.code().value();
+        throw EWriteError(
+            NewContentsFailureText(file, "", error, SystemErrorText(error), size, false));
     }
     TestPause(TPhase::BeforeRename);
     // A link of that name is replaced, not followed.

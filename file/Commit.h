@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
+#include "base/Sha256.h"
 #include "file/Path.h"
-#include "file/Sha256.h"
 
 namespace kalvoro {
 

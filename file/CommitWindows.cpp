@@ -15,7 +15,7 @@
 #include "file/BackupWindows.h"
 #include "file/Errors.h"
 #include "file/FileIdentityWindows.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 #include "file/Path.h"
 #include "file/TestPause.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 #include "file/StreamPlatform.h"
 
 namespace kalvoro {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/ShownName.h"
 #include "file/Commit.h"
 #include "file/Stream.h"
-#include "file/ShownName.h"
 #include "firmware/Identify.h"
 #include "patch/Actions.h"
 #include "patch/Patched.h"
@@ -336,16 +336,16 @@ TSha256Digest ContentsDigest(const TMemoryStream& copy) {
 }
 
 EFileChangedSinceRead::EFileChangedSinceRead(const std::string& file)
-    : EStreamError(Msg("Pictures",
-                       QT_TRANSLATE_NOOP("Pictures", "The file \"%1\" was changed by another "
-                                                     "program since it was read; nothing was "
-                                                     "written"),
-                       file)) {}
+    : EKalvoroError(Msg("Pictures",
+                        QT_TRANSLATE_NOOP("Pictures", "The file \"%1\" was changed by another "
+                                                      "program since it was read; nothing was "
+                                                      "written"),
+                        file)) {}
 
 EPictureTableChanged::EPictureTableChanged()
-    : EStreamError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "The icon table is not the one "
-                                                                 "the pictures were prepared "
-                                                                 "for"))) {}
+    : EKalvoroError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "The icon table is not the "
+                                                                  "one the pictures were "
+                                                                  "prepared for"))) {}
 
 TImportProblem ImportRangeProblem(int firstSlot, std::size_t imageCount) {
     if (firstSlot < 1 || firstSlot > IconTableEntries)

@@ -159,7 +159,7 @@ TImportPlan PlanPictureImport(const TIconTable& table, int64_t streamSize, int f
                               std::size_t imageCount);
 
 // "The icon table is not the one the pictures were prepared for"
-class EPictureTableChanged : public EStreamError {
+class EPictureTableChanged : public EKalvoroError {
   public:
     EPictureTableChanged();
 };
@@ -168,7 +168,7 @@ class EPictureTableChanged : public EStreamError {
 TSha256Digest ContentsDigest(const TMemoryStream& copy);
 
 // The file is not what it was when it was read for editing; nothing was written.
-class EFileChangedSinceRead : public EStreamError {
+class EFileChangedSinceRead : public EKalvoroError {
   public:
     explicit EFileChangedSinceRead(const std::string& file);
 };

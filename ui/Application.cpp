@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "file/ThreadPlacement.h"
+#include "base/ThreadPlacement.h"
 #include "texts/Messages.h"
 #include "ui/Dialogs.h"
 #include "ui/kalvoro.xpm"

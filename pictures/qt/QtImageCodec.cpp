@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "file/ShownName.h"
+#include "base/ShownName.h"
 #include "pictures/Colour.h"
 #include "pictures/DecodeBudget.h"
 #include "pictures/Geometry.h"

@@ -14,8 +14,8 @@
 #include <latch>
 #include <thread>
 
-#include "file/ThreadPlacement.h"
-#include "file/ThreadPlacementPosix.h"
+#include "base/ThreadPlacement.h"
+#include "base/ThreadPlacementPosix.h"
 #endif
 
 #include <filesystem>

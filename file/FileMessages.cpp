@@ -1,10 +1,7 @@
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
-
-#include "file/Errors.h"
 
 namespace kalvoro {
 
@@ -25,22 +22,6 @@ bool NoRoom(int error) {
 }
 
 }  // namespace
-
-std::string TrimSystemText(std::string text) {
-    while (!text.empty()) {
-        const unsigned char c = static_cast<unsigned char>(text.back());
-        if (c <= ' ' || c == '.' || c == 0x7F) {
-            text.pop_back();
-        } else {
-            break;
-        }
-    }
-    return text;
-}
-
-std::string SystemErrorText(int errorCode) {
-    return TrimSystemText(std::system_category().message(errorCode));
-}
 
 TMessage ReadErrorText() {
     return Msg("File", QT_TRANSLATE_NOOP("File", "Stream read error"));
@@ -307,7 +288,7 @@ TMessage CameOutWithoutText() {
 }
 
 TMessage NewContentsFailureText(const std::string& file, const std::string& folder, int error,
-                                int64_t size, bool creating) {
+                                const TMessage& reason, int64_t size, bool creating) {
     if (creating && !NoRoom(error)) {
         if (error == EACCES || error == EPERM || error == EROFS) {
             return Msg("File",
@@ -317,13 +298,13 @@ TMessage NewContentsFailureText(const std::string& file, const std::string& fold
                                          "the file and then puts them in its place: make the "
                                          "folder writable, or copy the file into a folder you "
                                          "can write and patch the copy; the file was not changed"),
-                       file, folder, SystemErrorText(error));
+                       file, folder, reason);
         }
         return Msg("File",
                    QT_TRANSLATE_NOOP("File", "Cannot create a new file in folder \"%1\" for the "
                                              "patched contents of \"%2\". %3; the file was not "
                                              "changed"),
-                   folder, file, SystemErrorText(error));
+                   folder, file, reason);
     }
     if (NoRoom(error)) {
         return Msg("File",
@@ -332,12 +313,12 @@ TMessage NewContentsFailureText(const std::string& file, const std::string& fold
                                              "bytes) beside it before it replaces it: free that "
                                              "much room on its disk and patch again; the file was "
                                              "not changed"),
-                   file, SystemErrorText(error), std::to_string(size));
+                   file, reason, std::to_string(size));
     }
     return Msg("File",
                QT_TRANSLATE_NOOP("File", "Cannot write the patched copy of file \"%1\". %2; the "
                                          "file was not changed"),
-               file, SystemErrorText(error));
+               file, reason);
 }
 
 }  // namespace kalvoro

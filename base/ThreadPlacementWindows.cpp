@@ -1,4 +1,4 @@
-#include "file/ThreadPlacement.h"
+#include "base/ThreadPlacement.h"
 
 namespace kalvoro {
 

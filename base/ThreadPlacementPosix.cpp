@@ -1,6 +1,6 @@
-#include "file/ThreadPlacementPosix.h"
+#include "base/ThreadPlacementPosix.h"
 
-#include "file/ThreadPlacement.h"
+#include "base/ThreadPlacement.h"
 
 #ifdef __linux__
 #include <pthread.h>
