@@ -41,7 +41,8 @@ TBackupState KeepExisting(const struct stat& st, const TPlace& place, const std:
     if (keep.RefuseExisting)
         throw ERefusedError(KeptExistsText(file, backup));
     TCandidate c = OpenCandidate(place, place.Name() + keep.Suffix, &st);
-    if (c.Why.empty() && !c.Self && keep.Check != nullptr) {
+    // The file's own second name is looked at too: it is the original only if the file is.
+    if (c.Why.empty() && keep.Check != nullptr) {
         TFileStream existing(c.Fd, backup);
         c.Fd = -1;
         c.Why = (*keep.Check)(existing);
@@ -142,6 +143,8 @@ TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& p
         return KeepExisting(st, place, file, backup, keep);
     if (errno != ENOENT)
         FailBackup(file, backup, SystemErrorText(errno));
+    if (keep.MakeNone)
+        return TBackupState::NotOriginal;
     const int fault = TestFault(TFaultCall::Link);
     const int rc = fault != 0 ? (errno = fault, -1)
                               : ::linkat(place.Folder(), place.Name().c_str(), place.Folder(),

@@ -58,7 +58,8 @@ int64_t FirstDifference(const uint8_t* got, const uint8_t* want, std::size_t siz
 void VerifyOnDisk(const TFolderEntry& entry, const TMemoryStream& image,
                   const TCommitResult& result) {
     const std::unique_ptr<TReadBack> disk = OpenReadBack(entry, result.File);
-    const std::string backup = result.Backup != TBackupState::None ? result.BackupFile : "";
+    const bool kept = result.Backup == TBackupState::Made || result.Backup == TBackupState::Kept;
+    const std::string backup = kept ? result.BackupFile : "";
     const auto fail = [&](int64_t at) {
         throw EVerifyError(VerifyFailureText(result.File, at, backup));
     };
@@ -145,6 +146,8 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     if (plan.Backup) {
         result.BackupFile = result.File + plan.Keep.Suffix;
         result.Backup = original->KeepOriginal(entry, result.BackupFile, plan.Keep);
+        if (result.Backup == TBackupState::NotOriginal)
+            result.BackupFile.clear();
         // The backup must be on the disk before the original's name goes to the new contents.
         // One flush after the rename would cover both only where the link and the rename reach
         // the disk in the order they were made: a journal commits them in order (ext4 with its
@@ -209,9 +212,16 @@ TCommitResult EditFileAtomically(const TPath& path,
     plan.Before = before.get();
     if (options.SameFirmware)
         plan.Keep.Check = &options.SameFirmware;
+    std::string notOriginal;
+    if (plan.Backup && options.NotOriginal)
+        notOriginal = options.NotOriginal();
+    plan.Keep.MakeNone = !notOriginal.empty();
     const std::unique_ptr<TFolderEntry> entry = HeldEntry(path, original);
     // The original is released when this returns, after the new contents have replaced it.
-    return Commit(*entry, original, original, before->Size(), image, plan, path);
+    TCommitResult result = Commit(*entry, original, original, before->Size(), image, plan, path);
+    if (result.Backup == TBackupState::NotOriginal)
+        result.NotOriginal = notOriginal;
+    return result;
 }
 
 std::string BackupPathOf(const TPath& path) {

@@ -17,10 +17,14 @@ namespace kalvoro {
 class TMemoryStream;
 class TStream;
 
-// Looks at an existing backup's contents: empty when it holds the firmware the file holds, else
-// what it is instead, as the refusal says it ("is an X600XEDC2"). The file layer knows no
-// firmware; the engine gives this.
+// Looks at an existing backup's contents: empty when it is the original of the file as read,
+// one that a restore would take back; else what it is instead, as the refusal says it ("is an
+// unpatched X600XEDC2 while the file is ..."). The file layer knows no firmware; the engine
+// gives this.
 using TBackupCheck = std::function<std::string(TStream& backup)>;
+// Asked after the edit: why the file as it was read is no original that a restore would take
+// back ("is an upper-memory-patched X10XEWK2"), or empty when it is one.
+using TOriginalCheck = std::function<std::string()>;
 
 struct TCommitOptions {
     // Keep the original as NAME.orig beside it when the result replaces it. An existing NAME.orig
@@ -28,7 +32,9 @@ struct TCommitOptions {
     // it is a regular file with no other name (or with the file itself as its second name, as a
     // patch killed between the backup and the replacement leaves it), of the file's owner or of
     // the user running this, and SameFirmware finds nothing wrong with it; otherwise the commit
-    // is refused (ERefusedError) before anything is written.
+    // is refused (ERefusedError) before anything is written. A file that NotOriginal finds to be
+    // no original gets no new NAME.orig (a backup is kept only when it can be restored); an
+    // existing one is still looked at as above.
     // RestoreBackup: keep the file it replaces as NAME.patched, which must not exist yet.
     bool Backup = true;
     // Where the result goes; empty: it replaces the file. A given file must not exist yet: it is
@@ -39,12 +45,15 @@ struct TCommitOptions {
     bool Verify = false;
     // The check of an existing NAME.orig's contents (see Backup); unset: not checked.
     TBackupCheck SameFirmware;
+    // The look at the file itself (see Backup); unset: every file is taken as its original.
+    TOriginalCheck NotOriginal;
 };
 
 enum class TBackupState {
     None,  // not asked for, or the result went elsewhere
     Made,  // NAME.orig now holds the original
     Kept,  // NAME.orig existed already, was found to be the original and left as it was
+    NotOriginal,  // none made: the file was no original (TCommitResult::NotOriginal says why)
 };
 
 struct TCommitResult {
@@ -52,6 +61,7 @@ struct TCommitResult {
     TSha256Digest Sha256{};
     TBackupState Backup = TBackupState::None;
     std::string BackupFile;  // NAME.orig (NAME.patched by a restore), when Made or Kept
+    std::string NotOriginal;  // why no backup was made, when Backup is NotOriginal
 };
 
 // Opens path exclusively (flock and a record lock where the file system has them; read-write, or

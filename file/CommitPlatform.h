@@ -45,6 +45,9 @@ struct TKeep {
     // is kept when it passes the backup rule (Commit.h, TCommitOptions::Backup).
     bool RefuseExisting = false;
     const TBackupCheck* Check = nullptr;  // its contents, where the engine gave a check
+    // The file is no original: an existing backup is looked at as ever, but none is made
+    // (TBackupState::NotOriginal).
+    bool MakeNone = false;
     TCommitFor For = TCommitFor::Patch;
 };
 

@@ -90,6 +90,8 @@ class TWindowsHeld final : public THeldFile {
         const std::wstring name = EntryOf(entry).Backup(keep.Suffix);
         if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
             return KeepExisting(name, entry.Shown(), backup, keep);
+        if (keep.MakeNone)
+            return TBackupState::NotOriginal;
         return CopyBackup(Handle(file_), name, entry.Shown(), backup, keep,
                           Identity(entry.Shown()), EntryOf(entry).Target());
     }

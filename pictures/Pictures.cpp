@@ -415,13 +415,13 @@ TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
                                      std::span<const TPicture> pictures, TDither dither,
                                      const TCommitOptions& options,
                                      const std::optional<TSha256Digest>& unchanged) {
-    TFirmwareKind kind;
+    TReadAsOriginal read;
     TCommitOptions commit = options;
-    commit.SameFirmware = SameFirmwareAs(&kind);
+    LookAtBackupsOf(commit, &read);
     return EditFileAtomically(
         path,
         [&](TMemoryStream& copy) {
-            kind = KindOf(copy);
+            ReadAsOriginal(read, copy);
             // Under the commit's exclusive open: no other writer can come between this check and
             // the replacement. A table that no longer takes the pictures says so first.
             const bool changed = unchanged && ContentsDigest(copy) != *unchanged;

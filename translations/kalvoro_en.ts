@@ -693,6 +693,10 @@ Nothing was changed</translation>
         <translation> The very first file stays in %1</translation>
     </message>
     <message>
+        <source> Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный</source>
+        <translation> No backup was made: the file was patched already, and only an original can be restored</translation>
+    </message>
+    <message>
         <source>Ячейка %1</source>
         <translation>Slot %1</translation>
     </message>

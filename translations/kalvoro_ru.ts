@@ -693,6 +693,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation> Самый первый файл остаётся в %1</translation>
     </message>
     <message>
+        <source> Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный</source>
+        <translation> Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный</translation>
+    </message>
+    <message>
         <source>Ячейка %1</source>
         <translation>Ячейка %1</translation>
     </message>

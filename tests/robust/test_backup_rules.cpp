@@ -103,7 +103,7 @@ struct TBad {
     const char* name;
     // Makes `backup` beside `file`, both in `folder`; `other` is another firmware there.
     std::function<void(const fs::path& backup, const fs::path& file, const fs::path& other)> plant;
-    const char* patchSays;    // a patch refuses, saying this; nullptr: the patch keeps it
+    const char* patchSays;    // a patch refuses, saying this
     const char* restoreSays;  // a restore refuses, saying this
     bool forceable;           // restore --force lets it through
 };
@@ -143,7 +143,8 @@ const std::vector<TBad>& BadBackups() {
          [](const fs::path& b, auto&, auto&) {
              WriteWholeFile(b, Patched(Original(), "upper", b.parent_path().parent_path()));
          },
-         nullptr, "is an upper-memory-patched X10XEWK2", false},
+         "is an upper-memory-patched X10XEWK2, not an original",
+         "is an upper-memory-patched X10XEWK2", false},
     };
     return cases;
 }
@@ -196,11 +197,6 @@ TEST(BackupRules, APatchKeepsOnlyABackupThatCanBeTheOriginal) {
             TScene s;
             Set(s, bad, user, Original());
             const TExit run = RunToEnd(Cli(), {"patch", "upper", s.file.string()}, As(user));
-            if (bad.patchSays == nullptr) {
-                EXPECT_EQ(run.code, 0) << run.err;
-                EXPECT_TRUE(Contains(run.err, "exists already and was left as it was")) << run.err;
-                continue;
-            }
             EXPECT_EQ(run.code, 3) << run.err;
             EXPECT_TRUE(Contains(run.err, bad.patchSays)) << run.err;
             EXPECT_TRUE(Contains(run.err, "--no-backup")) << run.err;
