@@ -1,10 +1,12 @@
 // The backup rule on POSIX: what may be kept as the original, and keeping it.
 #include "file/BackupPosix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,6 +34,34 @@ bool NoHardLinks(int error) {
 
 bool SameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the place's NAME + suffix is another name of the file `st` describes.
+bool NamedToo(const TPlace& place, const char* suffix, const struct stat& st) {
+    const std::string name = place.Name() + suffix;
+    struct stat other {};
+    return ::fstatat(place.Folder(), name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(other.st_mode) && SameInode(other, st);
+}
+
+// A restore keeps the file it replaces as NAME.patched, and refuses an existing one, with two
+// exceptions that a killed commit leaves: NAME.patched that is already the file (a restore
+// killed before its rename) keeps it as it is, and NAME.patched that is only a second name of
+// the backup (left by an earlier restore of a file whose backup was its own second name) holds
+// nothing the backup does not, so that name goes. Made, None (go on) or refused.
+TBackupState KeepPatched(const struct stat& st, const TPlace& place, const std::string& file,
+                         const std::string& backup) {
+    const std::string name = place.Name() + PatchedSuffix;
+    struct stat kept {};
+    if (::fstatat(place.Folder(), name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+        return TBackupState::None;
+    if (S_ISREG(kept.st_mode) && SameInode(kept, st) && st.st_nlink == 2)
+        return TBackupState::Made;
+    if (S_ISREG(kept.st_mode) && kept.st_nlink == 2 && NamedToo(place, BackupSuffix, kept) &&
+        !SameInode(kept, st) && ::unlinkat(place.Folder(), name.c_str(), 0) == 0) {
+        return TBackupState::None;
+    }
+    throw ERefusedError(KeptExistsText(file, backup));
 }
 
 // An existing backup is kept when it passes the rule and the engine's look at its contents;
@@ -109,8 +139,11 @@ TCandidate OpenCandidate(const TPlace& place, const std::string& name, const str
         return c;
     }
     c.Self = file != nullptr && b.st_dev == file->st_dev && b.st_ino == file->st_ino;
-    // The file's own second name, left by a patch killed before its rename, is the original.
-    if (b.st_nlink > 1 && !(c.Self && b.st_nlink == 2)) {
+    // The file's own second name, left by a patch killed before its rename, is the original;
+    // so is a backup whose second name is NAME.patched, as a restore of that state left it.
+    const bool twin = !c.Self && name != place.Name() + PatchedSuffix &&
+                      NamedToo(place, PatchedSuffix, b);
+    if (b.st_nlink > 1 && !((c.Self || twin) && b.st_nlink == 2)) {
         c.Why = OtherNamesText(static_cast<uint64_t>(b.st_nlink));
         return c;
     }
@@ -138,6 +171,11 @@ TCandidate OpenCandidate(const TPlace& place, const std::string& name, const str
 TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& place,
                           const std::string& file, const std::string& backup, const TKeep& keep) {
     const std::string backupName = place.Name() + keep.Suffix;
+    if (keep.RefuseExisting) {
+        const TBackupState patched = KeepPatched(st, place, file, backup);
+        if (patched != TBackupState::None)
+            return patched;
+    }
     struct stat existing {};
     if (::fstatat(place.Folder(), backupName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return KeepExisting(st, place, file, backup, keep);
@@ -178,15 +216,50 @@ void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std:
                           TCommitFor use) {
     if (st.st_nlink <= 1)
         return;
-    struct stat backup {};
-    const std::string backupName = place.Name() + BackupSuffix;
     if (st.st_nlink == 2 &&
-        ::fstatat(place.Folder(), backupName.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
-        backup.st_dev == st.st_dev && backup.st_ino == st.st_ino) {
+        (NamedToo(place, BackupSuffix, st) || NamedToo(place, PatchedSuffix, st))) {
         return;
     }
     throw EFileError(
         SplitLinksText(file, static_cast<uint64_t>(st.st_nlink), use == TCommitFor::Restore));
+}
+
+void RemoveLeftoverTemporaries(const TPlace& place) {
+    const std::string prefix = "." + place.Name() + ".kalvoro-";
+    const int fd = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return;
+    }
+    struct stat file {};
+    const bool held = ::fstatat(place.Folder(), place.Name().c_str(), &file, 0) == 0;
+    std::vector<std::string> leftovers;
+    while (const struct dirent* e = ::readdir(folder)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool letters = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                                         name.end(), [](char c) {
+                                             return (c >= 'A' && c <= 'Z') ||
+                                                    (c >= 'a' && c <= 'z') ||
+                                                    (c >= '0' && c <= '9');
+                                         });
+        if (letters)
+            leftovers.push_back(name);
+    }
+    ::closedir(folder);
+    for (const std::string& name : leftovers) {
+        struct stat st {};
+        if (::fstatat(place.Folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            (st.st_uid != ::geteuid() && !(held && st.st_uid == file.st_uid))) {
+            continue;
+        }
+        (void)::unlinkat(place.Folder(), name.c_str(), 0);
+    }
 }
 
 }  // namespace kalvoro::commit

@@ -20,8 +20,9 @@ struct TCandidate {
 };
 
 // The file (status `file`, nullptr when there is none) may keep `name` as its original when it
-// is a regular file with no other name, or the file's own second name, belonging to the file's
-// owner or to the user running this.
+// is a regular file with no other name, or with the file's own name or NAME.patched as its
+// second (the states a commit killed between its second name and its rename leaves), belonging
+// to the file's owner or to the user running this.
 TCandidate OpenCandidate(const TPlace& place, const std::string& name, const struct stat* file);
 
 // Keeps the original (held as originalFd, status st) as NAME + keep.Suffix: a second name for
@@ -31,9 +32,15 @@ TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& p
                           const std::string& file, const std::string& backup, const TKeep& keep);
 
 // A file with several names would leave the others with the old contents when it is replaced;
-// a second name that is the file's own backup (left by a patch killed between the backup and
-// the replacement) is what a backup is for. EFileError otherwise.
+// a second name that is the file's own backup, NAME.orig or NAME.patched (left by a patch or a
+// restore killed between the backup and the replacement), is what a backup is for. EFileError
+// otherwise.
 void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std::string& file,
                           TCommitFor use);
+
+// Removes what a commit killed after naming its temporary leaves: regular files of one name
+// called ".NAME.kalvoro-XXXXXX" (TemporaryName) in the place's folder, of the user running this
+// or of the file's owner. The place's file must be held.
+void RemoveLeftoverTemporaries(const TPlace& place);
 
 }  // namespace kalvoro::commit

@@ -103,8 +103,11 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     TCommitResult result;
     result.File = entry.Shown();
     const std::unique_ptr<THeldFile> original = Inspect(held, {});
-    if (plan.Replace)
+    if (plan.Replace) {
         original->RefuseSplittingLinks(entry, plan.Keep.For);
+        // Held, the file is no other instance's to write: a temporary of its name is a leftover.
+        entry.RemoveLeftovers();
+    }
     const auto unchanged = [&] {
         if (plan.Before != nullptr)
             plan.Before->CheckUnchanged(entry, image);
@@ -241,10 +244,21 @@ TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
     }
     const std::unique_ptr<TFolderEntry> entry =
         present ? HeldEntry(path, *current) : NamedEntry(path);
-    const std::unique_ptr<TFileStream> backup = OpenBackup(*entry, before.get());
+    bool isFile = false;
+    const std::unique_ptr<TFileStream> backup = OpenBackup(*entry, before.get(), isFile);
     TMemoryStream image(*backup);
     check(image, present ? &*current : nullptr);
     TestPause(TPhase::AfterRead);
+    if (isFile) {
+        // The backup is the file's second name (a patch killed between its backup and its
+        // rename): the file is the original already, and replacing it would tie NAME.patched to
+        // NAME.orig.
+        TCommitResult result;
+        result.File = entry->Shown();
+        result.Sha256 = Sha256({image.Data(), static_cast<std::size_t>(image.Size())});
+        result.AlreadyInPlace = true;
+        return result;
+    }
     TPlan plan;
     plan.Replace = present;
     plan.Verify = options.Verify;

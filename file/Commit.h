@@ -62,6 +62,8 @@ struct TCommitResult {
     TBackupState Backup = TBackupState::None;
     std::string BackupFile;  // NAME.orig (NAME.patched by a restore), when Made or Kept
     std::string NotOriginal;  // why no backup was made, when Backup is NotOriginal
+    // A restore whose backup is the file itself under its second name: nothing was written.
+    bool AlreadyInPlace = false;
 };
 
 // Opens path exclusively (flock and a record lock where the file system has them; read-write, or
@@ -100,7 +102,9 @@ using TRestoreCheck = std::function<void(TMemoryStream& backup, TStream* file)>;
 // without following a link, and refused (ERefusedError) unless it is a regular file with no
 // other name than its own (or the file), of the file's owner or of the user running this. check
 // runs next; then, as in a patch, the file must be unchanged since it was opened
-// (EFileChangedError), and options.Backup keeps it as NAME.patched, refused when that exists.
+// (EFileChangedError), and options.Backup keeps it as NAME.patched, refused when that exists
+// (unless it is the file itself, or a second name of the backup, as killed commits leave them).
+// A backup that is the file's own second name leaves everything as it is (AlreadyInPlace).
 // options.Output is not used. EFOpenError when the backup cannot be opened.
 TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
                             const TCommitOptions& options = {});

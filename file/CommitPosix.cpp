@@ -95,6 +95,7 @@ class TPosixEntry final : public TFolderEntry {
         const std::string name = place_.Name() + suffix;
         ::unlinkat(place_.Folder(), name.c_str(), 0);
     }
+    void RemoveLeftovers() const override { RemoveLeftoverTemporaries(place_); }
     const TPlace& Place() const { return place_; }
 
   private:
@@ -236,7 +237,8 @@ std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath&
     return std::make_unique<TTemporaryFile>(PlaceOf(entry), shown, size);
 }
 
-std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file) {
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file,
+                                        bool& isFile) {
     const TPlace& place = PlaceOf(entry);
     const std::string name = place.Name() + BackupSuffix;
     const std::string shown = entry.Shown() + BackupSuffix;
@@ -247,6 +249,7 @@ std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFi
         OpenCandidate(place, name, file != nullptr ? &HeldOf(*file).Status() : nullptr);
     if (!c.Why.empty())
         throw ERefusedError(BackupRefusedText(entry.Shown(), shown, c.Why));
+    isFile = c.Self;
     return std::make_unique<TFileStream>(c.Fd, shown);
 }
 

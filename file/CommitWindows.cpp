@@ -60,6 +60,8 @@ class TWindowsEntry final : public TFolderEntry {
     void RemoveBackup(const char* suffix) const override {
         DeleteFileW(Backup(suffix).c_str());
     }
+    // A killed commit's temporary is left here too; only the POSIX side looks for them yet.
+    void RemoveLeftovers() const override {}
     const std::wstring& Target() const { return target_; }
     std::wstring Backup(const char* suffix) const {
         return target_ + std::wstring(suffix, suffix + std::char_traits<char>::length(suffix));
@@ -288,7 +290,10 @@ std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath&
     return std::make_unique<TWindowsTemporary>(EntryOf(entry), path.String(), use);
 }
 
-std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile*) {
+// A backup there is a copy, never a second name of the file.
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile*,
+                                        bool& isFile) {
+    isFile = false;
     const std::wstring name = EntryOf(entry).Backup(BackupSuffix);
     const std::string shown = entry.Shown() + BackupSuffix;
     if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -176,7 +176,8 @@ TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptio
         result.Outcome = TRestoreOutcome::NotOriginal;
         return result;
     }
-    result.Outcome = TRestoreOutcome::Restored;
+    result.Outcome = result.Commit.AlreadyInPlace ? TRestoreOutcome::AlreadyOriginal
+                                                  : TRestoreOutcome::Restored;
     return result;
 }
 

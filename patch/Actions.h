@@ -119,6 +119,9 @@ enum class TRestoreOutcome {
     Restored,     // the backup is back in the file's place
     NoBackup,     // there is no backup: nothing was changed
     NotOriginal,  // the backup cannot be the original (Backup says what it is): nothing changed
+    // The backup is the file itself under a second name, as a patch killed between its backup
+    // and its rename leaves it: the file is the original already, nothing was changed.
+    AlreadyOriginal,
 };
 
 struct TRestoreResult {

@@ -573,6 +573,10 @@ The file %1 will be replaced by the copy %2, kept before its first change. The c
         <translation>There is no copy of the original %1; the file %2 was not changed.</translation>
     </message>
     <message>
+        <source>Файл %1 уже исходный: %2 — второе имя того же файла. Файл не изменён.</source>
+        <translation>The file %1 is the original already: %2 is a second name of the same file. The file was not changed.</translation>
+    </message>
+    <message>
         <source>%1 — не исходная прошивка этого файла, файл %2 не изменён.</source>
         <translation>%1 is not this file's original firmware; the file %2 was not changed.</translation>
     </message>

@@ -573,6 +573,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>Копии исходного файла %1 нет, файл %2 не изменён.</translation>
     </message>
     <message>
+        <source>Файл %1 уже исходный: %2 — второе имя того же файла. Файл не изменён.</source>
+        <translation>Файл %1 уже исходный: %2 — второе имя того же файла. Файл не изменён.</translation>
+    </message>
+    <message>
         <source>%1 — не исходная прошивка этого файла, файл %2 не изменён.</source>
         <translation>%1 — не исходная прошивка этого файла, файл %2 не изменён.</translation>
     </message>

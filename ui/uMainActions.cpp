@@ -159,6 +159,11 @@ void TForm1::RestoreOriginalFile() {
                                             "kalvoro-cli restore --force.")
                                        : QString()));
             return;
+        case TRestoreOutcome::AlreadyOriginal:
+            ShowMessage(this, tr("Файл %1 уже исходный: %2 — второе имя того же файла. Файл не "
+                                 "изменён.")
+                                  .arg(file, kept));
+            return;
         case TRestoreOutcome::Restored:
             break;
     }
