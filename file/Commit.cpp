@@ -231,6 +231,10 @@ std::string BackupPathOf(const TPath& path) {
     return ResolvedPath(path) + BackupSuffix;
 }
 
+bool BackupExists(const TPath& path) {
+    return Exists(TPath(BackupPathOf(path)));
+}
+
 TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
                             const TCommitOptions& options) {
     const bool present = Exists(path);

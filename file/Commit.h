@@ -92,6 +92,9 @@ TCommitResult EditFileAtomically(const TPath& path,
 // The backup of path: the file its links lead to, as the system names it, with ".orig"
 // appended. Whether it exists is not checked.
 std::string BackupPathOf(const TPath& path);
+// Whether anything (a file, a link that leads nowhere, a folder) has the name of path's
+// backup. Paths of any length.
+bool BackupExists(const TPath& path);
 
 // Looks at the backup to be restored: its contents, and the file it is to replace (nullptr when
 // that does not exist). What it raises propagates with nothing changed.

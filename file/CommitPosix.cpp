@@ -266,15 +266,40 @@ std::jthread StartQuietThread(std::function<void()> work) {
 
 bool Exists(const TPath& path) {
     struct stat st {};
-    return ::lstat(path.String().c_str(), &st) == 0;
+    if (::lstat(path.String().c_str(), &st) == 0)
+        return true;
+    if (errno != ENAMETOOLONG)
+        return false;
+    // Longer than the system takes at once: through the folder's descriptor.
+    std::string folder, name;
+    SplitPath(path.String(), folder, name);
+    const int at = OpenFolder(AT_FDCWD, folder);
+    if (at < 0)
+        return false;
+    const bool found = ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(at);
+    return found;
 }
 
 std::string ResolvedPath(const TPath& path) {
-    char* resolved = ::realpath(path.String().c_str(), nullptr);
-    if (resolved == nullptr)
+    if (char* resolved = ::realpath(path.String().c_str(), nullptr)) {
+        std::string target(resolved);
+        ::free(resolved);
+        return target;
+    }
+    if (errno != ENAMETOOLONG)
         return path.String();
-    std::string target(resolved);
-    ::free(resolved);
+    // realpath takes no more than PATH_MAX; the file held, its folder names it.
+    const int fd = OpenLongPath(path.String(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return path.String();
+    std::string target = path.String();
+    try {
+        const TPlace place(path.String(), fd);
+        target = (std::filesystem::path(place.ShownFolder()) / place.Name()).string();
+    } catch (const EKalvoroError&) {
+    }
+    ::close(fd);
     return target;
 }
 

@@ -149,10 +149,8 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
 TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptions& options) {
     TRestoreResult result;
     result.BackupFile = BackupPathOf(path);
-    std::error_code error;
-    const std::u8string backup(result.BackupFile.begin(), result.BackupFile.end());
     // A link that leads nowhere is a backup too, and refused as one.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(backup, error)))
+    if (!BackupExists(path))
         return result;
     // Leaves the commit before anything is written.
     struct TNotOriginal {};

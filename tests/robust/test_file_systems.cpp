@@ -124,6 +124,13 @@ TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
     EXPECT_EQ(run.code, 0) << run.err.substr(0, 300);
     const TExit after = RunToEnd(Cli(), {"identify", longPath});
     EXPECT_EQ(after.out, longPath + ": unknown (patched X10XEWK2?)\n");
+    // The backup beside it is found and put back at that length too.
+    const TExit restore = RunToEnd(Cli(), {"restore", longPath, "--verify"});
+    EXPECT_EQ(restore.code, 0) << restore.err.substr(0, 300);
+    EXPECT_TRUE(Contains(restore.out, "restored from " + longPath + ".orig (X10XEWK2)"))
+        << restore.out.substr(0, 300);
+    const TExit restored = RunToEnd(Cli(), {"identify", longPath});
+    EXPECT_EQ(restored.out, longPath + ": X10XEWK2\n");
     ASSERT_EQ(std::system(("rm -rf '" + (dir / level).string() + "'").c_str()), 0);
 }
 
