@@ -65,6 +65,14 @@ TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason) {
                reason, file);
 }
 
+TMessage TooLargeForMemoryText(const std::string& file, int64_t size) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot read file \"%1\": it is %2 bytes, more than "
+                                         "can be held in memory at once, and far larger than any "
+                                         "firmware image; nothing was written"),
+               file, std::to_string(size));
+}
+
 TMessage ChangedMeanwhileText(const std::string& file) {
     return Msg("File",
                QT_TRANSLATE_NOOP("File", "The file \"%1\" was changed by another program after it "

@@ -20,6 +20,8 @@ TMessage InvalidPositionText();
 TMessage NotRegularFileText();
 TMessage InUseText();
 TMessage SetSizeFailureText(const std::string& file, const TMessage& reason);
+// A file whose copy in memory cannot be had (a huge or sparse file given as firmware).
+TMessage TooLargeForMemoryText(const std::string& file, int64_t size);
 // The system's reason for refusing to write a read-only file, and how to clear it (Windows).
 TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason);
 

@@ -39,6 +39,10 @@
         <translation>%1: the file is read-only. Clear its read-only attribute (in its Properties, or with attrib -r "%2") and try again</translation>
     </message>
     <message>
+        <source>Cannot read file "%1": it is %2 bytes, more than can be held in memory at once, and far larger than any firmware image; nothing was written</source>
+        <translation>Cannot read file "%1": it is %2 bytes, more than can be held in memory at once, and far larger than any firmware image; nothing was written</translation>
+    </message>
+    <message>
         <source>The file "%1" was changed by another program after it was identified; nothing was written</source>
         <translation>The file "%1" was changed by another program after it was identified; nothing was written</translation>
     </message>

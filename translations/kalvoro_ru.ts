@@ -39,6 +39,10 @@
         <translation>%1: файл только для чтения. Снимите атрибут «только чтение» (в его свойствах или командой attrib -r "%2") и повторите</translation>
     </message>
     <message>
+        <source>Cannot read file "%1": it is %2 bytes, more than can be held in memory at once, and far larger than any firmware image; nothing was written</source>
+        <translation>Не удалось прочитать файл "%1": в нём %2 байт, больше, чем помещается в память за один раз, и намного больше любой прошивки; ничего не записано</translation>
+    </message>
+    <message>
         <source>The file "%1" was changed by another program after it was identified; nothing was written</source>
         <translation>Файл "%1" изменён другой программой после определения; ничего не записано</translation>
     </message>
