@@ -60,8 +60,33 @@ class TWindowsEntry final : public TFolderEntry {
     void RemoveBackup(const char* suffix) const override {
         DeleteFileW(Backup(suffix).c_str());
     }
-    // A killed commit's temporary is left here too; only the POSIX side looks for them yet.
-    void RemoveLeftovers() const override {}
+    // The temporaries are ".NAME.<digits>.tmp" (TWindowsTemporary). One that a live commit
+    // still writes is open without sharing, so it cannot be deleted here by mistake.
+    void RemoveLeftovers() const override {
+        const std::filesystem::path target(target_);
+        const std::wstring prefix = L"." + target.filename().wstring() + L".";
+        const std::wstring pattern = (target.parent_path() / (prefix + L"*.tmp")).wstring();
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        std::vector<std::wstring> leftovers;
+        do {
+            const std::wstring name = found.cFileName;
+            if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::wstring digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            if (std::all_of(digits.begin(), digits.end(),
+                            [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+                leftovers.push_back((target.parent_path() / name).wstring());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        for (const std::wstring& leftover : leftovers)
+            DeleteFileW(leftover.c_str());
+    }
     const std::wstring& Target() const { return target_; }
     std::wstring Backup(const char* suffix) const {
         return target_ + std::wstring(suffix, suffix + std::char_traits<char>::length(suffix));

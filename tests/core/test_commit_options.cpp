@@ -94,6 +94,32 @@ TEST(CommitOptions, WhatEachWayOfWritingReports) {
     }
 }
 
+// A temporary of the commit's own naming for this file, left by a process killed mid-commit, is
+// removed by the next commit of the file; names like it but not its own stay.
+TEST(CommitOptions, ALeftoverTemporaryOfTheFileIsRemoved) {
+    TempDir dir;
+    const std::string file = (dir / "fw.bin").string();
+    WriteWholeFile(file, kOriginal);
+#ifdef _WIN32
+    const char* const leftover = ".fw.bin.1234567890.tmp";
+    const std::set<std::string> kept = {".fw.bin.12a4.tmp", ".other.bin.1234567890.tmp"};
+#else
+    const char* const leftover = ".fw.bin.kalvoro-Ab12Cd";
+    const std::set<std::string> kept = {".fw.bin.kalvoro-Ab12Cd7", ".other.bin.kalvoro-Ab12Cd",
+                                        ".fw.bin.kalvoro-Ab-2Cd"};
+#endif
+    WriteWholeFile(dir / leftover, kOriginal);
+    for (const std::string& name : kept)
+        WriteWholeFile(dir / name, {1});
+    TCommitOptions options;
+    options.Backup = false;
+    EditFileAtomically(TPath(file), Edit, options);
+    EXPECT_EQ(ReadWholeFile(file), kEdited);
+    std::set<std::string> names = kept;
+    names.insert("fw.bin");
+    EXPECT_EQ(FolderEntries(dir.Path()), names);
+}
+
 // Another destination must not exist in any form, not even as a link that leads nowhere.
 TEST(CommitOptions, AnExistingDestinationIsRefusedBeforeAnythingIsWritten) {
     TempDir dir;

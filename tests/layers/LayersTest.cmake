@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # cmake -DRULES=<the build's rules> -DCHECK=<CheckLayers.cmake> -DWORK=<folder> -P LayersTest.cmake
 # Each case is a tree of one header in <folder> including <header>, and whether the check must
 # pass it.
@@ -15,13 +16,26 @@ set(cases
   "cli|base/ShownName.h|passes"
   "ui|base/ThreadPlacement.h|passes"
   "app|base/ThreadPlacementPosix.h|passes")
+# The folders this build checks (a build without the window has no ui/ or app/).
+string(REPLACE "|" ";" rules "${RULES}")
+set(known)
+foreach(rule IN LISTS rules)
+  string(REGEX REPLACE "=.*" "" known_folder "${rule}")
+  list(APPEND known "${known_folder}")
+endforeach()
 set(failures)
 set(n 0)
+set(skipped 0)
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 folder)
   list(GET parts 1 header)
   list(GET parts 2 expected)
+  string(REGEX REPLACE "/[^/]*$" "" used "${header}")
+  if(NOT folder IN_LIST known OR NOT used IN_LIST known)
+    math(EXPR skipped "${skipped} + 1")
+    continue()
+  endif()
   math(EXPR n "${n} + 1")
   set(root ${WORK}/${n})
   file(REMOVE_RECURSE ${root})
@@ -43,4 +57,4 @@ if(failures)
   string(REPLACE ";" "\n  " failures "${failures}")
   message(FATAL_ERROR "Layer check:\n  ${failures}")
 endif()
-message(STATUS "${n} passed, 0 failed")
+message(STATUS "${n} passed, 0 failed, ${skipped} skipped")
