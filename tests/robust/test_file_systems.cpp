@@ -140,7 +140,18 @@ TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
 // A file far larger than memory given as a firmware image (a sparse 100 GB file, forced): the
 // patch and the restore of such a backup say so in words, and leave everything as it was. The
 // limit on what the child may map makes the run the same on a machine with room to map it.
+#if defined(__SANITIZE_ADDRESS__)
+#define KALVORO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALVORO_ADDRESS_SANITIZER 1
+#endif
+#endif
 TEST(FileSystems, AFileLargerThanMemoryIsRefusedInWords) {
+#ifdef KALVORO_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit, "
+                    "and it reports a failed allocation instead of throwing";
+#endif
     constexpr uintmax_t kSize = 100ull << 30;
     struct TCase {
         const char* name;
