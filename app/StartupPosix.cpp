@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "file/ThreadPlacementPosix.h"
+#include "base/ThreadPlacementPosix.h"
 
 namespace kalvoro {
 

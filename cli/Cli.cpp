@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ShownName.h"
 #include "cli/Command.h"
 #include "file/Errors.h"
-#include "file/ShownName.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ShownName.h"
 #include "cli/Cli.h"
 #include "cli/Command.h"
 #include "file/Path.h"
-#include "file/ShownName.h"
 #include "firmware/uOffsets.h"
 #include "patch/Actions.h"
 #include "texts/Instructions.h"

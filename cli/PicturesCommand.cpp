@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ShownName.h"
 #include "cli/Cli.h"
 #include "cli/Command.h"
 #include "cli/WriteOptions.h"
 #include "file/Path.h"
-#include "file/ShownName.h"
 #include "firmware/uOffsets.h"
 #include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"

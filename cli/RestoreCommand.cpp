@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/ShownName.h"
 #include "cli/Cli.h"
 #include "cli/Command.h"
 #include "cli/WriteOptions.h"
 #include "file/Path.h"
-#include "file/ShownName.h"
 #include "patch/Actions.h"
 
 namespace kalvoro::cli {
@@ -48,6 +48,12 @@ class TRestoreCommand final : public TFileCommand {
                            "anyway";
                 err << ". Nothing was changed.\n";
                 return ExitRefused;
+            case TRestoreOutcome::AlreadyOriginal:
+                out << ShownName(file_) << " is the original already (" << IdentifiedAs(result.Version)
+                    << "): " << ShownName(result.BackupFile)
+                    << " is a second name of it, as a patch stopped before its end leaves it. "
+                       "Nothing was changed.\n";
+                return ExitOk;
             case TRestoreOutcome::Restored:
                 break;
         }

@@ -1,6 +1,6 @@
 #include "cli/WriteOptions.h"
 
-#include "file/ShownName.h"
+#include "base/ShownName.h"
 
 namespace kalvoro::cli {
 
@@ -36,6 +36,11 @@ void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& 
             err << ShownName(result.BackupFile)
                 << " exists already and was left as it was (the oldest original is kept); no "
                    "new backup was made.\n";
+            break;
+        case TBackupState::NotOriginal:
+            out.flush();
+            err << ShownName(result.File) << " " << result.NotOriginal
+                << ": no backup of it was made, as restore would not take it back.\n";
             break;
         case TBackupState::None:
             break;

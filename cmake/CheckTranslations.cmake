@@ -7,7 +7,7 @@ foreach(lang ru en)
   set(copy ${WORK_DIR}/kalvoro_${lang}.ts)
   configure_file(${SOURCE_DIR}/translations/kalvoro_${lang}.ts ${copy} COPYONLY)
   execute_process(COMMAND ${LUPDATE} -silent -I ${SOURCE_DIR} -locations none
-      file firmware texts patch pictures ui app -ts ${copy} -target-language ${lang}
+      base file firmware texts patch pictures ui app -ts ${copy} -target-language ${lang}
     WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE rc ERROR_QUIET)
   if(NOT rc EQUAL 0)
     message(SEND_ERROR "lupdate failed on kalvoro_${lang}.ts")

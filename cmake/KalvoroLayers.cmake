@@ -9,19 +9,23 @@ function(kalvoro_layer name)
   target_include_directories(kalvoro_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_features(kalvoro_${name} PUBLIC cxx_std_20)
   target_link_libraries(kalvoro_${name} PRIVATE kalvoro_warnings)
-  set(allowed ${name})
   foreach(used IN LISTS L_USES)
     target_link_libraries(kalvoro_${name} PUBLIC kalvoro_${used})
-    get_property(below GLOBAL PROPERTY KALVORO_LAYER_ALLOWED_${used})
-    list(APPEND allowed ${below})
   endforeach()
-  list(REMOVE_DUPLICATES allowed)
-  kalvoro_layer_folder(${name} ${allowed})
+  kalvoro_layer_folder(${name} ${name} ${L_USES})
 endfunction()
 
-# Records which folders the sources of <folder> may include (itself among them).
+# kalvoro_layer_folder(<folder> <folder> <layer>...): records which folders the sources of
+# <folder> may include: itself, the layers named and every layer those may use (so a layer
+# added at the bottom, such as base/, reaches everything above without being named again).
 function(kalvoro_layer_folder folder)
-  set_property(GLOBAL PROPERTY KALVORO_LAYER_ALLOWED_${folder} "${ARGN}")
+  set(allowed)
+  foreach(used IN LISTS ARGN)
+    get_property(below GLOBAL PROPERTY KALVORO_LAYER_ALLOWED_${used})
+    list(APPEND allowed ${used} ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY KALVORO_LAYER_ALLOWED_${folder} "${allowed}")
   set_property(GLOBAL APPEND PROPERTY KALVORO_LAYER_FOLDERS "${folder}")
 endfunction()
 
@@ -35,6 +39,8 @@ function(kalvoro_check_layers)
     list(APPEND rules "${folder}=${allowed}")
   endforeach()
   string(REPLACE ";" "|" rules "${rules}")
+  # The tests run the check on trees of their own with these rules.
+  set_property(GLOBAL PROPERTY KALVORO_LAYER_RULES "${rules}")
   add_custom_target(kalvoro_layers ALL
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} "-DRULES=${rules}"
  -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake

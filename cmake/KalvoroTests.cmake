@@ -24,5 +24,10 @@ function(kalvoro_gtest target)
   endif()
   target_link_libraries(${target} PRIVATE kalvoro_core kalvoro_testsupport ${arg_LIBRARIES}
                                           GTest::gtest ${main} kalvoro_warnings)
+  # Under wine on a busy machine, listing a program's tests can take longer than the 5 s
+  # default; the run then fails before any test starts.
+  if(CMAKE_CROSSCOMPILING AND NOT "DISCOVERY_TIMEOUT" IN_LIST arg_DISCOVER)
+    list(APPEND arg_DISCOVER DISCOVERY_TIMEOUT 60)
+  endif()
   gtest_discover_tests(${target} ${arg_DISCOVER})
 endfunction()

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 
 namespace kalvoro::commit {
 

@@ -9,7 +9,7 @@
 
 #include "file/CommitPlatform.h"
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 #include "file/Path.h"
 #include "file/Stream.h"
 #include "file/TestPause.h"
@@ -58,7 +58,8 @@ int64_t FirstDifference(const uint8_t* got, const uint8_t* want, std::size_t siz
 void VerifyOnDisk(const TFolderEntry& entry, const TMemoryStream& image,
                   const TCommitResult& result) {
     const std::unique_ptr<TReadBack> disk = OpenReadBack(entry, result.File);
-    const std::string backup = result.Backup != TBackupState::None ? result.BackupFile : "";
+    const bool kept = result.Backup == TBackupState::Made || result.Backup == TBackupState::Kept;
+    const std::string backup = kept ? result.BackupFile : "";
     const auto fail = [&](int64_t at) {
         throw EVerifyError(VerifyFailureText(result.File, at, backup));
     };
@@ -102,8 +103,11 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     TCommitResult result;
     result.File = entry.Shown();
     const std::unique_ptr<THeldFile> original = Inspect(held, {});
-    if (plan.Replace)
+    if (plan.Replace) {
         original->RefuseSplittingLinks(entry, plan.Keep.For);
+        // Held, the file is no other instance's to write: a temporary of its name is a leftover.
+        entry.RemoveLeftovers();
+    }
     const auto unchanged = [&] {
         if (plan.Before != nullptr)
             plan.Before->CheckUnchanged(entry, image);
@@ -113,8 +117,8 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
         NewTemporary(entry, path, image.Size(), TTemporaryFor::Commit);
     const auto writeFailed = [&](int error) {
         unchanged();
-        throw EWriteError(
-            NewContentsFailureText(result.File, "", error, image.Size(), false));
+        throw EWriteError(NewContentsFailureText(result.File, "", error, SystemErrorText(error),
+                                                 image.Size(), false));
     };
     try {
         temporary->Write(image, source, sourceSize);
@@ -145,6 +149,8 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
     if (plan.Backup) {
         result.BackupFile = result.File + plan.Keep.Suffix;
         result.Backup = original->KeepOriginal(entry, result.BackupFile, plan.Keep);
+        if (result.Backup == TBackupState::NotOriginal)
+            result.BackupFile.clear();
         // The backup must be on the disk before the original's name goes to the new contents.
         // One flush after the rename would cover both only where the link and the rename reach
         // the disk in the order they were made: a journal commits them in order (ext4 with its
@@ -210,9 +216,16 @@ TCommitResult EditFileAtomically(const TPath& path,
     plan.Before = before.get();
     if (options.SameFirmware)
         plan.Keep.Check = &options.SameFirmware;
+    std::string notOriginal;
+    if (plan.Backup && options.NotOriginal)
+        notOriginal = options.NotOriginal();
+    plan.Keep.MakeNone = !notOriginal.empty();
     const std::unique_ptr<TFolderEntry> entry = HeldEntry(path, original);
     // The original is released when this returns, after the new contents have replaced it.
-    return Commit(*entry, original, original, before->Size(), image, plan, path);
+    TCommitResult result = Commit(*entry, original, original, before->Size(), image, plan, path);
+    if (result.Backup == TBackupState::NotOriginal)
+        result.NotOriginal = notOriginal;
+    return result;
 }
 
 std::string BackupPathOf(const TPath& path) {
@@ -221,6 +234,10 @@ std::string BackupPathOf(const TPath& path) {
 
 std::string KeptPathOf(const TPath& path) {
     return ResolvedPath(path) + PatchedSuffix;
+}
+
+bool BackupExists(const TPath& path) {
+    return Exists(TPath(BackupPathOf(path)));
 }
 
 TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
@@ -236,10 +253,21 @@ TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
     }
     const std::unique_ptr<TFolderEntry> entry =
         present ? HeldEntry(path, *current) : NamedEntry(path);
-    const std::unique_ptr<TFileStream> backup = OpenBackup(*entry, before.get());
+    bool isFile = false;
+    const std::unique_ptr<TFileStream> backup = OpenBackup(*entry, before.get(), isFile);
     TMemoryStream image(*backup);
     check(image, present ? &*current : nullptr);
     TestPause(TPhase::AfterRead);
+    if (isFile) {
+        // The backup is the file's second name (a patch killed between its backup and its
+        // rename): the file is the original already, and replacing it would tie NAME.patched to
+        // NAME.orig.
+        TCommitResult result;
+        result.File = entry->Shown();
+        result.Sha256 = Sha256({image.Data(), static_cast<std::size_t>(image.Size())});
+        result.AlreadyInPlace = true;
+        return result;
+    }
     TPlan plan;
     plan.Replace = present;
     plan.Verify = options.Verify;
@@ -263,7 +291,9 @@ void WriteFileAtomically(const TPath& path, std::span<const uint8_t> bytes) {
         temporary->GiveNewFileMode();
         temporary->Flush();
     } catch (const std::system_error& e) {
-        throw EWriteError(NewContentsFailureText(file, "", e.code().value(), size, false));
+        const int error = e.code().value();
+        throw EWriteError(
+            NewContentsFailureText(file, "", error, SystemErrorText(error), size, false));
     }
     TestPause(TPhase::BeforeRename);
     // A link of that name is replaced, not followed.

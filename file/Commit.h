@@ -9,18 +9,22 @@
 #include <span>
 #include <string>
 
+#include "base/Sha256.h"
 #include "file/Path.h"
-#include "file/Sha256.h"
 
 namespace kalvoro {
 
 class TMemoryStream;
 class TStream;
 
-// Looks at an existing backup's contents: empty when it holds the firmware the file holds, else
-// what it is instead, as the refusal says it ("is an X600XEDC2"). The file layer knows no
-// firmware; the engine gives this.
+// Looks at an existing backup's contents: empty when it is the original of the file as read,
+// one that a restore would take back; else what it is instead, as the refusal says it ("is an
+// unpatched X600XEDC2 while the file is ..."). The file layer knows no firmware; the engine
+// gives this.
 using TBackupCheck = std::function<std::string(TStream& backup)>;
+// Asked after the edit: why the file as it was read is no original that a restore would take
+// back ("is an upper-memory-patched X10XEWK2"), or empty when it is one.
+using TOriginalCheck = std::function<std::string()>;
 
 struct TCommitOptions {
     // Keep the original as NAME.orig beside it when the result replaces it. An existing NAME.orig
@@ -28,7 +32,9 @@ struct TCommitOptions {
     // it is a regular file with no other name (or with the file itself as its second name, as a
     // patch killed between the backup and the replacement leaves it), of the file's owner or of
     // the user running this, and SameFirmware finds nothing wrong with it; otherwise the commit
-    // is refused (ERefusedError) before anything is written.
+    // is refused (ERefusedError) before anything is written. A file that NotOriginal finds to be
+    // no original gets no new NAME.orig (a backup is kept only when it can be restored); an
+    // existing one is still looked at as above.
     // RestoreBackup: keep the file it replaces as NAME.patched, which must not exist yet.
     bool Backup = true;
     // Where the result goes; empty: it replaces the file. A given file must not exist yet: it is
@@ -41,12 +47,15 @@ struct TCommitOptions {
     TBackupCheck SameFirmware;
     // RestoreBackup: what the file it replaces is kept as, NAME + this; empty: ".patched".
     std::string KeptSuffix;
+    // The look at the file itself (see Backup); unset: every file is taken as its original.
+    TOriginalCheck NotOriginal;
 };
 
 enum class TBackupState {
     None,  // not asked for, or the result went elsewhere
     Made,  // NAME.orig now holds the original
     Kept,  // NAME.orig existed already, was found to be the original and left as it was
+    NotOriginal,  // none made: the file was no original (TCommitResult::NotOriginal says why)
 };
 
 struct TCommitResult {
@@ -54,6 +63,9 @@ struct TCommitResult {
     TSha256Digest Sha256{};
     TBackupState Backup = TBackupState::None;
     std::string BackupFile;  // NAME.orig (NAME.patched by a restore), when Made or Kept
+    std::string NotOriginal;  // why no backup was made, when Backup is NotOriginal
+    // A restore whose backup is the file itself under its second name: nothing was written.
+    bool AlreadyInPlace = false;
 };
 
 // Opens path exclusively (flock and a record lock where the file system has them; read-write, or
@@ -84,6 +96,9 @@ TCommitResult EditFileAtomically(const TPath& path,
 std::string BackupPathOf(const TPath& path);
 // Where a restore keeps the file it replaces: the same file with ".patched" appended.
 std::string KeptPathOf(const TPath& path);
+// Whether anything (a file, a link that leads nowhere, a folder) has the name of path's
+// backup. Paths of any length.
+bool BackupExists(const TPath& path);
 
 // Looks at the backup to be restored: its contents, and the file it is to replace (nullptr when
 // that does not exist). What it raises propagates with nothing changed.
@@ -94,7 +109,9 @@ using TRestoreCheck = std::function<void(TMemoryStream& backup, TStream* file)>;
 // without following a link, and refused (ERefusedError) unless it is a regular file with no
 // other name than its own (or the file), of the file's owner or of the user running this. check
 // runs next; then, as in a patch, the file must be unchanged since it was opened
-// (EFileChangedError), and options.Backup keeps it as NAME.patched, refused when that exists.
+// (EFileChangedError), and options.Backup keeps it as NAME.patched, refused when that exists
+// (unless it is the file itself, or a second name of the backup, as killed commits leave them).
+// A backup that is the file's own second name leaves everything as it is (AlreadyInPlace).
 // options.Output is not used. EFOpenError when the backup cannot be opened.
 TCommitResult RestoreBackup(const TPath& path, const TRestoreCheck& check,
                             const TCommitOptions& options = {});

@@ -45,6 +45,9 @@ struct TKeep {
     // is kept when it passes the backup rule (Commit.h, TCommitOptions::Backup).
     bool RefuseExisting = false;
     const TBackupCheck* Check = nullptr;  // its contents, where the engine gave a check
+    // The file is no original: an existing backup is looked at as ever, but none is made
+    // (TBackupState::NotOriginal).
+    bool MakeNone = false;
     TCommitFor For = TCommitFor::Patch;
 };
 
@@ -58,6 +61,10 @@ class TFolderEntry {
     virtual void Flush() const = 0;
     // Removes the backup (NAME + suffix) this commit made, when the replacement failed after it.
     virtual void RemoveBackup(const char* suffix) const = 0;
+    // Removes the temporaries of this tool's own naming for this name that a process killed
+    // mid-commit left behind. Called only while the file is held: no other instance of the tool
+    // is writing one meanwhile.
+    virtual void RemoveLeftovers() const = 0;
 };
 
 // The name path gives, in its folder: a link of that name is replaced, not followed.
@@ -120,9 +127,11 @@ std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath&
 
 // The backup NAME.orig of a restore, opened through the entry's folder without following a link
 // and read-only. Refused (ERefusedError) unless it is a regular file with no other name than
-// its own (or the file), belonging to the owner of `file` (when there is one) or to the user
-// running this; EFOpenError when it cannot be opened.
-std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file);
+// its own (or the file, or NAME.patched), belonging to the owner of `file` (when there is one)
+// or to the user running this; EFOpenError when it cannot be opened. isFile: the backup is the
+// file itself under its second name.
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file,
+                                        bool& isFile);
 
 // The result as it lies on the disk, read past the system's cache.
 class TReadBack {

@@ -16,15 +16,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ThreadPlacementPosix.h"
+#include "file/BackupPosix.h"
+#include "file/CopyPosix.h"
 #include "file/Errors.h"
 #include "file/FileIdentityPosix.h"
-#include "file/LongPathsPosix.h"
+#include "file/FileMessages.h"
 #include "file/FolderPosix.h"
-#include "file/Messages.h"
+#include "file/LongPathsPosix.h"
 #include "file/Path.h"
 #include "file/SignalGuardPosix.h"
 #include "file/TestPause.h"
-#include "file/ThreadPlacementPosix.h"
 
 namespace kalvoro::commit {
 
@@ -34,57 +36,8 @@ int Fd(const TFileStream& file) {
     return static_cast<int>(file.Handle());
 }
 
-[[noreturn]] void FailBackup(const std::string& file, const std::string& backup,
-                             const std::string& reason) {
-    throw EBackupError(BackupFailureText(file, backup, reason));
-}
-
-void PWriteAll(int fd, const uint8_t* data, std::size_t count, int64_t offset) {
-    std::size_t written = 0;
-    while (written < count) {
-        const ssize_t put =
-            ::pwrite(fd, data + written, count - written, static_cast<off_t>(offset) + written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            FailWith(errno);
-        if (put == 0)
-            FailWith(EIO);
-        written += static_cast<std::size_t>(put);
-    }
-}
-
 void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     PWriteAll(fd, bytes.data(), bytes.size(), 0);
-}
-
-// Copies the first `count` bytes of `from` to `to` inside the kernel. False, with nothing copied,
-// where the file system cannot do that.
-bool CopyInKernel(int from, int to, int64_t count) {
-#ifndef __linux__
-    (void)from;
-    (void)to;
-    (void)count;
-    return false;
-#else
-    loff_t in = 0;
-    loff_t out = 0;
-    while (in < count) {
-        const ssize_t n =
-            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(count - in), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && in == 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-            return false;
-        }
-        if (n < 0)
-            FailWith(errno);
-        if (n == 0)
-            throw EReadError();  // the original ended early: someone cut it meanwhile
-    }
-    return true;
-#endif
 }
 
 // Ranges of changed bytes closer than this are written as one.
@@ -130,184 +83,6 @@ void CheckUnchanged(int held, const struct stat& before, const TPlace& place,
         throw EFileChangedError(file);
 }
 
-// The errors a file system gives for a hard link it cannot make.
-bool NoHardLinks(int error) {
-    return error == EPERM || error == EMLINK || error == EXDEV || error == EOPNOTSUPP ||
-           error == ENOSYS || error == ENOTSUP;
-}
-
-// An existing file `name` in the place, looked at as the backup rule asks, and opened without
-// following a link when it passes.
-struct TCandidate {
-    std::string Why;    // empty when it may be the original
-    bool Self = false;  // it is the file itself under a second name
-    int Fd = -1;
-};
-
-// The file (status `file`, nullptr when there is none) may keep `name` as its original when it
-// is a regular file with no other name, or the file's own second name, belonging to the file's
-// owner or to the user running this.
-TCandidate OpenCandidate(const TPlace& place, const std::string& name, const struct stat* file) {
-    TCandidate c;
-    struct stat b {};
-    if (::fstatat(place.Folder(), name.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0) {
-        c.Why = UnreadableText(SystemErrorText(errno));
-        return c;
-    }
-    if (S_ISLNK(b.st_mode)) {
-        c.Why = SymbolicLinkText();
-        return c;
-    }
-    if (S_ISDIR(b.st_mode)) {
-        c.Why = FolderText();
-        return c;
-    }
-    if (!S_ISREG(b.st_mode)) {
-        c.Why = NotRegularText();
-        return c;
-    }
-    c.Self = file != nullptr && b.st_dev == file->st_dev && b.st_ino == file->st_ino;
-    // The file's own second name, left by a patch killed before its rename, is the original.
-    if (b.st_nlink > 1 && !(c.Self && b.st_nlink == 2)) {
-        c.Why = OtherNamesText(static_cast<uint64_t>(b.st_nlink));
-        return c;
-    }
-    if (b.st_uid != ::geteuid() && (file == nullptr || b.st_uid != file->st_uid)) {
-        c.Why = OtherOwnerText(static_cast<uint64_t>(b.st_uid));
-        return c;
-    }
-    c.Fd = ::openat(place.Folder(), name.c_str(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (c.Fd < 0) {
-        c.Why = errno == ELOOP ? SymbolicLinkText() : UnreadableText(SystemErrorText(errno));
-        return c;
-    }
-    struct stat opened {};
-    const int status = ::fcntl(c.Fd, F_GETFL);
-    if (::fstat(c.Fd, &opened) != 0 || opened.st_dev != b.st_dev || opened.st_ino != b.st_ino ||
-        status < 0 || ::fcntl(c.Fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        ::close(c.Fd);
-        c.Fd = -1;
-        c.Why = ChangedWhileLookedAtText();
-    }
-    return c;
-}
-
-// An existing backup is kept when it passes the rule and the engine's look at its contents;
-// otherwise the commit is refused before anything is written.
-TBackupState KeepExisting(const struct stat& st, const TPlace& place, const std::string& file,
-                          const std::string& backup, const TKeep& keep) {
-    if (keep.RefuseExisting)
-        throw EBackupInTheWayError(KeptExistsText(file, backup));
-    TCandidate c = OpenCandidate(place, place.Name() + keep.Suffix, &st);
-    if (c.Why.empty() && !c.Self && keep.Check != nullptr) {
-        TFileStream existing(c.Fd, backup);
-        c.Fd = -1;
-        c.Why = (*keep.Check)(existing);
-    }
-    if (c.Fd >= 0)
-        ::close(c.Fd);
-    if (!c.Why.empty())
-        throw EBackupInTheWayError(BackupNotOriginalText(file, backup, c.Why));
-    return TBackupState::Kept;
-}
-
-// The original, still held, copied into a new file that becomes the backup unless one appeared
-// meanwhile; flushed before it gets its name.
-TBackupState CopyBackup(int originalFd, const struct stat& st, const TPlace& place,
-                        const std::string& file, const std::string& backup, const TKeep& keep) {
-    TPosixTemporary copy(place, backup, st.st_size);
-    try {
-        if (!CopyInKernel(originalFd, copy.Fd(), st.st_size)) {
-            std::vector<uint8_t> block(VerifyChunk);
-            for (int64_t at = 0; at < st.st_size;) {
-                const ssize_t n = ::pread(originalFd, block.data(), block.size(), at);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    throw EReadError();
-                PWriteAll(copy.Fd(), block.data(), static_cast<std::size_t>(n), at);
-                at += n;
-            }
-        }
-        // The backup looks like the original: its times too.
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        (void)::futimens(copy.Fd(), times);
-        GiveModeOf(copy.Fd(), st);
-        copy.Finish();
-    } catch (const EStreamError& e) {
-        FailBackup(file, backup, e.what());
-    } catch (const std::system_error& e) {
-        FailBackup(file, backup, SystemErrorText(e.code().value()));
-    }
-    if (copy.PlaceAsNew(place.Name() + keep.Suffix))
-        return TBackupState::Made;
-    return KeepExisting(st, place, file, backup, keep);
-}
-
-bool SameInode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Keeps the original as NAME + suffix: a second name for the original's own contents where the
-// file system allows, else a copy. An existing file of that name is kept only as the rule
-// allows (KeepExisting).
-TBackupState KeepOriginal(int originalFd, const struct stat& st, const TPlace& place,
-                          const std::string& file, const std::string& backup, const TKeep& keep) {
-    const std::string backupName = place.Name() + keep.Suffix;
-    struct stat existing {};
-    if (::fstatat(place.Folder(), backupName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-        return KeepExisting(st, place, file, backup, keep);
-    if (errno != ENOENT)
-        FailBackup(file, backup, SystemErrorText(errno));
-    const int fault = TestFault(TFaultCall::Link);
-    const int rc = fault != 0 ? (errno = fault, -1)
-                              : ::linkat(place.Folder(), place.Name().c_str(), place.Folder(),
-                                         backupName.c_str(), 0);
-    if (rc == 0) {
-        struct stat linked {};
-        struct stat named {};
-        const bool looked =
-            ::fstatat(place.Folder(), backupName.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0;
-        if (looked && SameInode(linked, st) && TestFault(TFaultCall::LinkedInode) == 0)
-            return TBackupState::Made;
-        ::unlinkat(place.Folder(), backupName.c_str(), 0);
-        // The name still leads to the held file, and only the new name reports another inode:
-        // the file system's inode numbers cannot be trusted (FUSE without stable ones), so a
-        // copy, which needs no inode to be the original's, serves.
-        if (looked &&
-            ::fstatat(place.Folder(), place.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameInode(named, st)) {
-            return CopyBackup(originalFd, st, place, file, backup, keep);
-        }
-        FailBackup(file, backup, ReplacedWhilePatchingText());
-    }
-    if (errno == EEXIST)
-        return KeepExisting(st, place, file, backup, keep);
-    if (!NoHardLinks(errno))
-        FailBackup(file, backup, SystemErrorText(errno));
-    return CopyBackup(originalFd, st, place, file, backup, keep);
-}
-
-// A file with several names would leave the others with the old contents when it is replaced;
-// a second name that is the file's own backup (left by a patch killed between the backup and
-// the replacement) is what a backup is for.
-void RefuseSplittingLinks(const TPlace& place, const struct stat& st, const std::string& file,
-                          TCommitFor use) {
-    if (st.st_nlink <= 1)
-        return;
-    struct stat backup {};
-    const std::string backupName = place.Name() + BackupSuffix;
-    if (st.st_nlink == 2 &&
-        ::fstatat(place.Folder(), backupName.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
-        backup.st_dev == st.st_dev && backup.st_ino == st.st_ino) {
-        return;
-    }
-    throw EFileError(
-        SplitLinksText(file, static_cast<uint64_t>(st.st_nlink), use == TCommitFor::Restore));
-}
-
-
 class TPosixEntry final : public TFolderEntry {
   public:
     explicit TPosixEntry(const TPath& path) : place_(path.String()) {}
@@ -320,6 +95,7 @@ class TPosixEntry final : public TFolderEntry {
         const std::string name = place_.Name() + suffix;
         ::unlinkat(place_.Folder(), name.c_str(), 0);
     }
+    void RemoveLeftovers() const override { RemoveLeftoverTemporaries(place_); }
     const TPlace& Place() const { return place_; }
 
   private:
@@ -461,7 +237,8 @@ std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath&
     return std::make_unique<TTemporaryFile>(PlaceOf(entry), shown, size);
 }
 
-std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file) {
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile* file,
+                                        bool& isFile) {
     const TPlace& place = PlaceOf(entry);
     const std::string name = place.Name() + BackupSuffix;
     const std::string shown = entry.Shown() + BackupSuffix;
@@ -472,6 +249,7 @@ std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFi
         OpenCandidate(place, name, file != nullptr ? &HeldOf(*file).Status() : nullptr);
     if (!c.Why.empty())
         throw ERefusedError(BackupRefusedText(entry.Shown(), shown, c.Why));
+    isFile = c.Self;
     return std::make_unique<TFileStream>(c.Fd, shown);
 }
 
@@ -488,15 +266,40 @@ std::jthread StartQuietThread(std::function<void()> work) {
 
 bool Exists(const TPath& path) {
     struct stat st {};
-    return ::lstat(path.String().c_str(), &st) == 0;
+    if (::lstat(path.String().c_str(), &st) == 0)
+        return true;
+    if (errno != ENAMETOOLONG)
+        return false;
+    // Longer than the system takes at once: through the folder's descriptor.
+    std::string folder, name;
+    SplitPath(path.String(), folder, name);
+    const int at = OpenFolder(AT_FDCWD, folder);
+    if (at < 0)
+        return false;
+    const bool found = ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(at);
+    return found;
 }
 
 std::string ResolvedPath(const TPath& path) {
-    char* resolved = ::realpath(path.String().c_str(), nullptr);
-    if (resolved == nullptr)
+    if (char* resolved = ::realpath(path.String().c_str(), nullptr)) {
+        std::string target(resolved);
+        ::free(resolved);
+        return target;
+    }
+    if (errno != ENAMETOOLONG)
         return path.String();
-    std::string target(resolved);
-    ::free(resolved);
+    // realpath takes no more than PATH_MAX; the file held, its folder names it.
+    const int fd = OpenLongPath(path.String(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return path.String();
+    std::string target = path.String();
+    try {
+        const TPlace place(path.String(), fd);
+        target = (std::filesystem::path(place.ShownFolder()) / place.Name()).string();
+    } catch (const EKalvoroError&) {
+    }
+    ::close(fd);
     return target;
 }
 

@@ -15,7 +15,7 @@
 #include "file/BackupWindows.h"
 #include "file/Errors.h"
 #include "file/FileIdentityWindows.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 #include "file/Path.h"
 #include "file/TestPause.h"
 
@@ -60,6 +60,33 @@ class TWindowsEntry final : public TFolderEntry {
     void RemoveBackup(const char* suffix) const override {
         DeleteFileW(Backup(suffix).c_str());
     }
+    // The temporaries are ".NAME.<digits>.tmp" (TWindowsTemporary). One that a live commit
+    // still writes is open without sharing, so it cannot be deleted here by mistake.
+    void RemoveLeftovers() const override {
+        const std::filesystem::path target(target_);
+        const std::wstring prefix = L"." + target.filename().wstring() + L".";
+        const std::wstring pattern = (target.parent_path() / (prefix + L"*.tmp")).wstring();
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        std::vector<std::wstring> leftovers;
+        do {
+            const std::wstring name = found.cFileName;
+            if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::wstring digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            if (std::all_of(digits.begin(), digits.end(),
+                            [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+                leftovers.push_back((target.parent_path() / name).wstring());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        for (const std::wstring& leftover : leftovers)
+            DeleteFileW(leftover.c_str());
+    }
     const std::wstring& Target() const { return target_; }
     std::wstring Backup(const char* suffix) const {
         return target_ + std::wstring(suffix, suffix + std::char_traits<char>::length(suffix));
@@ -90,6 +117,8 @@ class TWindowsHeld final : public THeldFile {
         const std::wstring name = EntryOf(entry).Backup(keep.Suffix);
         if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
             return KeepExisting(name, entry.Shown(), backup, keep);
+        if (keep.MakeNone)
+            return TBackupState::NotOriginal;
         return CopyBackup(Handle(file_), name, entry.Shown(), backup, keep,
                           Identity(entry.Shown()), EntryOf(entry).Target());
     }
@@ -286,7 +315,10 @@ std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath&
     return std::make_unique<TWindowsTemporary>(EntryOf(entry), path.String(), use);
 }
 
-std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile*) {
+// A backup there is a copy, never a second name of the file.
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile*,
+                                        bool& isFile) {
+    isFile = false;
     const std::wstring name = EntryOf(entry).Backup(BackupSuffix);
     const std::string shown = entry.Shown() + BackupSuffix;
     if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -1,8 +1,26 @@
 #include "file/Errors.h"
 
-#include "file/Messages.h"
+#include <system_error>
+
+#include "file/FileMessages.h"
 
 namespace kalvoro {
+
+std::string TrimSystemText(std::string text) {
+    while (!text.empty()) {
+        const unsigned char c = static_cast<unsigned char>(text.back());
+        if (c <= ' ' || c == '.' || c == 0x7F) {
+            text.pop_back();
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
+std::string SystemErrorText(int errorCode) {
+    return TrimSystemText(std::system_category().message(errorCode));
+}
 
 EReadError::EReadError() : EStreamError(ReadErrorText()) {}
 
@@ -15,6 +33,6 @@ EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
     : EStreamError(CreateFailureText(path, reason)) {}
 
 EFileChangedError::EFileChangedError(const std::string& path)
-    : EStreamError(ChangedMeanwhileText(path)) {}
+    : EKalvoroError(ChangedMeanwhileText(path)) {}
 
 }  // namespace kalvoro

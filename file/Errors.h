@@ -1,26 +1,18 @@
 #pragma once
-// Errors of the file and stream layer. Their messages are what the user sees.
+// Errors of the file and stream layer. Their messages are what the user sees; every one is an
+// EKalvoroError.
 
-#include <stdexcept>
 #include <string>
 
-#include "file/Message.h"
+#include "base/Error.h"
+#include "base/Message.h"
 
 namespace kalvoro {
 
-// Base of every failure the engine raises.
-// what() is the message in its template's words; Words() keeps the template and its arguments,
-// from which the window words it in its language.
-class EStreamError : public std::runtime_error {
+// The system's stream errors: a file that cannot be opened, created, read or written.
+class EStreamError : public EKalvoroError {
   public:
-    explicit EStreamError(const std::string& text) : std::runtime_error(text), words_(text) {}
-    explicit EStreamError(const char* text) : std::runtime_error(text), words_(text) {}
-    explicit EStreamError(const TMessage& words)
-        : std::runtime_error(words.Format()), words_(words) {}
-    const TMessage& Words() const { return words_; }
-
-  private:
-    TMessage words_;
+    using EKalvoroError::EKalvoroError;
 };
 
 // "Stream read error": a block to be copied ends early.
@@ -51,24 +43,24 @@ class EFCreateError : public EStreamError {
 
 // The file was no longer what its identification before the patch found: another program
 // changed it meanwhile. Nothing was written.
-class EFileChangedError : public EStreamError {
+class EFileChangedError : public EKalvoroError {
   public:
     explicit EFileChangedError(const std::string& path);
 };
 
 // The result read back from the disk is not what was written; the message names the file, the
 // first differing offset and the backup kept.
-class EVerifyError : public EStreamError {
+class EVerifyError : public EKalvoroError {
   public:
-    using EStreamError::EStreamError;
+    using EKalvoroError::EKalvoroError;
 };
 
 // A patch that the file's contents rule out whatever the user says (for example a second removal
 // of its languages, which would corrupt it). Nothing was written; the command line reports it
 // as a refusal, not as a failure of the file.
-class ERefusedError : public EStreamError {
+class ERefusedError : public EKalvoroError {
   public:
-    using EStreamError::EStreamError;
+    using EKalvoroError::EKalvoroError;
 };
 
 // The commit's refusal because of a file already lying where the copy it keeps goes (a foreign
@@ -81,9 +73,9 @@ class EBackupInTheWayError : public ERefusedError {
 
 // Any other failure of the file layer (renaming, setting the size, flushing ...),
 // with the system's description.
-class EFileError : public EStreamError {
+class EFileError : public EKalvoroError {
   public:
-    using EStreamError::EStreamError;
+    using EKalvoroError::EKalvoroError;
 };
 
 // The original could not be kept as NAME.orig, so the file was not changed.

@@ -12,7 +12,7 @@
 #endif
 
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 
 namespace kalvoro {
 

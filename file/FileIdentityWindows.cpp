@@ -8,7 +8,7 @@
 
 #include "file/CommitPlatform.h"
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 
 namespace kalvoro::commit {
 

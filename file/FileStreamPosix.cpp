@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "file/Errors.h"
+#include "file/FileMessages.h"
 #include "file/LongPathsPosix.h"
-#include "file/Messages.h"
 #include "file/Path.h"
 #include "file/SignalGuardPosix.h"
 #include "file/StreamPlatform.h"

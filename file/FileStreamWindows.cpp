@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 #include "file/Path.h"
 #include "file/StreamPlatform.h"
 

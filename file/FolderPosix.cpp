@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "file/Errors.h"
+#include "file/FileMessages.h"
 #include "file/LongPathsPosix.h"
-#include "file/Messages.h"
 #include "file/Path.h"
 #include "file/TestPause.h"
 
@@ -287,7 +287,9 @@ void TPosixTemporary::Close() {
     const int closing = fd_;
     fd_ = -1;
     if (::close(closing) != 0) {
-        throw EWriteError(NewContentsFailureText(shownFile_, "", errno, size_, false));
+        const int error = errno;
+        throw EWriteError(
+            NewContentsFailureText(shownFile_, "", error, SystemErrorText(error), size_, false));
     }
 }
 
@@ -310,7 +312,8 @@ void TPosixTemporary::LinkIn() {
 }
 
 std::string TPosixTemporary::CreateFailure(int error) const {
-    return NewContentsFailureText(shownFile_, place_.ShownFolder(), error, size_, true);
+    return NewContentsFailureText(shownFile_, place_.ShownFolder(), error, SystemErrorText(error),
+                                  size_, true);
 }
 
 }  // namespace kalvoro::commit

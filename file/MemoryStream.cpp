@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "file/Errors.h"
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 #include "file/StreamPlatform.h"
 
 namespace kalvoro {
@@ -73,8 +74,14 @@ TMemoryStream::TMemoryStream(TFileStream& file) {
             return;
         }
     }
-    bytes_.reserve(size + GrowthRoom);
-    bytes_.resize(size);
+    try {
+        bytes_.reserve(size + GrowthRoom);
+        bytes_.resize(size);
+    } catch (const std::bad_alloc&) {
+        throw EFileError(TooLargeForMemoryText(file.Path(), static_cast<int64_t>(size)));
+    } catch (const std::length_error&) {
+        throw EFileError(TooLargeForMemoryText(file.Path(), static_cast<int64_t>(size)));
+    }
     file.Seek(0);
     file.ReadBuffer(bytes_.data(), size);
 }

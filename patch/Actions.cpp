@@ -40,12 +40,51 @@ std::string KindText(const TFirmwareKind& kind) {
     return (kind.Signed ? "an upper-memory-patched " : "a language-patched ") + name;
 }
 
-TBackupCheck SameFirmwareAs(const TFirmwareKind* file) {
-    return [file](TStream& backup) -> std::string {
+namespace {
+
+TSha256Digest DigestOf(TStream& stream) {
+    const TPositionGuard keep(stream);
+    stream.Seek(0);
+    TSha256 hash;
+    std::vector<uint8_t> block(1u << 20);
+    for (;;) {
+        const std::size_t n = stream.Read(block.data(), block.size());
+        if (n == 0)
+            break;
+        hash.Add({block.data(), n});
+    }
+    return hash.Finish();
+}
+
+}  // namespace
+
+void ReadAsOriginal(TReadAsOriginal& read, TStream& image) {
+    read.Kind = KindOf(image);
+    if (read.Kind.Version < 0) {
+        read.Size = image.Size();
+        read.Digest = DigestOf(image);
+    }
+}
+
+void LookAtBackupsOf(TCommitOptions& commit, const TReadAsOriginal* read) {
+    // What RestoreOriginal takes back, without --force for a file of known version.
+    commit.SameFirmware = [read](TStream& backup) -> std::string {
         const TFirmwareKind kind = KindOf(backup);
-        if (kind.Version == file->Version)
+        if (read->Kind.Version < 0) {
+            if (backup.Size() == read->Size && DigestOf(backup) == read->Digest)
+                return "";
+            return "is not the same as the file, which is of no known version";
+        }
+        if (kind.Patched)
+            return "is " + KindText(kind) + ", not an original";
+        if (kind.Version == read->Kind.Version)
             return "";
-        return "is " + KindText(kind) + " while the file is " + KindText(*file);
+        return "is " + KindText(kind) + " while the file is " + KindText(read->Kind);
+    };
+    commit.NotOriginal = [read]() -> std::string {
+        if (!read->Kind.Patched)
+            return "";
+        return "is " + KindText(read->Kind) + ", not an original";
     };
 }
 
@@ -86,10 +125,11 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
                        const TIconParams& P, const TPatchOptions& options) {
     const TOffsetsStruct S = DerivedFirmware(decision.Version);
     TPatchResult result;
-    TFirmwareKind kind;
+    TReadAsOriginal read;
     const auto patch = [&](TMemoryStream& image) {
         CheckStillIdentified(image, path, decision.Found);
-        kind = KindOf(image);
+        if (!options.DryRun)
+            ReadAsOriginal(read, image);
         if (method == TPatchMethod::Languages)
             RefuseRemovedLanguages(image, path, S);
         result.Count = ApplyPatch(image, method, S, P, &result.Edits);
@@ -101,7 +141,7 @@ TPatchResult PatchFile(const TPath& path, TPatchMethod method, const TFirmwareDe
         patch(image);
     } else {
         TCommitOptions commit = options.Commit;
-        commit.SameFirmware = SameFirmwareAs(&kind);
+        LookAtBackupsOf(commit, &read);
         result.Commit = EditFileAtomically(path, patch, commit);
     }
     return result;
@@ -126,7 +166,7 @@ TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptio
     TRestoreResult result;
     result.BackupFile = BackupPathOf(path);
     // A link that leads nowhere is a backup too, and refused as one.
-    if (!Present(result.BackupFile))
+    if (!BackupExists(path))
         return result;
     // An older NAME.patched in the way: the file replaced now goes to a free name beside it
     // first, so that a failed restore leaves the older one as it was.
@@ -160,7 +200,8 @@ TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptio
         result.Outcome = TRestoreOutcome::NotOriginal;
         return result;
     }
-    result.Outcome = TRestoreOutcome::Restored;
+    result.Outcome = result.Commit.AlreadyInPlace ? TRestoreOutcome::AlreadyOriginal
+                                                  : TRestoreOutcome::Restored;
     // The restore is done; the older copy goes in one rename, or stays beside the new one.
     if (older == TOlderKept::Replace && !commit.KeptSuffix.empty() &&
         !result.Commit.BackupFile.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Sha256.h"
 #include "file/Commit.h"
 #include "file/Path.h"
 #include "firmware/uOffsets.h"
@@ -38,10 +39,22 @@ TFirmwareKind KindOf(TStream& image);
 // language-patched X600XEDC2", "no known version".
 std::string KindText(const TFirmwareKind& kind);
 
-// The commit's look at an existing NAME.orig of a file of kind *file (read when the check runs):
-// it must be the same version, each by its signature or, patched, by its icon table. A file of
-// no known version takes a backup of no known version.
-TBackupCheck SameFirmwareAs(const TFirmwareKind* file);
+// What a file was when a commit read it, for the looks at its backup.
+struct TReadAsOriginal {
+    TFirmwareKind Kind;
+    // Of no known version: its size and digest, which only a copy of it has.
+    int64_t Size = -1;
+    TSha256Digest Digest{};
+};
+// Fills `read` from the file's copy, before an edit changes it.
+void ReadAsOriginal(TReadAsOriginal& read, TStream& image);
+
+// Gives the commit its looks at the backup of a file that the edit reads as *read (filled
+// before the commit looks). A backup is kept only if a restore would take it back: an existing
+// NAME.orig counts as the original only when it is unpatched and of the file's version, or,
+// for a file of no known version, the file's own bytes; a file that is itself patched gets no
+// new NAME.orig.
+void LookAtBackupsOf(TCommitOptions& commit, const TReadAsOriginal* read);
 
 // How the version to patch as was chosen.
 struct TFirmwareChoice {
@@ -109,6 +122,9 @@ enum class TRestoreOutcome {
     Restored,     // the backup is back in the file's place
     NoBackup,     // there is no backup: nothing was changed
     NotOriginal,  // the backup cannot be the original (Backup says what it is): nothing changed
+    // The backup is the file itself under a second name, as a patch killed between its backup
+    // and its rename leaves it: the file is the original already, nothing was changed.
+    AlreadyOriginal,
 };
 
 struct TRestoreResult {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "file/Message.h"
+#include "base/Message.h"
 
 #include "file/Path.h"
 #include "firmware/uOffsets.h"

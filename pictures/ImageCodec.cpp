@@ -59,7 +59,7 @@ void SavePicturePng(const TPicture& picture, const std::string& path) {
     const std::vector<uint8_t> png = EncodePng(picture);
     try {
         WriteFileAtomically(TPath(path), png);
-    } catch (const EStreamError& e) {
+    } catch (const EKalvoroError& e) {
         throw EImageError(Msg("Pictures",
                               QT_TRANSLATE_NOOP("Pictures", "Cannot write image \"%1\": %2"), path,
                               e.Words()));

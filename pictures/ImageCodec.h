@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "file/Message.h"
+#include "base/Error.h"
+#include "base/Message.h"
 #include "pictures/Pictures.h"
 
 namespace kalvoro {
@@ -23,14 +23,9 @@ enum class TFit {
 
 // An image file that cannot be read or written; the message names the file. Its words are a
 // template, so that the window can say them in its language.
-class EImageError : public std::runtime_error {
+class EImageError : public EKalvoroError {
   public:
-    explicit EImageError(const TMessage& words)
-        : std::runtime_error(words.Format()), words_(words) {}
-    const TMessage& Words() const { return words_; }
-
-  private:
-    TMessage words_;
+    explicit EImageError(const TMessage& words) : EKalvoroError(words) {}
 };
 
 // The most memory the decoding of one image may take; an image that needs more, even decoded

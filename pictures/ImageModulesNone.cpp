@@ -1,5 +1,5 @@
+#include "base/Message.h"
 #include "file/Errors.h"
-#include "file/Message.h"
 #include "pictures/ImageModules.h"
 
 namespace kalvoro {

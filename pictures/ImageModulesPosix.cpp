@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/Message.h"
 #include "file/Errors.h"
-#include "file/Message.h"
 #include "pictures/ImageModules.h"
 
 namespace kalvoro {

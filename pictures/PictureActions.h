@@ -33,9 +33,9 @@ struct TPictureTable {
 TPictureTable ListPictures(const TPath& path, int named);
 
 // A file whose caller pictures cannot be shown or changed; the message names the file and why.
-class EPicturesRefused : public EStreamError {
+class EPicturesRefused : public EKalvoroError {
   public:
-    using EStreamError::EStreamError;
+    using EKalvoroError::EKalvoroError;
 };
 
 // A file's caller pictures as read for editing.

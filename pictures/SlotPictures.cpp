@@ -52,16 +52,16 @@ TSha256Digest ContentsDigest(const TMemoryStream& copy) {
 }
 
 EFileChangedSinceRead::EFileChangedSinceRead(const std::string& file)
-    : EStreamError(Msg("Pictures",
-                       QT_TRANSLATE_NOOP("Pictures", "The file \"%1\" was changed by another "
-                                                     "program since it was read; nothing was "
-                                                     "written"),
-                       file)) {}
+    : EKalvoroError(Msg("Pictures",
+                        QT_TRANSLATE_NOOP("Pictures", "The file \"%1\" was changed by another "
+                                                      "program since it was read; nothing was "
+                                                      "written"),
+                        file)) {}
 
 EPictureTableChanged::EPictureTableChanged()
-    : EStreamError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "The icon table is not the one "
-                                                                 "the pictures were prepared "
-                                                                 "for"))) {}
+    : EKalvoroError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "The icon table is not the "
+                                                                  "one the pictures were "
+                                                                  "prepared for"))) {}
 
 void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> slots,
                     std::span<const TPicture> pictures, TDither dither) {
@@ -93,13 +93,13 @@ TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
                                      std::span<const TPicture> pictures, TDither dither,
                                      const TCommitOptions& options,
                                      const std::optional<TSha256Digest>& unchanged) {
-    TFirmwareKind kind;
+    TReadAsOriginal read;
     TCommitOptions commit = options;
-    commit.SameFirmware = SameFirmwareAs(&kind);
+    LookAtBackupsOf(commit, &read);
     return EditFileAtomically(
         path,
         [&](TMemoryStream& copy) {
-            kind = KindOf(copy);
+            ReadAsOriginal(read, copy);
             // Under the commit's exclusive open: no other writer can come between this check and
             // the replacement. A table that no longer takes the pictures says so first.
             const bool changed = unchanged && ContentsDigest(copy) != *unchanged;

@@ -31,7 +31,7 @@ void WriteSlotPicture(TStream& stream, const IconTableEntry& entry, const TPictu
                       TDither dither);
 
 // "The icon table is not the one the pictures were prepared for"
-class EPictureTableChanged : public EStreamError {
+class EPictureTableChanged : public EKalvoroError {
   public:
     EPictureTableChanged();
 };
@@ -40,7 +40,7 @@ class EPictureTableChanged : public EStreamError {
 TSha256Digest ContentsDigest(const TMemoryStream& copy);
 
 // The file is not what it was when it was read for editing; nothing was written.
-class EFileChangedSinceRead : public EStreamError {
+class EFileChangedSinceRead : public EKalvoroError {
   public:
     explicit EFileChangedSinceRead(const std::string& file);
 };

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "file/Message.h"
+#include "base/Message.h"
 #include "firmware/uOffsets.h"
 
 namespace kalvoro {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "file/Message.h"
+#include "base/Message.h"
 
 namespace kalvoro::msg {
 

@@ -39,6 +39,10 @@
         <translation>%1: the file is read-only. Clear its read-only attribute (in its Properties, or with attrib -r "%2") and try again</translation>
     </message>
     <message>
+        <source>Cannot read file "%1": it is %2 bytes, more than can be held in memory at once, and far larger than any firmware image; nothing was written</source>
+        <translation>Cannot read file "%1": it is %2 bytes, more than can be held in memory at once, and far larger than any firmware image; nothing was written</translation>
+    </message>
+    <message>
         <source>The file "%1" was changed by another program after it was identified; nothing was written</source>
         <translation>The file "%1" was changed by another program after it was identified; nothing was written</translation>
     </message>
@@ -595,6 +599,10 @@ The file %1 will be replaced by the copy %2, kept before its first change. The c
         <translation>There is no copy of the original %1; the file %2 was not changed.</translation>
     </message>
     <message>
+        <source>Файл %1 уже исходный: %2 — второе имя того же файла. Файл не изменён.</source>
+        <translation>The file %1 is the original already: %2 is a second name of the same file. The file was not changed.</translation>
+    </message>
+    <message>
         <source>%1 — не исходная прошивка этого файла, файл %2 не изменён.</source>
         <translation>%1 is not this file's original firmware; the file %2 was not changed.</translation>
     </message>
@@ -717,6 +725,10 @@ Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later).</transla
         <source> Окно «Картинки абонентов» перечитало файл.</source>
         <translation> The «Caller pictures» window read the file again.</translation>
     </message>
+    <message>
+        <source>Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный.</source>
+        <translation>No backup was made: the file was patched already, and only an original can be restored.</translation>
+    </message>
 </context>
 <context>
     <name>kalvoro::TPicturesWindow</name>
@@ -783,6 +795,10 @@ Nothing was changed</translation>
     <message>
         <source> Самый первый файл остаётся в %1</source>
         <translation> The very first file stays in %1</translation>
+    </message>
+    <message>
+        <source> Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный</source>
+        <translation> No backup was made: the file was patched already, and only an original can be restored</translation>
     </message>
     <message>
         <source>Ячейка %1</source>

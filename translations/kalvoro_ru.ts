@@ -39,6 +39,10 @@
         <translation>%1: файл только для чтения. Снимите атрибут «только чтение» (в его свойствах или командой attrib -r "%2") и повторите</translation>
     </message>
     <message>
+        <source>Cannot read file "%1": it is %2 bytes, more than can be held in memory at once, and far larger than any firmware image; nothing was written</source>
+        <translation>Не удалось прочитать файл "%1": в нём %2 байт, больше, чем помещается в память за один раз, и намного больше любой прошивки; ничего не записано</translation>
+    </message>
+    <message>
         <source>The file "%1" was changed by another program after it was identified; nothing was written</source>
         <translation>Файл "%1" изменён другой программой после определения; ничего не записано</translation>
     </message>
@@ -596,6 +600,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>Копии исходного файла %1 нет, файл %2 не изменён.</translation>
     </message>
     <message>
+        <source>Файл %1 уже исходный: %2 — второе имя того же файла. Файл не изменён.</source>
+        <translation>Файл %1 уже исходный: %2 — второе имя того же файла. Файл не изменён.</translation>
+    </message>
+    <message>
         <source>%1 — не исходная прошивка этого файла, файл %2 не изменён.</source>
         <translation>%1 — не исходная прошивка этого файла, файл %2 не изменён.</translation>
     </message>
@@ -719,6 +727,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <source> Окно «Картинки абонентов» перечитало файл.</source>
         <translation> Окно «Картинки абонентов» перечитало файл.</translation>
     </message>
+    <message>
+        <source>Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный.</source>
+        <translation>Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный.</translation>
+    </message>
 </context>
 <context>
     <name>kalvoro::TPicturesWindow</name>
@@ -785,6 +797,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
     <message>
         <source> Самый первый файл остаётся в %1</source>
         <translation> Самый первый файл остаётся в %1</translation>
+    </message>
+    <message>
+        <source> Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный</source>
+        <translation> Резервная копия не сделана: файл уже был изменён, а вернуть можно только исходный</translation>
     </message>
     <message>
         <source>Ячейка %1</source>

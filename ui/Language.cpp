@@ -1,6 +1,7 @@
 #include "ui/Language.h"
 
-#include "file/ShownName.h"
+#include "base/Error.h"
+#include "base/ShownName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -146,10 +147,8 @@ QString Translated(const TMessage& message) {
 }
 
 QString ErrorText(const std::exception& error) {
-    if (const auto* stream = dynamic_cast<const EStreamError*>(&error))
-        return Translated(stream->Words());
-    if (const auto* image = dynamic_cast<const EImageError*>(&error))
-        return Translated(image->Words());
+    if (const auto* engine = dynamic_cast<const EKalvoroError*>(&error))
+        return Translated(engine->Words());
     return QString::fromUtf8(error.what());
 }
 

@@ -9,7 +9,7 @@
 #include <exception>
 #include <optional>
 
-#include "file/Message.h"
+#include "base/Message.h"
 
 namespace kalvoro {
 

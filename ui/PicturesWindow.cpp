@@ -362,6 +362,9 @@ bool TPicturesWindow::Save() {
               (written.Backup == TBackupState::Made ? tr(" Прежний файл сохранён как %1").arg(backup)
                : written.Backup == TBackupState::Kept
                    ? tr(" Самый первый файл остаётся в %1").arg(backup)
+               : written.Backup == TBackupState::NotOriginal
+                   ? tr(" Резервная копия не сделана: файл уже был изменён, а вернуть можно "
+                        "только исходный")
                    : QString());
     ShowSelection();
     UpdateState();

@@ -193,6 +193,11 @@ void TForm1::RestoreOriginalFile() {
             ShowMessage(this, tr("%1 — не исходная прошивка этого файла, файл %2 не изменён.")
                                   .arg(kept, file));
             return;
+        case TRestoreOutcome::AlreadyOriginal:
+            ShowMessage(this, tr("Файл %1 уже исходный: %2 — второе имя того же файла. Файл не "
+                                 "изменён.")
+                                  .arg(file, kept));
+            return;
         case TRestoreOutcome::Restored:
             break;
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "file/Message.h"
+#include "base/Message.h"
 
 namespace kalvoro {
 

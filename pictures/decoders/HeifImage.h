@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "file/Message.h"
+#include "base/Message.h"
 
 struct heif_context;
 struct heif_image_handle;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "file/Message.h"
+#include "base/Message.h"
 
 namespace kalvoro {
 

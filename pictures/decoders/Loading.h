@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "file/Message.h"
+#include "base/Message.h"
 #include "pictures/DecodeBudget.h"
 #include "pictures/Geometry.h"
 #include "pictures/ImageCodec.h"

@@ -7,7 +7,9 @@
 #endif
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,6 +127,76 @@ TEST(CliBackup, AnExistingBackupIsNeverOverwritten) {
     EXPECT_TRUE(Contains(unrelated.err, "--no-backup")) << unrelated.err;
     EXPECT_EQ(ReadWholeFile(other + ".orig"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(ReadWholeFile(other) == original);
+}
+
+// A backup is kept only if a restore would take it back: an existing NAME.orig counts as the
+// original only when it is unpatched and of the file's version, or, for a file of no known
+// version, the file's own bytes; a patched file gets no new NAME.orig, and no line says that an
+// original was kept. What is kept, restore --force puts back.
+TEST(CliBackup, ABackupIsKeptOnlyIfARestoreWouldTakeIt) {
+    const auto original = BuildFixtureImage(0);
+    const auto upper = PatchedInMemory("upper");
+    const std::vector<uint8_t> unknown(70000, 0xA5);
+    const std::vector<uint8_t> hello = {'h', 'e', 'l', 'l', 'o', '\n'};
+    const std::vector<std::string> forced = {"patch", "upper", "FILE", "--firmware", "x10xewk2",
+                                             "--force"};
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::optional<std::vector<uint8_t>> backup;  // none: there is no NAME.orig
+        std::vector<std::string> args;               // FILE stands for the file
+        const char* says;  // on the error stream; refused unless kept or none is made
+        bool kept;         // the backup is kept as the original
+    };
+    const TCase cases[] = {
+        {"a patched backup of a fresh original", original, upper, {"patch", "upper", "FILE"},
+         "exists already and is an upper-memory-patched X10XEWK2, not an original", false},
+        {"a backup of no known version beside a known file", original, hello,
+         {"patch", "upper", "FILE"},
+         "exists already and is no known version while the file is an unpatched X10XEWK2", false},
+        {"another file beside one of no known version", unknown, hello, forced,
+         "exists already and is not the same as the file, which is of no known version", false},
+        {"the same bytes beside one of no known version", unknown, unknown, forced,
+         "exists already and was left as it was", true},
+        {"the original beside its patched file", upper, original,
+         {"patch", "upper", "FILE", "--pos", "1,1"}, "exists already and was left as it was", true},
+        {"a patched file without one", upper, std::nullopt,
+         {"patch", "upper", "FILE", "--pos", "1,1"},
+         "is an upper-memory-patched X10XEWK2, not an original: no backup of it was made", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "fw.bin");
+        const std::string backup = file + ".orig";
+        WriteWholeFile(file, c.file);
+        if (c.backup)
+            WriteWholeFile(backup, *c.backup);
+        std::vector<std::string> args = c.args;
+        std::replace(args.begin(), args.end(), std::string("FILE"), file);
+        const testing::TExit run = RunCli(args);
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_FALSE(Contains(run.out, "Original kept")) << run.out;
+        if (!c.backup) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));
+            EXPECT_TRUE(ReadWholeFile(file) != c.file);
+            continue;
+        }
+        EXPECT_TRUE(ReadWholeFile(backup) == *c.backup);
+        if (!c.kept) {
+            EXPECT_EQ(run.code, 3) << run.err;
+            EXPECT_TRUE(Contains(run.err, "Move it away; the file was not changed. Or, to keep no copy, add --no-backup"))
+                << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(ReadWholeFile(file) == c.file);
+            continue;
+        }
+        EXPECT_EQ(run.code, 0) << run.err;
+        const testing::TExit restore = RunCli({"restore", file, "--force"});
+        EXPECT_EQ(restore.code, 0) << restore.err;
+        EXPECT_TRUE(ReadWholeFile(file) == *c.backup);
+    }
 }
 
 // --no-backup keeps nothing; a refused or failed patch keeps nothing either.

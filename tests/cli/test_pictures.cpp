@@ -1207,8 +1207,9 @@ TEST(CliPictures, ExportedPicturesMatchAnIndependentDecoder) {
     }
 }
 
-// An import keeps the original as a patch does, or writes its result to a new file and leaves
-// the original alone; each way the same result, whose SHA-256 is the one printed.
+// An import keeps the original as a patch does (the one the patch kept; a patched file with none
+// is not kept as one), or writes its result to a new file and leaves the original alone; each
+// way the same result, whose SHA-256 is the one printed.
 TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
     TempDir shared;
     const std::string image = Utf8(shared / "red.png");
@@ -1225,12 +1226,30 @@ TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
         WriteWholeFile(file, patched);
         const TCliRun run = RunCli({"pictures", "import", file, image, "--first", "3"});
         ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_TRUE(Contains(run.out, "Original kept as " + fs::canonical(file).string() + ".orig"))
-            << run.out;
+        EXPECT_FALSE(Contains(run.out, "Original kept")) << run.out;
+        EXPECT_TRUE(Contains(run.err, fs::canonical(file).string() +
+                                          " is a language-patched X10XEWK2, not an original: "
+                                          "no backup of it was made"))
+            << run.err;
         EXPECT_TRUE(Contains(run.out, shaLine(file))) << run.out;
-        EXPECT_TRUE(ReadWholeFile(file + ".orig") == patched);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".orig")));
         result = ReadWholeFile(file);
         EXPECT_TRUE(result != patched);
+
+        // A fresh original in its place gets the backup, and restore takes it back.
+        const auto original = BuildFixtureImage(0);
+        WriteWholeFile(file, original);
+        const TCliRun patch = RunCli({"patch", "languages", file});
+        ASSERT_EQ(patch.code, 0) << patch.err;
+        EXPECT_TRUE(Contains(patch.out, "Original kept as " + fs::canonical(file).string() + ".orig"))
+            << patch.out;
+        const TCliRun import = RunCli({"pictures", "import", file, image, "--first", "3"});
+        ASSERT_EQ(import.code, 0) << import.err;
+        EXPECT_TRUE(Contains(import.err, "exists already and was left as it was")) << import.err;
+        EXPECT_TRUE(ReadWholeFile(file + ".orig") == original);
+        const TCliRun restore = RunCli({"restore", file});
+        ASSERT_EQ(restore.code, 0) << restore.err;
+        EXPECT_TRUE(ReadWholeFile(file) == original);
     }
     {
         TempDir dir;

@@ -43,12 +43,18 @@ TEST(CommitOptions, WhatEachWayOfWritingReports) {
         bool output;
         bool verify;
         TBackupState state;
+        const char* notOriginal = "";  // what the engine's look at the file says
+        bool existing = false;         // a backup (the original's bytes) is there already
     };
     const TCase cases[] = {
         {"default", true, false, false, TBackupState::Made},
         {"no backup", false, false, false, TBackupState::None},
         {"verified", true, false, true, TBackupState::Made},
         {"elsewhere", true, true, true, TBackupState::None},
+        {"no original", true, false, true, TBackupState::NotOriginal, "is patched"},
+        {"no original, no backup asked", false, false, false, TBackupState::None, "is patched"},
+        {"no original, an existing backup", true, false, false, TBackupState::Kept, "is patched",
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +62,11 @@ TEST(CommitOptions, WhatEachWayOfWritingReports) {
         const std::string file = (dir / "fw.bin").string();
         const std::string output = (dir / "new.bin").string();
         WriteWholeFile(file, kOriginal);
+        if (c.existing)
+            WriteWholeFile(file + ".orig", kOriginal);
         TCommitOptions options;
+        if (*c.notOriginal != 0)
+            options.NotOriginal = [&] { return std::string(c.notOriginal); };
         options.Backup = c.backup;
         options.Output = c.output ? output : "";
         options.Verify = c.verify;
@@ -67,12 +77,13 @@ TEST(CommitOptions, WhatEachWayOfWritingReports) {
         EXPECT_EQ(ReadWholeFile(written), kEdited);
         EXPECT_EQ(HexDigest(result.Sha256), testing::Sha256Sum(written));
         EXPECT_EQ(result.Backup, c.state);
+        EXPECT_EQ(result.NotOriginal, c.state == TBackupState::NotOriginal ? c.notOriginal : "");
         std::set<std::string> names = {"fw.bin"};
         if (c.output) {
             names.insert("new.bin");
             EXPECT_EQ(ReadWholeFile(file), kOriginal);
         }
-        if (c.state == TBackupState::Made) {
+        if (c.state == TBackupState::Made || c.state == TBackupState::Kept) {
             names.insert("fw.bin.orig");
             EXPECT_EQ(result.BackupFile, fs::canonical(file).string() + ".orig");
             EXPECT_EQ(ReadWholeFile(result.BackupFile), kOriginal);
@@ -81,6 +92,32 @@ TEST(CommitOptions, WhatEachWayOfWritingReports) {
         }
         EXPECT_EQ(FolderEntries(dir.Path()), names);
     }
+}
+
+// A temporary of the commit's own naming for this file, left by a process killed mid-commit, is
+// removed by the next commit of the file; names like it but not its own stay.
+TEST(CommitOptions, ALeftoverTemporaryOfTheFileIsRemoved) {
+    TempDir dir;
+    const std::string file = (dir / "fw.bin").string();
+    WriteWholeFile(file, kOriginal);
+#ifdef _WIN32
+    const char* const leftover = ".fw.bin.1234567890.tmp";
+    const std::set<std::string> kept = {".fw.bin.12a4.tmp", ".other.bin.1234567890.tmp"};
+#else
+    const char* const leftover = ".fw.bin.kalvoro-Ab12Cd";
+    const std::set<std::string> kept = {".fw.bin.kalvoro-Ab12Cd7", ".other.bin.kalvoro-Ab12Cd",
+                                        ".fw.bin.kalvoro-Ab-2Cd"};
+#endif
+    WriteWholeFile(dir / leftover, kOriginal);
+    for (const std::string& name : kept)
+        WriteWholeFile(dir / name, {1});
+    TCommitOptions options;
+    options.Backup = false;
+    EditFileAtomically(TPath(file), Edit, options);
+    EXPECT_EQ(ReadWholeFile(file), kEdited);
+    std::set<std::string> names = kept;
+    names.insert("fw.bin");
+    EXPECT_EQ(FolderEntries(dir.Path()), names);
 }
 
 // Another destination must not exist in any form, not even as a link that leads nowhere.

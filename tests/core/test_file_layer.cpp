@@ -14,7 +14,7 @@
 #include <latch>
 #include <thread>
 
-#include "file/ThreadPlacementPosix.h"
+#include "base/ThreadPlacementPosix.h"
 #endif
 
 #include <filesystem>

@@ -115,7 +115,7 @@ TEST(PatchPlan, ADryRunFailsWhereThePatchFailsAndChangesNothing) {
                 for (const TPlannedEdit& e : r.Edits)
                     edits += e.what + ";";
                 return edits;
-            } catch (const EStreamError& e) {
+            } catch (const EKalvoroError& e) {
                 return e.what();
             }
         };

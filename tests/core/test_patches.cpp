@@ -417,8 +417,8 @@ TEST_F(FailedPatch, AnUnwritableFolderLeavesTheFileAsItWas) {
         GTEST_SKIP() << "running as root and unable to switch to user " << kUnprivilegedId;
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
     AsOwnerWithoutPrivileges([&] {
-        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EStreamError);
-        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EStreamError);
+        EXPECT_THROW(Patch(TPatchMethod::Languages).Count, EKalvoroError);
+        EXPECT_THROW(Patch(TPatchMethod::UpperMemory), EKalvoroError);
     });
     ::chmod(dir_.Path().c_str(), 0755);
     ExpectUnchanged();
@@ -439,12 +439,12 @@ TEST_F(FailedPatch, AFailedWriteOfTheNewContentsLeavesTheFileAsItWas) {
     bool languageFailed = false, upperFailed = false;
     try {
         Patch(TPatchMethod::Languages).Count;
-    } catch (const EStreamError&) {
+    } catch (const EKalvoroError&) {
         languageFailed = true;
     }
     try {
         Patch(TPatchMethod::UpperMemory);
-    } catch (const EStreamError&) {
+    } catch (const EKalvoroError&) {
         upperFailed = true;
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file/Sha256.h"
+#include "base/Sha256.h"
 #include "tests/support/FixtureImage.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,7 +105,7 @@ struct TBad {
     const char* name;
     // Makes `backup` beside `file`, both in `folder`; `other` is another firmware there.
     std::function<void(const fs::path& backup, const fs::path& file, const fs::path& other)> plant;
-    const char* patchSays;    // a patch refuses, saying this; nullptr: the patch keeps it
+    const char* patchSays;    // a patch refuses, saying this
     const char* restoreSays;  // a restore refuses, saying this
     bool forceable;           // restore --force lets it through
 };
@@ -143,7 +145,8 @@ const std::vector<TBad>& BadBackups() {
          [](const fs::path& b, auto&, auto&) {
              WriteWholeFile(b, Patched(Original(), "upper", b.parent_path().parent_path()));
          },
-         nullptr, "is an upper-memory-patched X10XEWK2", false},
+         "is an upper-memory-patched X10XEWK2, not an original",
+         "is an upper-memory-patched X10XEWK2", false},
     };
     return cases;
 }
@@ -196,11 +199,6 @@ TEST(BackupRules, APatchKeepsOnlyABackupThatCanBeTheOriginal) {
             TScene s;
             Set(s, bad, user, Original());
             const TExit run = RunToEnd(Cli(), {"patch", "upper", s.file.string()}, As(user));
-            if (bad.patchSays == nullptr) {
-                EXPECT_EQ(run.code, 0) << run.err;
-                EXPECT_TRUE(Contains(run.err, "exists already and was left as it was")) << run.err;
-                continue;
-            }
             EXPECT_EQ(run.code, 3) << run.err;
             EXPECT_TRUE(Contains(run.err, bad.patchSays)) << run.err;
             EXPECT_TRUE(Contains(run.err, "--no-backup")) << run.err;
@@ -241,20 +239,105 @@ TEST(BackupRules, ARestoreTakesOnlyABackupThatCanBeTheOriginal) {
     }
 }
 
-// A patch killed between the backup and the rename leaves the original with two names, the
-// file and its backup: the next patch takes that backup as the original.
-TEST(BackupRules, TheSecondNameACrashLeavesIsTheOriginal) {
-    TempDir dir;
-    const fs::path file = dir / "fw.bin";
-    WriteWholeFile(file, Original());
-    fs::create_hard_link(file, dir / "fw.bin.orig");
-    const TExit run = RunToEnd(Cli(), {"patch", "upper", file.string()});
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_TRUE(ReadWholeFile(dir / "fw.bin.orig") == Original());
-    EXPECT_TRUE(ReadWholeFile(file) != Original());
-    const TExit restore = RunToEnd(Cli(), {"restore", file.string()});
-    EXPECT_EQ(restore.code, 0) << restore.err;
-    EXPECT_TRUE(ReadWholeFile(file) == Original());
+// The command line stopped at `phase` and killed there, as a crash would stop it.
+void KilledAt(const char* phase, const std::vector<std::string>& args) {
+    TChild child(HookedCli(), args, {.env = {std::string("KALVORO_TEST_PAUSE=") + phase}});
+    ASSERT_TRUE(child.WaitStopped(std::chrono::seconds(60)));
+    child.Kill();
+    ASSERT_TRUE(child.Wait(std::chrono::seconds(60)).has_value());
+}
+
+bool SameInode(const fs::path& a, const fs::path& b) {
+    return StatOf(a.string()).st_ino == StatOf(b.string()).st_ino;
+}
+
+// Every state a command killed between its second name and its rename leaves, and what a
+// planted temporary of the tool's own naming is, leads on: the next restore or patch works, and
+// removes the leftover temporary of that file (only that file's, only of the tool's naming).
+TEST(BackupRules, CrashStatesLeadOn) {
+    TempDir scratch;
+    const std::vector<uint8_t> patched = Patched(Original(), "upper", scratch.Path());
+    struct TCase {
+        const char* name;
+        // Makes the state in the folder of `file`.
+        std::function<void(const fs::path& file)> make;
+        std::vector<std::string> next;  // FILE stands for the file
+        const char* says;               // on the output stream
+        std::vector<uint8_t> file;      // what the file holds after it
+        std::optional<std::vector<uint8_t>> kept;  // NAME.patched after it
+        std::set<std::string> others = {};         // other files in the folder after it
+    };
+    const auto patchKilled = [](const fs::path& file) {
+        WriteWholeFile(file, Original());
+        KilledAt("backup-made", {"patch", "upper", file.string()});
+        ASSERT_TRUE(SameInode(file, file.string() + ".orig"));
+    };
+    const auto restoreKilled = [&](const fs::path& file) {
+        WriteWholeFile(file, patched);
+        WriteWholeFile(file.string() + ".orig", Original());
+        KilledAt("backup-made", {"restore", file.string()});
+        ASSERT_TRUE(SameInode(file, file.string() + ".patched"));
+    };
+    // What an earlier restore of the first state left: the backup and NAME.patched one file.
+    const auto backupTwins = [](const fs::path& file) {
+        WriteWholeFile(file, Original());
+        WriteWholeFile(file.string() + ".orig", Original());
+        fs::create_hard_link(file.string() + ".orig", file.string() + ".patched");
+    };
+    const auto leftover = [&](const fs::path& file) {
+        WriteWholeFile(file, patched);
+        WriteWholeFile(file.string() + ".orig", Original());
+        const fs::path folder = file.parent_path();
+        WriteWholeFile(folder / ".fw.bin.kalvoro-Ab12Cd", patched);
+        WriteWholeFile(folder / ".other.bin.kalvoro-Ab12Cd", {1});
+        WriteWholeFile(folder / ".fw.bin.kalvoro-Ab12Cd7", {2});
+    };
+    const std::vector<std::string> restore = {"restore", "FILE"};
+    const std::vector<std::string> patch = {"patch", "upper", "FILE"};
+    const TCase cases[] = {
+        {"a patch killed before its rename, restored", patchKilled, restore,
+         "is the original already (X10XEWK2)", Original(), std::nullopt},
+        {"a patch killed before its rename, patched", patchKilled, patch, "SHA256 (", patched,
+         std::nullopt},
+        {"a restore killed before its rename, restored", restoreKilled, restore,
+         "restored from", Original(), patched},
+        {"a restore killed before its rename, patched", restoreKilled,
+         {"patch", "upper", "FILE", "--pos", "1,1"}, "", {}, patched},
+        {"the backup and NAME.patched one file, restored", backupTwins, restore, "restored from",
+         Original(), Original()},
+        {"the backup and NAME.patched one file, patched", backupTwins, patch, "", patched,
+         Original()},
+        {"a leftover temporary, restored", leftover, restore, "restored from", Original(), patched,
+         {".other.bin.kalvoro-Ab12Cd", ".fw.bin.kalvoro-Ab12Cd7"}},
+        {"a leftover temporary, patched", leftover, {"patch", "upper", "FILE", "--pos", "1,1"},
+         "SHA256 (", {}, std::nullopt, {".other.bin.kalvoro-Ab12Cd", ".fw.bin.kalvoro-Ab12Cd7"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "fw.bin";
+        c.make(file);
+        std::vector<std::string> args = c.next;
+        std::replace(args.begin(), args.end(), std::string("FILE"), file.string());
+        const TExit run = RunToEnd(Cli(), args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(Contains(run.out, c.says)) << run.out;
+        if (!c.file.empty()) {
+            EXPECT_TRUE(ReadWholeFile(file) == c.file);
+        }
+        EXPECT_TRUE(ReadWholeFile(file.string() + ".orig") == Original());
+        std::set<std::string> names = c.others;
+        names.insert({"fw.bin", "fw.bin.orig"});
+        if (c.kept) {
+            names.insert("fw.bin.patched");
+            EXPECT_TRUE(ReadWholeFile(file.string() + ".patched") == *c.kept);
+        }
+        EXPECT_EQ(FolderEntries(dir.Path()), names);
+        // And the state after it leads on too: a restore takes the original back.
+        const TExit back = RunToEnd(Cli(), {"restore", file.string(), "--no-backup"});
+        EXPECT_EQ(back.code, 0) << back.err;
+        EXPECT_TRUE(ReadWholeFile(file) == Original());
+    }
 }
 
 // A restore never overwrites a kept NAME.patched: it refuses, unless told to keep nothing.

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <system_error>
 
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
@@ -124,7 +127,62 @@ TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
     EXPECT_EQ(run.code, 0) << run.err.substr(0, 300);
     const TExit after = RunToEnd(Cli(), {"identify", longPath});
     EXPECT_EQ(after.out, longPath + ": unknown (patched X10XEWK2?)\n");
+    // The backup beside it is found and put back at that length too.
+    const TExit restore = RunToEnd(Cli(), {"restore", longPath, "--verify"});
+    EXPECT_EQ(restore.code, 0) << restore.err.substr(0, 300);
+    EXPECT_TRUE(Contains(restore.out, "restored from " + longPath + ".orig (X10XEWK2)"))
+        << restore.out.substr(0, 300);
+    const TExit restored = RunToEnd(Cli(), {"identify", longPath});
+    EXPECT_EQ(restored.out, longPath + ": X10XEWK2\n");
     ASSERT_EQ(std::system(("rm -rf '" + (dir / level).string() + "'").c_str()), 0);
+}
+
+// A file far larger than memory given as a firmware image (a sparse 100 GB file, forced): the
+// patch and the restore of such a backup say so in words, and leave everything as it was. The
+// limit on what the child may map makes the run the same on a machine with room to map it.
+#if defined(__SANITIZE_ADDRESS__)
+#define KALVORO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALVORO_ADDRESS_SANITIZER 1
+#endif
+#endif
+TEST(FileSystems, AFileLargerThanMemoryIsRefusedInWords) {
+#ifdef KALVORO_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit, "
+                    "and it reports a failed allocation instead of throwing";
+#endif
+    constexpr uintmax_t kSize = 100ull << 30;
+    struct TCase {
+        const char* name;
+        const char* huge;  // the sparse file
+        std::vector<std::string> args;
+    };
+    const TCase cases[] = {
+        {"patched", "fw.bin", {"patch", "upper", "FILE", "--firmware", "x10xewk2", "--force"}},
+        {"restored", "fw.bin.orig", {"restore", "FILE", "--force"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "fw.bin";
+        WriteWholeFile(file, Original());
+        std::error_code error;
+        WriteWholeFile(dir / c.huge, {});
+        fs::resize_file(dir / c.huge, kSize, error);
+        if (error)
+            GTEST_SKIP() << "no sparse file of 100 GB here: " << error.message();
+        std::vector<std::string> args = c.args;
+        std::replace(args.begin(), args.end(), std::string("FILE"), file.string());
+        const TExit run = RunToEnd(Cli(), args, {.memoryLimit = 2ull << 30});
+        EXPECT_NE(run.code, 0);
+        EXPECT_TRUE(Contains(run.err, "it is 107374182400 bytes, more than can be held in memory"))
+            << run.err;
+        EXPECT_FALSE(Contains(run.err, "bad_alloc")) << run.err;
+        EXPECT_EQ(fs::file_size(dir / c.huge), kSize);
+        std::set<std::string> names = {"fw.bin", c.huge};
+        EXPECT_EQ(FolderEntries(dir.Path()), names);
+    }
 }
 
 struct TBackslash {

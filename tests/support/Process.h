@@ -37,6 +37,7 @@ struct TRunOptions {
     std::vector<std::string> env{};           // NAME=value entries, replacing inherited ones
     std::vector<std::string> unset{};         // names left out of the inherited environment
     std::optional<uint64_t> fileSizeLimit{};  // RLIMIT_FSIZE
+    std::optional<uint64_t> memoryLimit{};    // RLIMIT_AS: what the child may map in all
     bool unprivileged = false;                // as kUnprivilegedId when run as root
     int startGate = -1;                       // the child waits until this fd reads EOF
     std::optional<std::pair<unsigned, unsigned>> user{};  // as this user and group (root only)

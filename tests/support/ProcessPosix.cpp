@@ -41,6 +41,13 @@ bool LimitFileSize(const std::optional<uint64_t>& limit) {
     return ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
 }
 
+bool LimitMemory(const std::optional<uint64_t>& limit) {
+    if (!limit)
+        return true;
+    const rlimit rl{*limit, *limit};
+    return ::setrlimit(RLIMIT_AS, &rl) == 0;
+}
+
 }  // namespace
 
 bool CanDropPrivileges() {
@@ -112,7 +119,7 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
         // signal would stay ignored across exec).
         for (int sig = 1; sig < NSIG; ++sig)
             ::signal(sig, SIG_DFL);
-        if (!LimitFileSize(options.fileSizeLimit))
+        if (!LimitFileSize(options.fileSizeLimit) || !LimitMemory(options.memoryLimit))
             ::_exit(125);
         if (drop && !DropPrivileges())
             ::_exit(126);

@@ -48,7 +48,7 @@ bool CanDropPrivileges() {
 
 TChild::TChild(const std::string& program, const std::vector<std::string>& args,
                const TRunOptions& options) {
-    if (options.fileSizeLimit || options.startGate >= 0)
+    if (options.fileSizeLimit || options.memoryLimit || options.startGate >= 0)
         throw std::logic_error(std::string("TChild on Windows: ") + kPosixOnlyChild);
     static int serial = 0;
     const std::string stem =

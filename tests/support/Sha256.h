@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file/Sha256.h"
+#include "base/Sha256.h"
 
 namespace kalvoro::testing {
 

@@ -217,13 +217,13 @@ class PicturesModelTest : public QObject {
     }
 
     // Save writes what `kalvoro-cli pictures import` writes for the same photos, through the
-    // runner, keeps the original, and leaves nothing unsaved.
+    // runner, and leaves nothing unsaved; the file, patched without a backup, gets none (restore
+    // would refuse a patched one), and the result says why.
     void saveMatchesCli() {
         QFETCH(int, dither);
         QFETCH(QString, cliDither);
         const fs::path cli = *dir_ / "cli.bin";
         fs::copy_file(file_, cli);
-        const auto original = testing::ReadWholeFile(file_);
         model_->SetDither(TDither(dither));
         model_->SetChanges({{4, Photo(*model_, 4, photos_[0])},
                             {5, Photo(*model_, 5, photos_[1])},
@@ -236,8 +236,10 @@ class PicturesModelTest : public QObject {
         const TPicturesModel::TSaved saved = model_->Save(runner.Runner());
         QCOMPARE(runner.calls, 1);
         QCOMPARE(saved.Slots, 3);
-        QCOMPARE(saved.Commit.Backup, TBackupState::Made);
-        QVERIFY(testing::ReadWholeFile(file_.string() + ".orig") == original);
+        QCOMPARE(saved.Commit.Backup, TBackupState::NotOriginal);
+        QVERIFY2(saved.Commit.NotOriginal.find("-patched") != std::string::npos,
+                 saved.Commit.NotOriginal.c_str());
+        QVERIFY(!fs::exists(fs::symlink_status(file_.string() + ".orig")));
         const TCliResult run =
             RunCli({"pictures", "import", Q(cli), Q(photos_[0]), Q(photos_[1]), Q(photos_[2]),
                     "--first", "4", "--dither", cliDither});

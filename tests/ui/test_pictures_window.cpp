@@ -37,6 +37,7 @@
 
 #include "file/Commit.h"
 #include "file/Stream.h"
+#include "patch/Actions.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "patch/uImage.h"
@@ -195,18 +196,22 @@ class PicturesWindowTest : public QObject {
         QTest::addColumn<int>("dither");
         QTest::addColumn<QString>("cliDither");
         QTest::addColumn<bool>("ditherAfterDrop");  // chosen once the previews are made
+        // The unpatched original lies beside it as NAME.orig, as a patch keeps it; else the file
+        // was patched without a backup, and none is made of it.
+        QTest::addColumn<bool>("withOriginal");
         const QString signature = L("определена по сигнатуре", "identified by its signature");
         QTest::newRow("upper X600XEDC2") << 2 << int(TPatchMethod::UpperMemory) << 81 << signature
-                                         << int(TDither::FloydSteinberg) << "fs" << false;
+                                         << int(TDither::FloydSteinberg) << "fs" << false << true;
         QTest::newRow("languages X10XEWK2") << 0 << int(TPatchMethod::Languages) << 72
                                             << L("распознана по таблице иконок",
                                                  "recognised by its icon table")
-                                            << int(TDither::FloydSteinberg) << "fs" << false;
+                                            << int(TDither::FloydSteinberg) << "fs" << false << true;
         QTest::newRow("ordered, chosen after the drop")
             << 1 << int(TPatchMethod::UpperMemory) << 81 << signature << int(TDither::Ordered)
-            << "ordered" << true;
-        QTest::newRow("no dithering") << 3 << int(TPatchMethod::UpperMemory) << 81 << signature
-                                      << int(TDither::None) << "none" << false;
+            << "ordered" << true << true;
+        QTest::newRow("no dithering, no backup")
+            << 3 << int(TPatchMethod::UpperMemory) << 81 << signature << int(TDither::None)
+            << "none" << false << false;
     }
 
     // Three photos dropped onto slot 1 fill slots 1-3; the previews are the pictures the command
@@ -219,10 +224,15 @@ class PicturesWindowTest : public QObject {
         QFETCH(int, dither);
         QFETCH(QString, cliDither);
         QFETCH(bool, ditherAfterDrop);
+        QFETCH(bool, withOriginal);
         const fs::path mine = WriteFixture(*dir_ / "mine.bin", profile, TPatchMethod(patch));
         const fs::path cli = *dir_ / "cli.bin";
         fs::copy_file(mine, cli);
         const auto original = testing::ReadWholeFile(mine);
+        const fs::path backup = mine.string() + ".orig";
+        const auto unpatched = testing::BuildFixtureImage(profile);
+        if (withOriginal)
+            testing::WriteWholeFile(backup, unpatched);
         const auto photos = WritePhotos(dir_->Path(), 3);
 
         Open(mine);
@@ -258,11 +268,18 @@ class PicturesWindowTest : public QObject {
         QTest::keyClick(window_->Slot(1), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!window_->HasChanges());
         QVERIFY(testing::ReadWholeFile(mine) == testing::ReadWholeFile(cli));
-        // The original stays beside it, as the command line keeps it, and the status says where.
-        const fs::path backup = mine.string() + ".orig";
-        QVERIFY(testing::ReadWholeFile(backup) == original);
-        QVERIFY2(window_->StatusText().contains(QDir::toNativeSeparators(Q(backup))),
-                 qPrintable(window_->StatusText()));
+        // The original stays beside it, as the command line keeps it, and the status says where;
+        // a file patched without one gets none, which restore would refuse, and the status says so.
+        if (withOriginal) {
+            QVERIFY(testing::ReadWholeFile(backup) == unpatched);
+            QVERIFY2(window_->StatusText().contains(QDir::toNativeSeparators(Q(backup))),
+                     qPrintable(window_->StatusText()));
+        } else {
+            QVERIFY(!fs::exists(fs::symlink_status(backup)));
+            QVERIFY2(window_->StatusText().contains(
+                         L("Резервная копия не сделана", "No backup was made")),
+                     qPrintable(window_->StatusText()));
+        }
     }
 
     void closeWithUnsavedChanges_data() {
@@ -371,11 +388,14 @@ class PicturesWindowTest : public QObject {
             request.Images = {TPath(photos[1].string()), TPath(photos[2].string())};
             QCOMPARE(int(ImportImages(request).Outcome), int(TImportOutcome::Done));
         } else {
-            // The upper-memory patch again, at another position: the table's entries change.
-            EditFileAtomically(TPath(file.string()), [&](TMemoryStream& copy) {
-                ApplyPatch(copy, TPatchMethod::UpperMemory, DerivedFirmware(profile),
-                           MakeIconParams(60, 60, 5, 7));
-            });
+            // The upper-memory patch again, at another position, as the command line makes it:
+            // the table's entries change (and no backup is made of the patched file).
+            TFirmwareChoice choice;
+            choice.Chosen = profile;
+            choice.Method = TPatchMethod::UpperMemory;
+            const TPath path(file.string());
+            PatchFile(path, TPatchMethod::UpperMemory, DecideFirmware(path, choice),
+                      MakeIconParams(60, 60, 5, 7));
         }
         const auto changed = testing::ReadWholeFile(file);
         const QImage outside2 = FileSlot(file, profile, 2);

@@ -1,8 +1,8 @@
-#include "file/Message.h"
+#include "base/Message.h"
 
 #include <ostream>
 
-#include "file/ShownName.h"
+#include "base/ShownName.h"
 
 namespace kalvoro {
 

@@ -1,10 +1,7 @@
-#include "file/Messages.h"
+#include "file/FileMessages.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
-
-#include "file/Errors.h"
 
 namespace kalvoro {
 
@@ -25,22 +22,6 @@ bool NoRoom(int error) {
 }
 
 }  // namespace
-
-std::string TrimSystemText(std::string text) {
-    while (!text.empty()) {
-        const unsigned char c = static_cast<unsigned char>(text.back());
-        if (c <= ' ' || c == '.' || c == 0x7F) {
-            text.pop_back();
-        } else {
-            break;
-        }
-    }
-    return text;
-}
-
-std::string SystemErrorText(int errorCode) {
-    return TrimSystemText(std::system_category().message(errorCode));
-}
 
 TMessage ReadErrorText() {
     return Msg("File", QT_TRANSLATE_NOOP("File", "Stream read error"));
@@ -82,6 +63,14 @@ TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason) {
                                          "attribute (in its Properties, or with attrib -r \"%2\") "
                                          "and try again"),
                reason, file);
+}
+
+TMessage TooLargeForMemoryText(const std::string& file, int64_t size) {
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "Cannot read file \"%1\": it is %2 bytes, more than "
+                                         "can be held in memory at once, and far larger than any "
+                                         "firmware image; nothing was written"),
+               file, std::to_string(size));
 }
 
 TMessage ChangedMeanwhileText(const std::string& file) {
@@ -305,7 +294,7 @@ TMessage CameOutWithoutText() {
 }
 
 TMessage NewContentsFailureText(const std::string& file, const std::string& folder, int error,
-                                int64_t size, bool creating) {
+                                const TMessage& reason, int64_t size, bool creating) {
     if (creating && !NoRoom(error)) {
         if (error == EACCES || error == EPERM || error == EROFS) {
             return Msg("File",
@@ -315,13 +304,13 @@ TMessage NewContentsFailureText(const std::string& file, const std::string& fold
                                          "the file and then puts them in its place: make the "
                                          "folder writable, or copy the file into a folder you "
                                          "can write and patch the copy; the file was not changed"),
-                       file, folder, SystemErrorText(error));
+                       file, folder, reason);
         }
         return Msg("File",
                    QT_TRANSLATE_NOOP("File", "Cannot create a new file in folder \"%1\" for the "
                                              "patched contents of \"%2\". %3; the file was not "
                                              "changed"),
-                   folder, file, SystemErrorText(error));
+                   folder, file, reason);
     }
     if (NoRoom(error)) {
         return Msg("File",
@@ -330,12 +319,12 @@ TMessage NewContentsFailureText(const std::string& file, const std::string& fold
                                              "bytes) beside it before it replaces it: free that "
                                              "much room on its disk and patch again; the file was "
                                              "not changed"),
-                   file, SystemErrorText(error), std::to_string(size));
+                   file, reason, std::to_string(size));
     }
     return Msg("File",
                QT_TRANSLATE_NOOP("File", "Cannot write the patched copy of file \"%1\". %2; the "
                                          "file was not changed"),
-               file, SystemErrorText(error));
+               file, reason);
 }
 
 }  // namespace kalvoro

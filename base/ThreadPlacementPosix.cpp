@@ -1,4 +1,4 @@
-#include "file/ThreadPlacementPosix.h"
+#include "base/ThreadPlacementPosix.h"
 
 #ifdef __linux__
 #include <pthread.h>

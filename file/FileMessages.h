@@ -1,11 +1,11 @@
 #pragma once
-// Every sentence the file layer shows a person, worded in one place (Messages.cpp) from the
+// Every sentence the file layer shows a person, worded in one place (FileMessages.cpp) from the
 // file's name and the system's error. The mechanics only raise; these make the words.
 
 #include <cstdint>
 #include <string>
 
-#include "file/Message.h"
+#include "base/Message.h"
 
 namespace kalvoro {
 
@@ -20,6 +20,8 @@ TMessage InvalidPositionText();
 TMessage NotRegularFileText();
 TMessage InUseText();
 TMessage SetSizeFailureText(const std::string& file, const TMessage& reason);
+// A file whose copy in memory cannot be had (a huge or sparse file given as firmware).
+TMessage TooLargeForMemoryText(const std::string& file, int64_t size);
 // The system's reason for refusing to write a read-only file, and how to clear it (Windows).
 TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason);
 
@@ -80,11 +82,11 @@ TMessage CompressionName();
 TMessage EncryptionName();
 TMessage CameOutWithoutText();
 
-// The sentence for the system's `error` (errno) met while the new contents of `file` (`size`
-// bytes) were written beside it in `folder`: a full disk says how much room a patch needs, a
-// folder that cannot be written says so and what to do. creating: the error came from making
-// the new file.
+// The sentence for the system's `error` (errno; `reason` its text) met while the new contents
+// of `file` (`size` bytes) were written beside it in `folder`: a full disk says how much room a
+// patch needs, a folder that cannot be written says so and what to do. creating: the error came
+// from making the new file.
 TMessage NewContentsFailureText(const std::string& file, const std::string& folder, int error,
-                                   int64_t size, bool creating);
+                                const TMessage& reason, int64_t size, bool creating);
 
 }  // namespace kalvoro

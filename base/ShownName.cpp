@@ -1,4 +1,4 @@
-#include "file/ShownName.h"
+#include "base/ShownName.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "file/Sha256.h"
+#include "base/Sha256.h"
 
 #include <cstring>
 
