@@ -314,4 +314,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "PicturesModelTest.moc"
+#include "test_pictures_model.moc"
