@@ -333,6 +333,10 @@
         <translation>the %1 image cannot be decoded (%2)</translation>
     </message>
     <message>
+        <source>the %1 image is larger or more complex than libheif reads (%2)</source>
+        <translation>the %1 image is larger or more complex than libheif reads (%2)</translation>
+    </message>
+    <message>
         <source>Image "%1": its colour profile is broken and was ignored (%2)</source>
         <translation>Image "%1": its colour profile is broken and was ignored (%2)</translation>
     </message>

@@ -333,6 +333,10 @@
         <translation>картинку %1 не удаётся раскодировать (%2)</translation>
     </message>
     <message>
+        <source>the %1 image is larger or more complex than libheif reads (%2)</source>
+        <translation>картинка %1 больше или сложнее, чем читает libheif (%2)</translation>
+    </message>
+    <message>
         <source>Image "%1": its colour profile is broken and was ignored (%2)</source>
         <translation>Картинка "%1": её цветовой профиль повреждён и не учтён (%2)</translation>
     </message>

@@ -37,8 +37,16 @@ std::string Why(const heif_error& e) {
 // A file cut short shows at the first read (libheif 1.15) or only when the cut data is decoded
 // (1.23, "Unexpected end of file"): both are the file's end, not a fault of the coding.
 EHeifError::TKind DecodeFailure(const heif_error& e) {
+    if (e.subcode == heif_suberror_Security_limit_exceeded)
+        return EHeifError::Limit;
     return e.subcode == heif_suberror_End_of_data ? EHeifError::Truncated
                                                    : EHeifError::Undecodable;
+}
+
+// Reading the boxes: a failure is the file's structure, or one of libheif's limits.
+EHeifError::TKind ReadFailure(const heif_error& e) {
+    return e.subcode == heif_suberror_Security_limit_exceeded ? EHeifError::Limit
+                                                               : EHeifError::Truncated;
 }
 
 // The file through libheif's reader: only the boxes and the chosen image's data are read.
@@ -177,14 +185,14 @@ THeifFile::THeifFile(QFile& file, const std::string& format) : format_(format) {
         // The message lives in the context.
         const std::string why = Why(e);
         heif_context_free(context_);
-        throw EHeifError(why, EHeifError::Truncated);
+        throw EHeifError(why, ReadFailure(e));
     }
     if (const heif_error e = heif_context_get_primary_image_handle(context_, &primary_);
         Failed(e)) {
         // The message lives in the context.
         const std::string why = Why(e);
         heif_context_free(context_);
-        throw EHeifError(why, EHeifError::Truncated);
+        throw EHeifError(why, ReadFailure(e));
     }
     width_ = heif_image_handle_get_width(primary_);
     height_ = heif_image_handle_get_height(primary_);

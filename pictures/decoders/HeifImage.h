@@ -24,6 +24,7 @@ struct EHeifError : std::runtime_error {
         Unsupported,  // no decoder here: the message is complete
         Truncated,    // shorter than its boxes say, or the boxes broken
         Undecodable,  // the coded image itself failed
+        Limit,        // past one of libheif's own limits (later versions have more of them)
     };
     EHeifError(const TMessage& why, TKind kind)
         : std::runtime_error(why.Format()), Kind(kind), words_(why) {}

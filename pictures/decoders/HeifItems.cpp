@@ -49,7 +49,8 @@ struct TBox {
 };
 
 // The boxes laid one after another in `bytes`; nullopt when one runs past the end.
-std::optional<std::vector<TBox>> Boxes(TBytes bytes) {
+// The boxes of `bytes`; none when one runs past the end, or, with `untilCut`, those before it.
+std::optional<std::vector<TBox>> Boxes(TBytes bytes, bool untilCut = false) {
     std::vector<TBox> boxes;
     TFields f{bytes};
     while (f.At < bytes.size()) {
@@ -61,8 +62,11 @@ std::optional<std::vector<TBox>> Boxes(TBytes bytes) {
         else if (size == 0)
             size = bytes.size() - start;
         const std::size_t header = f.At - start;
-        if (!f.Ok || size < header || size > bytes.size() - start)
+        if (!f.Ok || size < header || size > bytes.size() - start) {
+            if (untilCut)
+                return boxes;
             return std::nullopt;
+        }
         boxes.push_back({type, bytes.subspan(f.At, std::size_t(size) - header)});
         f.At = start + std::size_t(size);
     }
@@ -214,7 +218,7 @@ void ReadIloc(TItems& into, TBytes payload) {
 TItems ReadItems(TBytes file) {
     TItems items;
     items.File = file;
-    const auto top = Boxes(file);
+    const auto top = Boxes(file, true);
     // A box cut short at the end is libheif's to report; the boxes before it are read here.
     const TBox* meta = top ? Find(*top, Type("meta")) : nullptr;
     if (meta == nullptr || meta->Payload.size() < 4) {

@@ -80,6 +80,18 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBy
     } catch (const EHeifError& e) {
         if (e.Kind == EHeifError::Unsupported)
             Refuse(path, e.Words());
+        // libheif 1.23 stops some files that the walk refuses (a chain of thousands of grids)
+        // at a limit of its own first: the walk's reason is the one a person can act on.
+        if (e.Kind == EHeifError::Limit) {
+            if (!all.Bytes.empty()) {
+                const THeifCost cost = HeifCost(all.Bytes, 0);
+                if (!cost.Refusal.IsEmpty())
+                    Refuse(path, cost.Refusal);
+            }
+            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is larger or more complex "
+                                                           "than libheif reads (%2)"),
+                             format, e.Words()));
+        }
         if (e.Kind == EHeifError::Truncated)
             Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is truncated or corrupt (%2)"),
                              format, e.Words()));
