@@ -24,7 +24,8 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
 }  // namespace
 
 TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
-                      const TSniffed& sniffed, const TDecodeGuard& guard, TMessage& warning) {
+                      const TSniffed& sniffed, const TDecodeGuard& guard, TOrientation exifTurn,
+                      TMessage& warning) {
     const std::string& path = request.Path;
     const std::span<const uint8_t> bytes = all.Bytes;
     const std::string& formatName = sniffed.Name;
@@ -56,7 +57,9 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
         stored = stored.expandedTo(QSize(GifScreen(bytes).first, GifScreen(bytes).second));
     if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, file, bytes))
         Refuse(path, Corrupt(formatName));
-    const TOrientation turn = Orientation(reader.transformation());
+    const QImageIOHandler::Transformations qtTurn = reader.transformation();
+    const TOrientation turn =
+        qtTurn == QImageIOHandler::TransformationNone ? exifTurn : Orientation(qtTurn);
     const bool quarter = turn.Turn;
     const int tw = quarter ? request.Height : request.Width;
     const int th = quarter ? request.Width : request.Height;

@@ -1066,6 +1066,142 @@ TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
     }
 }
 
+// The CRC of a PNG chunk's type and data.
+uint32_t PngCrc(const uint8_t* data, std::size_t size) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// IFD0 with one entry, Orientation, in Motorola byte order.
+std::vector<uint8_t> ExifBlock(uint8_t orientation) {
+    return {'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00,
+            0x03, 0x00, 0x00, 0x00, 0x01, 0x00, orientation, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+}
+
+// An eXIf chunk right after IHDR, or (atEnd) just before IEND.
+void AddPngExif(const std::string& path, uint8_t orientation, bool atEnd) {
+    auto bytes = ReadWholeFile(path);
+    const std::vector<uint8_t> exif = ExifBlock(orientation);
+    std::vector<uint8_t> chunk = {0, 0, 0, uint8_t(exif.size()), 'e', 'X', 'I', 'f'};
+    chunk.insert(chunk.end(), exif.begin(), exif.end());
+    const uint32_t crc = PngCrc(chunk.data() + 4, chunk.size() - 4);
+    for (int k = 3; k >= 0; --k)
+        chunk.push_back(uint8_t(crc >> (8 * k)));
+    const std::size_t at = atEnd ? bytes.size() - 12 : 33;
+    bytes.insert(bytes.begin() + std::ptrdiff_t(at), chunk.begin(), chunk.end());
+    WriteWholeFile(path, bytes);
+}
+
+// Qt writes the simple WebP layout, which has no room for EXIF: rewritten as the extended one,
+// VP8X first and EXIF after the image.
+void AddWebpExif(const std::string& path, uint8_t orientation, int width, int height) {
+    const auto simple = ReadWholeFile(path);
+    ASSERT_GT(simple.size(), 20u);
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P',
+                              'V', 'P', '8', 'X', 10, 0, 0, 0, 0x08, 0, 0, 0};
+    for (const int v : {width - 1, height - 1})
+        for (int k = 0; k < 3; ++k)
+            b.push_back(uint8_t(v >> (8 * k)));
+    b.insert(b.end(), simple.begin() + 12, simple.end());
+    const std::vector<uint8_t> exif = ExifBlock(orientation);
+    b.insert(b.end(), {'E', 'X', 'I', 'F', uint8_t(exif.size()), 0, 0, 0});
+    b.insert(b.end(), exif.begin(), exif.end());
+    const std::size_t riff = b.size() - 8;
+    for (int k = 0; k < 4; ++k)
+        b[std::size_t(4 + k)] = uint8_t(riff >> (8 * k));
+    WriteWholeFile(path, b);
+}
+
+// Each of the eight EXIF orientations, stored as PNG, WebP and TIFF keep them, comes out
+// upright as JPEG's does: the upright picture is four coloured quarters, stored turned and
+// mirrored the other way, tagged, and every quarter must land where it belongs.
+TEST(CliPictures, EveryFormatsOrientationIsApplied) {
+    const std::array<QRgb, 4> quarters = {qRgb(220, 30, 30), qRgb(30, 200, 40),
+                                          qRgb(30, 40, 210), qRgb(230, 230, 230)};
+    QImage upright(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x)
+            upright.setPixel(x, y, quarters[std::size_t((y >= 24) * 2 + (x >= 40))]);
+    const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
+    const char* const tiffNames[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                                     "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    struct TLayout {
+        const char* name;
+        const char* file;
+        std::function<void(const QImage& stored, const std::string& path, uint8_t value)> make;
+    };
+    const TLayout layouts[] = {
+        {"PNG, eXIf before the pixels", "turned.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored, path, "png");
+             AddPngExif(path, value, false);
+         }},
+        {"PNG, eXIf after the pixels", "late.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored, path, "png");
+             AddPngExif(path, value, true);
+         }},
+        {"palette PNG (Qt's reader)", "palette.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored.convertToFormat(QImage::Format_Indexed8), path, "png");
+             AddPngExif(path, value, false);
+         }},
+        {"WebP", "turned.webp",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored, path, "webp");
+             AddWebpExif(path, value, stored.width(), stored.height());
+         }},
+        {"TIFF, its own Orientation tag (ImageMagick)", "turned.tif",
+         [&](const QImage& stored, const std::string& path, uint8_t value) {
+             const std::string plain = path + ".png";
+             SaveQImage(stored, plain, "png");
+             const std::string command = "convert '" + plain + "' -orient " + tiffNames[value] +
+                                         " -compress none '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         }},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TLayout& layout : layouts) {
+#ifdef _WIN32
+        const bool here = std::string(layout.file) != "turned.tif";
+#else
+        const bool here = std::string(layout.file) != "turned.tif" || magick;
+#endif
+        if (!here)
+            continue;
+        for (uint8_t value = 1; value <= 8; ++value) {
+            SCOPED_TRACE(std::string(layout.name) + ", orientation " + std::to_string(value));
+            // Shown = turned right after mirroring and flipping; so stored = the reverse.
+            const bool mirror = value == 2 || value == 3 || value == 7 || value == 8;
+            const bool flip = value == 3 || value == 4 || value == 5 || value == 8;
+            const bool turn = value >= 5;
+            QImage stored = turn ? upright.transformed(QTransform().rotate(-90)) : upright;
+            stored = stored.mirrored(mirror, flip);
+            TempDir dir;
+            const std::string file = Utf8(dir / "firmware.bin");
+            WriteWholeFile(file, patched);
+            const std::string image = Utf8(dir / layout.file);
+            layout.make(stored, image, value);
+            const TCliRun run = RunCli(
+                {"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+            ASSERT_EQ(run.code, 0) << run.err;
+            const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+            for (int q = 0; q < 4; ++q) {
+                const int x = q % 2 ? 45 : 14, y = q / 2 ? 45 : 14;
+                const QRgb c = quarters[std::size_t(q)];
+                const auto& got = slot[std::size_t(y * 60 + x)];
+                EXPECT_TRUE(Near(got, {qRed(c), qGreen(c), qBlue(c)}, 6))
+                    << "quarter " << q << " is " << got[0] << "," << got[1] << "," << got[2];
+            }
+        }
+    }
+}
+
 // The bytes written are the same whether the images are read on one core or on all.
 TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
 #ifdef _WIN32
