@@ -236,6 +236,28 @@ bool GifWhole(std::span<const uint8_t> f) {
     return false;
 }
 
+TGifFrame GifFirstFrame(std::span<const uint8_t> f) {
+    if (f.size() < 13)
+        return {};
+    std::size_t i = 13;
+    if (f[10] & 0x80)
+        i += 3u << ((f[10] & 7) + 1);
+    while (i < f.size()) {
+        const uint8_t block = f[i++];
+        if (block == 0x21) {
+            ++i;
+            while (i < f.size() && f[i] != 0)
+                i += 1 + std::size_t(f[i]);
+            ++i;
+            continue;
+        }
+        if (block != 0x2C || i + 8 > f.size())
+            return {};
+        return {int(U16(f, i)), int(U16(f, i + 2)), int(U16(f, i + 4)), int(U16(f, i + 6))};
+    }
+    return {};
+}
+
 std::pair<int, int> GifScreen(std::span<const uint8_t> f) {
     if (f.size() < 10)
         return {0, 0};

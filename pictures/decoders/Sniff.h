@@ -42,6 +42,12 @@ bool GifWhole(std::span<const uint8_t> file);
 // The screen a GIF declares (every frame is decoded at its size); 0 x 0 for a short file.
 std::pair<int, int> GifScreen(std::span<const uint8_t> file);
 
+// Where a GIF's first frame lies on its screen; all 0 when the file has none.
+struct TGifFrame {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+TGifFrame GifFirstFrame(std::span<const uint8_t> file);
+
 // How many decoded frames a format's decoder holds at once (Qt's GIF reader keeps the
 // previous frame; libwebp's lossless decoder its own ARGB copy beside the output).
 int FramesHeld(const std::string& format, std::span<const uint8_t> head);

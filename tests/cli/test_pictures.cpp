@@ -1202,6 +1202,100 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
     }
 }
 
+// A TGA of w x h true-colour pixels, top row first, each the bytes given (little-endian);
+// the descriptor's low bits are the attribute (alpha) bits the header declares.
+std::vector<uint8_t> TgaBytes(int w, int h, int bits, int attributeBits,
+                              const std::function<std::vector<uint8_t>(int x, int y)>& pixel) {
+    std::vector<uint8_t> b(18, 0);
+    b[2] = 2;
+    b[12] = uint8_t(w);
+    b[14] = uint8_t(h);
+    b[16] = uint8_t(bits);
+    b[17] = uint8_t(0x20 | attributeBits);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::vector<uint8_t> p = pixel(x, y);
+            b.insert(b.end(), p.begin(), p.end());
+        }
+    return b;
+}
+
+// Pixels as the file stores them, each against colours worked out here: a TGA's attribute
+// bits are alpha only when the header declares them and they are not all zero (many writers
+// declare one and leave it clear); a GIF's first frame smaller than its screen sits on the
+// screen where its offset says, the rest of the screen empty (laid on black).
+TEST(CliPictures, PixelsWhereAndAsTheFileSaysThem) {
+    // 5-5-5 of 200, 40, 90 (rounded), with the attribute bit given.
+    const auto rose16 = [](bool attribute) {
+        const unsigned v = (25u << 10) | (5u << 5) | 11u | (attribute ? 0x8000u : 0u);
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)};
+    };
+    const std::array<int, 3> rose555 = {25 * 255 / 31, 5 * 255 / 31, 11 * 255 / 31};
+    const std::array<int, 3> black = {0, 0, 0};
+    struct TCase {
+        const char* name;
+        const char* file;
+        std::vector<uint8_t> bytes;
+        // What slot pixel (x, y) of 60 x 60 shows, stretched.
+        std::function<std::array<int, 3>(int x, int y)> expected;
+    };
+    std::vector<uint8_t> gif = GifBytes(TGrid{1, 1, 10, {qRgb(220, 30, 30)}});
+    gif[6] = 30;   // the screen 30 x 30
+    gif[8] = 30;
+    gif[26] = 10;  // the frame at 10, 10
+    gif[28] = 10;
+    const TCase cases[] = {
+        {"16-bit TGA declaring an attribute bit, clear everywhere: opaque", "clear.tga",
+         TgaBytes(20, 20, 16, 1, [&](int, int) { return rose16(false); }),
+         [&](int, int) { return rose555; }},
+        {"16-bit TGA declaring an attribute bit, set everywhere: opaque", "set.tga",
+         TgaBytes(20, 20, 16, 1, [&](int, int) { return rose16(true); }),
+         [&](int, int) { return rose555; }},
+        {"16-bit TGA declaring no attribute bit, clear everywhere: opaque", "none.tga",
+         TgaBytes(20, 20, 16, 0, [&](int, int) { return rose16(false); }),
+         [&](int, int) { return rose555; }},
+        {"16-bit TGA whose attribute bit clears its left half: that half transparent",
+         "half.tga", TgaBytes(20, 20, 16, 1, [&](int x, int) { return rose16(x >= 10); }),
+         [&](int x, int) { return x < 30 ? black : rose555; }},
+        {"32-bit TGA declaring 8 alpha bits, all zero: opaque", "zero-alpha.tga",
+         TgaBytes(20, 20, 32, 8, [](int, int) { return std::vector<uint8_t>{90, 40, 200, 0}; }),
+         [](int, int) { return std::array<int, 3>{200, 40, 90}; }},
+        {"GIF whose 10 x 10 frame sits in the middle of its 30 x 30 screen", "framed.gif", gif,
+         [&](int x, int y) {
+             return x >= 20 && x < 40 && y >= 20 && y < 40 ? std::array<int, 3>{220, 30, 30}
+                                                           : black;
+         }},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        WriteWholeFile(image, c.bytes);
+        const TCliRun run =
+            RunCli({"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        int off = 0;
+        std::string first;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                // The frame's edges in a GIF are shared by two colours.
+                if (x == 19 || x == 20 || x == 39 || x == 40 || y == 19 || y == 20 || y == 39 ||
+                    y == 40)
+                    continue;
+                const auto& got = slot[std::size_t(y * 60 + x)];
+                if (!Near(got, c.expected(x, y), 6) && off++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + " is " +
+                            std::to_string(got[0]) + "," + std::to_string(got[1]) + "," +
+                            std::to_string(got[2]);
+            }
+        EXPECT_EQ(off, 0) << "first: " << first;
+    }
+}
+
 // The bytes written are the same whether the images are read on one core or on all.
 TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
 #ifdef _WIN32
