@@ -56,13 +56,19 @@ bool LooksLikeSvg(std::span<const uint8_t> b) {
 }  // namespace
 
 const std::vector<TReadFormat>& ReadFormatList() {
-    static const std::vector<TReadFormat> formats{
-        {{"PNG", {"png"}}, false},          {{"JPEG", {"jpg", "jpeg", "jpe"}}, false},
-        {{"BMP", {"bmp", "dib"}}, false},   {{"GIF", {"gif"}}, false},
-        {{"WebP", {"webp"}}, false},        {{"TIFF", {"tif", "tiff"}}, false},
-        {{"TGA", {"tga"}}, false},          {{"HEIC", {"heic"}}, true},
-        {{"HEIF", {"heif"}}, true},         {{"AVIF", {"avif"}}, true},
-    };
+    static const std::vector<TReadFormat> formats = [] {
+        std::vector<TReadFormat> list;
+        for (const TReadFormatEntry& e : kReadFormats) {
+            TReadFormat f{{std::string(e.Name), {}}, e.Heif};
+            for (std::size_t at = 0; at < e.Extensions.size();) {
+                const std::size_t end = std::min(e.Extensions.find(' ', at), e.Extensions.size());
+                f.Format.Extensions.emplace_back(e.Extensions.substr(at, end - at));
+                at = end + 1;
+            }
+            list.push_back(std::move(f));
+        }
+        return list;
+    }();
     return formats;
 }
 

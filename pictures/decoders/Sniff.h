@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pictures/ImageCodec.h"
+#include "pictures/ReadFormats.h"
 
 namespace kalvoro {
 
@@ -24,8 +25,8 @@ struct TSniffed {
 // The first bytes (64 or more when the file has them) name the format.
 TSniffed Sniff(std::span<const uint8_t> head);
 
-// The one list of formats read: the name shown, the usual extensions, and whether libheif
-// reads it (so a build without libheif does not).
+// The one list of formats read (ReadFormats.h): the name shown, the usual extensions, and
+// whether libheif reads it (so a build without libheif does not).
 struct TReadFormat {
     TImageFormat Format;
     bool Heif = false;
