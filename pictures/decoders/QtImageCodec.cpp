@@ -84,7 +84,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
 
     // PNG, TIFF and WebP a row at a time through their own libraries, where they take the
     // file and its colour space has curves to linearise by.
-    if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt)) {
+    std::string broken;
+    if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt, broken)) {
         if (const std::optional<TLinearLight> light = LinearLightOf(rows->ColourSpace())) {
             const int frames = FramesHeld(formatName, bytes);
             all.Release();
@@ -95,6 +96,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         }
         file->seek(0);
     }
+    if (!broken.empty())
+        Refuse(path, Corrupt(formatName, broken));
 
     return LoadQtReader(request, fit, *file, all, sniffed, guard, stored, warning);
 }

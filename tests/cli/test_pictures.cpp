@@ -1202,6 +1202,77 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
     }
 }
 
+// Refusals of broken files are the program's own lines only: no line of libpng's or libtiff's
+// reaches the terminal, nor libtiff's name for the file ("foo", as Qt's TIFF reader opens it).
+TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
+    const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
+    // The PNG with IHDR's byte at (bit depth 24, colour type 25) set, its CRC made right or not.
+    const auto png = [](const QImage& image, int at, uint8_t value, bool crcRight) {
+        return [=](const std::string& path) {
+            SaveQImage(image, path, "png");
+            auto b = ReadWholeFile(path);
+            b[std::size_t(at)] = value;
+            const uint32_t crc = PngCrc(b.data() + 12, 17) ^ (crcRight ? 0u : 1u);
+            for (int k = 0; k < 4; ++k)
+                b[std::size_t(29 + k)] = uint8_t(crc >> (8 * (3 - k)));
+            WriteWholeFile(path, b);
+        };
+    };
+    struct TCase {
+        const char* name;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+        std::string errHas;
+        bool needsMagick = false;
+    };
+    const QImage rgb = Busy(40, 30);
+    const QImage palette = Busy(40, 30).convertToFormat(QImage::Format_Indexed8);
+    const TCase cases[] = {
+        {"PNG of bit depth 7", "depth7.png", png(rgb, 24, 7, true), "the PNG image"},
+        {"PNG whose IHDR fails its CRC", "crc.png", png(rgb, 24, 8, false), "the PNG image"},
+        {"PNG of an unknown colour type", "type9.png", png(rgb, 25, 9, true), "the PNG image"},
+        {"palette PNG of bit depth 16", "palette16.png", png(palette, 24, 16, true),
+         "the PNG image"},
+        {"TIFF of 12 bits a sample (ImageMagick)", "deep12.tif",
+         [](const std::string& path) {
+             const std::string plain = path + ".png";
+             SaveQImage(Busy(40, 30), plain, "png");
+             const std::string command = "convert '" + plain + "' -depth 12 '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         "the TIFF image", true},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+#ifdef _WIN32
+        if (c.needsMagick)
+            continue;
+#else
+        if (c.needsMagick && !magick)
+            continue;
+#endif
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        c.make(image);
+        const TCliRun run = RunCli({"pictures", "import", file, image});
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.errHas)) << run.err;
+        EXPECT_FALSE(Contains(run.err, "foo:")) << run.err;
+        std::size_t at = 0;
+        while (at < run.err.size()) {
+            const std::size_t end = std::min(run.err.find('\n', at), run.err.size());
+            const std::string line = run.err.substr(at, end - at);
+            EXPECT_TRUE(line.rfind("Cannot read image \"", 0) == 0 ||
+                        line.rfind("Nothing was written", 0) == 0)
+                << "a line not the program's: " << line;
+            at = end + 1;
+        }
+    }
+}
+
 // A TGA of w x h true-colour pixels, top row first, each the bytes given (little-endian);
 // the descriptor's low bits are the attribute (alpha) bits the header declares.
 std::vector<uint8_t> TgaBytes(int w, int h, int bits, int attributeBits,
