@@ -1273,6 +1273,112 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
     }
 }
 
+// The chunks of a PNG file, in order.
+std::vector<std::vector<uint8_t>> PngChunks(const std::vector<uint8_t>& b) {
+    std::vector<std::vector<uint8_t>> chunks;
+    for (std::size_t at = 8; at + 12 <= b.size();) {
+        const std::size_t n = std::size_t(b[at]) << 24 | std::size_t(b[at + 1]) << 16 |
+                              std::size_t(b[at + 2]) << 8 | b[at + 3];
+        chunks.emplace_back(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 12 + n));
+        at += 12 + n;
+    }
+    return chunks;
+}
+
+// Files that other programs write and their libraries read, though not as their formats'
+// rules have them: read, as those libraries read them, against colours worked out here.
+TEST(CliPictures, OddButReadableFilesAreRead) {
+    const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
+    struct TCase {
+        const char* name;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+        std::array<int, 3> expected;
+        bool needsMagick = false;
+    };
+    const TCase cases[] = {
+        // libpng warns of the tRNS out of place and ignores it: the palette's own colours.
+        {"palette PNG with tRNS before PLTE", "trns-first.png",
+         [](const std::string& path) {
+             QImage image(20, 20, QImage::Format_Indexed8);
+             image.setColorTable({qRgba(200, 40, 90, 255), qRgba(10, 10, 10, 0)});
+             image.fill(0);
+             SaveQImage(image, path, "png");
+             auto chunks = PngChunks(ReadWholeFile(path));
+             const auto type = [](const std::vector<uint8_t>& c) {
+                 return std::string(c.begin() + 4, c.begin() + 8);
+             };
+             const auto plte = std::find_if(chunks.begin(), chunks.end(),
+                                            [&](const auto& c) { return type(c) == "PLTE"; });
+             const auto trns = std::find_if(chunks.begin(), chunks.end(),
+                                            [&](const auto& c) { return type(c) == "tRNS"; });
+             ASSERT_TRUE(plte != chunks.end() && trns != chunks.end() && trns == plte + 1);
+             std::iter_swap(plte, trns);
+             std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+             for (const auto& c : chunks)
+                 b.insert(b.end(), c.begin(), c.end());
+             WriteWholeFile(path, b);
+         },
+         {200, 40, 90}},
+        {"TIFF of two pages: the first", "pages.tif",
+         [](const std::string& path) {
+             const std::string first = path + ".1.png", second = path + ".2.png";
+             SaveQImage(Solid(40, 30, qRgb(200, 40, 90)), first, "png");
+             SaveQImage(Solid(50, 50, qRgb(20, 160, 60)), second, "png");
+             const std::string command =
+                 "convert '" + first + "' '" + second + "' -compress none '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         {200, 40, 90}, true},
+        // Grey pages are Qt's reader's, compressed ones too.
+        {"TIFF of two grey pages, compressed: the first", "grey-pages.tif",
+         [](const std::string& path) {
+             const std::string first = path + ".1.png", second = path + ".2.png";
+             SaveQImage(Solid(40, 30, qRgb(120, 120, 120)), first, "png");
+             SaveQImage(Solid(50, 50, qRgb(20, 20, 20)), second, "png");
+             const std::string command = "convert '" + first + "' '" + second +
+                                         "' -colorspace Gray -compress lzw '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         {120, 120, 120}, true},
+        {"TIFF of two palette pages: the first", "palette-pages.tif",
+         [](const std::string& path) {
+             const std::string first = path + ".1.png", second = path + ".2.png";
+             SaveQImage(Solid(40, 30, qRgb(200, 40, 90)), first, "png");
+             SaveQImage(Solid(50, 50, qRgb(20, 160, 60)), second, "png");
+             const std::string command = "convert '" + first + "' '" + second +
+                                         "' -type Palette -compress zip '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         {200, 40, 90}, true},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+#ifdef _WIN32
+        if (c.needsMagick)
+            continue;
+#else
+        if (c.needsMagick && !magick)
+            continue;
+#endif
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        c.make(image);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        if (run.code != 0)
+            continue;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(),
+                                       [&](const auto& p) { return !Near(p, c.expected, 5); });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
+                          << slot[0][2];
+    }
+}
+
 // A TGA of w x h true-colour pixels, top row first, each the bytes given (little-endian);
 // the descriptor's low bits are the attribute (alpha) bits the header declares.
 std::vector<uint8_t> TgaBytes(int w, int h, int bits, int attributeBits,
