@@ -1066,6 +1066,16 @@ TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
     }
 }
 
+// Whether ImageMagick's convert is there to make the files Qt cannot write (on Windows the
+// name is the system's disk converter's: not asked).
+bool HaveImageMagick() {
+#ifdef _WIN32
+    return false;
+#else
+    return std::system("convert -version >/dev/null 2>&1") == 0;
+#endif
+}
+
 // The CRC of a PNG chunk's type and data.
 uint32_t PngCrc(const uint8_t* data, std::size_t size) {
     uint32_t c = 0xFFFFFFFFu;
@@ -1127,7 +1137,7 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
     for (int y = 0; y < upright.height(); ++y)
         for (int x = 0; x < upright.width(); ++x)
             upright.setPixel(x, y, quarters[std::size_t((y >= 24) * 2 + (x >= 40))]);
-    const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
+    const bool magick = HaveImageMagick();
     const char* const tiffNames[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
                                      "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
     struct TLayout {
@@ -1167,12 +1177,7 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const TLayout& layout : layouts) {
-#ifdef _WIN32
-        const bool here = std::string(layout.file) != "turned.tif";
-#else
-        const bool here = std::string(layout.file) != "turned.tif" || magick;
-#endif
-        if (!here)
+        if (std::string(layout.file) == "turned.tif" && !magick)
             continue;
         for (uint8_t value = 1; value <= 8; ++value) {
             SCOPED_TRACE(std::string(layout.name) + ", orientation " + std::to_string(value));
@@ -1205,7 +1210,7 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
 // Refusals of broken files are the program's own lines only: no line of libpng's or libtiff's
 // reaches the terminal, nor libtiff's name for the file ("foo", as Qt's TIFF reader opens it).
 TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
-    const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
+    const bool magick = HaveImageMagick();
     // The PNG with IHDR's byte at (bit depth 24, colour type 25) set, its CRC made right or not.
     const auto png = [](const QImage& image, int at, uint8_t value, bool crcRight) {
         return [=](const std::string& path) {
@@ -1244,13 +1249,8 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const TCase& c : cases) {
-#ifdef _WIN32
-        if (c.needsMagick)
-            continue;
-#else
         if (c.needsMagick && !magick)
             continue;
-#endif
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string file = Utf8(dir / "firmware.bin");
@@ -1288,7 +1288,7 @@ std::vector<std::vector<uint8_t>> PngChunks(const std::vector<uint8_t>& b) {
 // Files that other programs write and their libraries read, though not as their formats'
 // rules have them: read, as those libraries read them, against colours worked out here.
 TEST(CliPictures, OddButReadableFilesAreRead) {
-    const bool magick = std::system("convert -version >/dev/null 2>&1") == 0;
+    const bool magick = HaveImageMagick();
     struct TCase {
         const char* name;
         const char* file;
@@ -1354,13 +1354,8 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const TCase& c : cases) {
-#ifdef _WIN32
-        if (c.needsMagick)
-            continue;
-#else
         if (c.needsMagick && !magick)
             continue;
-#endif
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string file = Utf8(dir / "firmware.bin");
