@@ -13,6 +13,7 @@
 #include "firmware/uOffsets.h"
 #include "pictures/PictureActions.h"
 #include "pictures/Pictures.h"
+#include "pictures/ReadFormats.h"
 #include "texts/Messages.h"
 
 namespace kalvoro::cli {
@@ -155,7 +156,7 @@ class TPicturesImportCommand final : public TPicturesCommand {
     void Define(CLI::App& command) override {
         DefineFileAndFirmware(command,
                               "The firmware image, changed in place (or only read, with --output)");
-        AddArgument(command, "IMAGE", images_, "PNG, JPEG, BMP, GIF, WebP or TIFF files");
+        AddArgument(command, "IMAGE", images_, ReadFormatNames("or") + " files");
         AddOption(command, "--first", first_, "The slot the first image goes to", "K",
                   CLI::Range(1, IconTableEntries))
             ->capture_default_str();

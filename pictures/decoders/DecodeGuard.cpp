@@ -34,8 +34,10 @@ void Collect(QtMsgType type, const QMessageLogContext& context, const QString& t
 void TiffSays(bool error, const char* module, const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    const std::string line = std::string(module != nullptr ? module : "") +
-                             (module != nullptr ? ": " : "") + text;
+    // The module is a libtiff function's name or the file's, which Qt's TIFF reader gives as
+    // "foo": neither tells the person anything.
+    (void)module;
+    const std::string line = text;
     if (tCollected != nullptr)
         tCollected->push_back({"tiff", line, error});
     else

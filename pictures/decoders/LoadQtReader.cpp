@@ -24,7 +24,8 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
 }  // namespace
 
 TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
-                      const TSniffed& sniffed, const TDecodeGuard& guard, TMessage& warning) {
+                      const TSniffed& sniffed, const TDecodeGuard& guard, TOrientation exifTurn,
+                      TMessage& warning) {
     const std::string& path = request.Path;
     const std::span<const uint8_t> bytes = all.Bytes;
     const std::string& formatName = sniffed.Name;
@@ -56,7 +57,9 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
         stored = stored.expandedTo(QSize(GifScreen(bytes).first, GifScreen(bytes).second));
     if (!stored.isValid() || stored.isEmpty() || !Whole(formatName, file, bytes))
         Refuse(path, Corrupt(formatName));
-    const TOrientation turn = Orientation(reader.transformation());
+    const QImageIOHandler::Transformations qtTurn = reader.transformation();
+    const TOrientation turn =
+        qtTurn == QImageIOHandler::TransformationNone ? exifTurn : Orientation(qtTurn);
     const bool quarter = turn.Turn;
     const int tw = quarter ? request.Height : request.Width;
     const int th = quarter ? request.Width : request.Height;
@@ -103,6 +106,7 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     if (shrink > 1)
         reader.setScaledSize(decoded);
 
+    const TGifFrame frame = formatName == "GIF" ? GifFirstFrame(bytes) : TGifFrame{};
     all.Release();
     QImage image;
     {
@@ -124,6 +128,20 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     }
     if (!damage.empty() || image.size() != decoded)
         Refuse(path, Corrupt(formatName, damage));
+    // Qt's reader (seen on 6.4) fills the screen around a GIF's first frame with the
+    // background colour; browsers show it empty, and so is it made here, whatever Qt fills.
+    const QRect onScreen = QRect(frame.Left, frame.Top, frame.Width, frame.Height)
+                               .translated(-clip.topLeft()) &
+                           image.rect();
+    if (frame.Width > 0 && frame.Height > 0 && onScreen != image.rect()) {
+        image.convertTo(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (!onScreen.contains(x, y))
+                    line[x] = 0;
+        }
+    }
     if (!profile.empty()) {
         image.setColorSpace(QColorSpace());
         warning = ProfileIgnoredText(path, profile);

@@ -6,14 +6,16 @@
 
 namespace kalvoro {
 
-// PNG, TIFF and WebP read by their own libraries, rows straight into the averaging (stored
-// upright: the readers here take no turned image).
+// PNG, TIFF and WebP read by their own libraries, rows straight into the averaging, then
+// turned as the file's EXIF orientation says (a TIFF with an orientation of its own is Qt's).
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
                   const TLinearLight& light, const std::string& formatName, int frames,
-                  int threads) {
+                  int threads, TOrientation turn) {
     const QSize stored = decoder.Size();
+    const int tw = turn.Turn ? request.Height : request.Width;
+    const int th = turn.Turn ? request.Width : request.Height;
     const TPlacement place =
-        Place(stored.width(), stored.height(), request.Width, request.Height, fit, request.View);
+        Place(stored.width(), stored.height(), tw, th, fit, StoredView(request.View, turn));
     const QRect clip = decoder.Aligned(ClipOf(place, stored));
     const QSize decoded = decoder.DecodedSize(clip, 2 * place.Width, 2 * place.Height);
     // The limit stays the size of the whole image decoded, as for Qt's readers, although a few
@@ -40,7 +42,7 @@ TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder
     }
     if (!decodedWell)
         Refuse(request.Path, Corrupt(formatName, why));
-    return Placed(averager.Result(), place, request.Width, request.Height);
+    return Transformed(Placed(averager.Result(), place, tw, th), turn);
 }
 
 }  // namespace kalvoro

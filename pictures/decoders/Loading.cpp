@@ -16,9 +16,11 @@ std::string Megabytes(std::size_t bytes) {
 }
 
 // Whether a decoder's warning says nothing about the pixels: bytes left between two markers by
-// many cameras (libjpeg), libtiff's warnings (unknown tags and the like).
+// many cameras (libjpeg), a palette's transparency put before the palette (libpng ignores it,
+// as browsers do), libtiff's warnings (unknown tags and the like).
 bool Harmless(const TDecodeWarning& w) {
     return w.Text.find("extraneous bytes before marker") != std::string::npos ||
+           w.Text.find("tRNS: out of place") != std::string::npos ||
            (w.Category == "tiff" && !w.Error);
 }
 

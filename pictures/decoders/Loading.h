@@ -81,12 +81,14 @@ struct TFileBytes {
 TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8_t> bytes);
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
                   const TLinearLight& light, const std::string& formatName, int frames,
-                  int threads);
+                  int threads, TOrientation turn);
 // Releases all once the file's boxes are walked.
 TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
                   const THeifCalls& calls, const std::string& format, int threads);
-// Qt's reader of the sniffed format; all is released before the decoding starts.
+// Qt's reader of the sniffed format; all is released before the decoding starts. The EXIF
+// orientation stored is applied where Qt's reader gives none of its own.
 TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
-                      const TSniffed& sniffed, const TDecodeGuard& guard, TMessage& warning);
+                      const TSniffed& sniffed, const TDecodeGuard& guard, TOrientation exifTurn,
+                      TMessage& warning);
 
 }  // namespace kalvoro

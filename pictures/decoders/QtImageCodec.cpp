@@ -21,6 +21,7 @@
 #include "pictures/decoders/QtPicture.h"
 #include "pictures/decoders/RowDecode.h"
 #include "pictures/decoders/Sniff.h"
+#include "pictures/decoders/StoredOrientation.h"
 #ifdef KALVORO_WITH_HEIF
 #include "pictures/decoders/HeifImage.h"
 #endif
@@ -76,24 +77,29 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 format is not read; %2"), sniffed.Name,
                          ReadFormats()));
     const std::string& formatName = sniffed.Name;
+    const TOrientation stored = StoredOrientation(formatName, bytes);
 
     if (formatName == "TGA")
         return LoadTga(request, fit, bytes);
 
     // PNG, TIFF and WebP a row at a time through their own libraries, where they take the
     // file and its colour space has curves to linearise by.
-    if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt)) {
+    std::string broken;
+    if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt, broken)) {
         if (const std::optional<TLinearLight> light = LinearLightOf(rows->ColourSpace())) {
             const int frames = FramesHeld(formatName, bytes);
             all.Release();
-            TPicture picture = LoadRows(request, fit, *rows, *light, formatName, frames, threads);
+            TPicture picture = LoadRows(request, fit, *rows, *light, formatName, frames, threads,
+                                         stored);
             JudgeWarnings(guard, path, formatName, warning);
             return picture;
         }
         file->seek(0);
     }
+    if (!broken.empty())
+        Refuse(path, Corrupt(formatName, broken));
 
-    return LoadQtReader(request, fit, *file, all, sniffed, guard, warning);
+    return LoadQtReader(request, fit, *file, all, sniffed, guard, stored, warning);
 }
 
 // ---- All of them ----

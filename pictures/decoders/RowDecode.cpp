@@ -134,11 +134,12 @@ QRect TRowDecoder::Aligned(const QRect& clip) const {
 
 #ifdef KALVORO_WITH_ROW_DECODE
 
-std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& format) {
+std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& format,
+                                            std::string& broken) {
     file.seek(0);
     std::unique_ptr<TRowDecoder> decoder;
     if (format == "png")
-        decoder = OpenPngRows(file);
+        decoder = OpenPngRows(file, broken);
     else if (format == "tiff")
         decoder = OpenTiffRows(file);
     else if (format == "webp")
@@ -150,7 +151,7 @@ std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& f
 
 #else
 
-std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice&, const QByteArray&) {
+std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice&, const QByteArray&, std::string&) {
     return nullptr;
 }
 

@@ -46,7 +46,10 @@ class TRowDecoder {
 
 // A decoder for the file when its format (Qt's name: "png", "tiff", "webp") and layout are
 // ones read here; null otherwise and for a header it cannot read, which Qt then reads and
-// judges. The file is read from its start.
-std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& format);
+// judges. The file is read from its start. A header its library finds broken gives null with
+// the library's words in broken: Qt's reader would print them on the terminal (its PNG
+// reader leaves libpng's errors to libpng, which prints them to stderr).
+std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& format,
+                                            std::string& broken);
 
 }  // namespace kalvoro

@@ -40,6 +40,9 @@ class TPngDecoder final : public TRowDecoder {
         return true;
     }
 
+    // What libpng said of a header it could not read; empty for one merely not read here.
+    const std::string& Broken() const { return message_; }
+
     QSize Size() const override { return {int(width_), int(height_)}; }
     QColorSpace ColourSpace() const override { return space_; }
     std::size_t Bytes(const QRect&, const QSize&) const override {
@@ -153,8 +156,12 @@ class TPngDecoder final : public TRowDecoder {
 
 }  // namespace
 
-std::unique_ptr<TRowDecoder> OpenPngRows(QIODevice& file) {
-    return Opened<TPngDecoder>(file);
+std::unique_ptr<TRowDecoder> OpenPngRows(QIODevice& file, std::string& broken) {
+    auto decoder = std::make_unique<TPngDecoder>(file);
+    if (decoder->Open())
+        return decoder;
+    broken = decoder->Broken();
+    return nullptr;
 }
 
 }  // namespace kalvoro

@@ -9,7 +9,8 @@
 
 namespace kalvoro {
 
-std::unique_ptr<TRowDecoder> OpenPngRows(QIODevice& file);   // RowDecodePng.cpp
+// broken: libpng's words when it finds the header broken.
+std::unique_ptr<TRowDecoder> OpenPngRows(QIODevice& file, std::string& broken);  // RowDecodePng.cpp
 std::unique_ptr<TRowDecoder> OpenTiffRows(QIODevice& file);  // RowDecodeTiff.cpp
 std::unique_ptr<TRowDecoder> OpenWebpRows(QIODevice& file);  // RowDecodeWebp.cpp
 

@@ -56,13 +56,19 @@ bool LooksLikeSvg(std::span<const uint8_t> b) {
 }  // namespace
 
 const std::vector<TReadFormat>& ReadFormatList() {
-    static const std::vector<TReadFormat> formats{
-        {{"PNG", {"png"}}, false},          {{"JPEG", {"jpg", "jpeg", "jpe"}}, false},
-        {{"BMP", {"bmp", "dib"}}, false},   {{"GIF", {"gif"}}, false},
-        {{"WebP", {"webp"}}, false},        {{"TIFF", {"tif", "tiff"}}, false},
-        {{"TGA", {"tga"}}, false},          {{"HEIC", {"heic"}}, true},
-        {{"HEIF", {"heif"}}, true},         {{"AVIF", {"avif"}}, true},
-    };
+    static const std::vector<TReadFormat> formats = [] {
+        std::vector<TReadFormat> list;
+        for (const TReadFormatEntry& e : kReadFormats) {
+            TReadFormat f{{std::string(e.Name), {}}, e.Heif};
+            for (std::size_t at = 0; at < e.Extensions.size();) {
+                const std::size_t end = std::min(e.Extensions.find(' ', at), e.Extensions.size());
+                f.Format.Extensions.emplace_back(e.Extensions.substr(at, end - at));
+                at = end + 1;
+            }
+            list.push_back(std::move(f));
+        }
+        return list;
+    }();
     return formats;
 }
 
@@ -234,6 +240,28 @@ bool GifWhole(std::span<const uint8_t> f) {
             return false;
     }
     return false;
+}
+
+TGifFrame GifFirstFrame(std::span<const uint8_t> f) {
+    if (f.size() < 13)
+        return {};
+    std::size_t i = 13;
+    if (f[10] & 0x80)
+        i += 3u << ((f[10] & 7) + 1);
+    while (i < f.size()) {
+        const uint8_t block = f[i++];
+        if (block == 0x21) {
+            ++i;
+            while (i < f.size() && f[i] != 0)
+                i += 1 + std::size_t(f[i]);
+            ++i;
+            continue;
+        }
+        if (block != 0x2C || i + 8 > f.size())
+            return {};
+        return {int(U16(f, i)), int(U16(f, i + 2)), int(U16(f, i + 4)), int(U16(f, i + 6))};
+    }
+    return {};
 }
 
 std::pair<int, int> GifScreen(std::span<const uint8_t> f) {

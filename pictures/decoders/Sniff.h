@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pictures/ImageCodec.h"
+#include "pictures/ReadFormats.h"
 
 namespace kalvoro {
 
@@ -24,8 +25,8 @@ struct TSniffed {
 // The first bytes (64 or more when the file has them) name the format.
 TSniffed Sniff(std::span<const uint8_t> head);
 
-// The one list of formats read: the name shown, the usual extensions, and whether libheif
-// reads it (so a build without libheif does not).
+// The one list of formats read (ReadFormats.h): the name shown, the usual extensions, and
+// whether libheif reads it (so a build without libheif does not).
 struct TReadFormat {
     TImageFormat Format;
     bool Heif = false;
@@ -41,6 +42,12 @@ bool GifWhole(std::span<const uint8_t> file);
 
 // The screen a GIF declares (every frame is decoded at its size); 0 x 0 for a short file.
 std::pair<int, int> GifScreen(std::span<const uint8_t> file);
+
+// Where a GIF's first frame lies on its screen; all 0 when the file has none.
+struct TGifFrame {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+TGifFrame GifFirstFrame(std::span<const uint8_t> file);
 
 // How many decoded frames a format's decoder holds at once (Qt's GIF reader keeps the
 // previous frame; libwebp's lossless decoder its own ARGB copy beside the output).

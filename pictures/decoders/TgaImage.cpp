@@ -1,5 +1,6 @@
 #include "pictures/decoders/TgaImage.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kalvoro {
@@ -113,6 +114,20 @@ QImage DecodeTga(std::span<const uint8_t> b, std::string* why) {
             if (!put(&b[at + (repeat ? 0 : k * bytes)]))
                 return fail("a pixel's colour index is past the colour map");
         at += (repeat ? 1 : run) * bytes;
+    }
+    // Many writers declare an attribute bit (or alpha byte) and leave it zero everywhere: that
+    // is no transparency, or the whole picture would be invisible.
+    if (alpha) {
+        bool seen = false;
+        for (int y = 0; y < h && !seen; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            seen = std::any_of(line, line + w, [](QRgb c) { return qAlpha(c) != 0; });
+        }
+        if (!seen)
+            for (int y = 0; y < h; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                std::transform(line, line + w, line, [](QRgb c) { return c | 0xFF000000u; });
+            }
     }
     return image;
 }

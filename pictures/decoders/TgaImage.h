@@ -13,7 +13,8 @@ namespace kalvoro {
 QSize TgaSize(std::span<const uint8_t> file);
 
 // The picture, upright, as ARGB32; a null image with *why set when the file is cut short or
-// its data is broken. Colour-mapped, true colour and grey, plain or run-length encoded.
+// its data is broken. Colour-mapped, true colour and grey, plain or run-length encoded. The
+// attribute bits are alpha only when the header declares them and they are not all zero.
 QImage DecodeTga(std::span<const uint8_t> file, std::string* why);
 
 }  // namespace kalvoro

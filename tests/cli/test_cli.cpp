@@ -17,6 +17,7 @@
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
 #include "patch/uImage.h"
+#include "pictures/ReadFormats.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/Checks.h"
 #include "tests/support/FixtureImage.h"
@@ -483,6 +484,11 @@ TEST(CliText, HelpVersionAndBadNames) {
         {{"patch", "languages", "--help"}, 0, "--dry-run", ""},
         {{"pictures", "import", "--help"}, 0, "stretch: fill the slot, ignoring the proportions",
          ""},
+        // Every format the codec sniffs, as its refusals list them.
+        {{"pictures", "import", "--help"},
+         0,
+         "PNG, JPEG, BMP, GIF, WebP, TIFF, TGA, HEIC, HEIF or AVIF files",
+         ""},
         {{"--version"}, 0, "kalvoro-cli ", ""},
         {{"instructions", "X10"}, 2, "", "X10XEWK2"},
         {{"info", "4"}, 2, "", "index 0-3"},
@@ -506,6 +512,16 @@ TEST(CliText, HelpVersionAndBadNames) {
         if (c.exitCode == 0) {
             EXPECT_TRUE(run.err.empty()) << run.err;
         }
+    }
+}
+
+// The import's help names each format of the one list the codec reads by.
+TEST(CliText, ImportHelpNamesEveryFormatRead) {
+    const TRun run = RunCli({"pictures", "import", "--help"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const kalvoro::TReadFormatEntry& format : kalvoro::kReadFormats) {
+        const std::string name(format.Name);
+        EXPECT_TRUE(Contains(run.out, name + ",") || Contains(run.out, name + " ")) << name;
     }
 }
 

@@ -1066,6 +1066,408 @@ TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
     }
 }
 
+// Whether ImageMagick's convert is there to make the files Qt cannot write (on Windows the
+// name is the system's disk converter's: not asked).
+bool HaveImageMagick() {
+#ifdef _WIN32
+    return false;
+#else
+    return std::system("convert -version >/dev/null 2>&1") == 0;
+#endif
+}
+
+// The CRC of a PNG chunk's type and data.
+uint32_t PngCrc(const uint8_t* data, std::size_t size) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// IFD0 with one entry, Orientation, in Motorola byte order.
+std::vector<uint8_t> ExifBlock(uint8_t orientation) {
+    return {'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00,
+            0x03, 0x00, 0x00, 0x00, 0x01, 0x00, orientation, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+}
+
+// An eXIf chunk right after IHDR, or (atEnd) just before IEND.
+void AddPngExif(const std::string& path, uint8_t orientation, bool atEnd) {
+    auto bytes = ReadWholeFile(path);
+    const std::vector<uint8_t> exif = ExifBlock(orientation);
+    std::vector<uint8_t> chunk = {0, 0, 0, uint8_t(exif.size()), 'e', 'X', 'I', 'f'};
+    chunk.insert(chunk.end(), exif.begin(), exif.end());
+    const uint32_t crc = PngCrc(chunk.data() + 4, chunk.size() - 4);
+    for (int k = 3; k >= 0; --k)
+        chunk.push_back(uint8_t(crc >> (8 * k)));
+    const std::size_t at = atEnd ? bytes.size() - 12 : 33;
+    bytes.insert(bytes.begin() + std::ptrdiff_t(at), chunk.begin(), chunk.end());
+    WriteWholeFile(path, bytes);
+}
+
+// Qt writes the simple WebP layout, which has no room for EXIF: rewritten as the extended one,
+// VP8X first and EXIF after the image.
+void AddWebpExif(const std::string& path, uint8_t orientation, int width, int height) {
+    const auto simple = ReadWholeFile(path);
+    ASSERT_GT(simple.size(), 20u);
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P',
+                              'V', 'P', '8', 'X', 10, 0, 0, 0, 0x08, 0, 0, 0};
+    for (const int v : {width - 1, height - 1})
+        for (int k = 0; k < 3; ++k)
+            b.push_back(uint8_t(v >> (8 * k)));
+    b.insert(b.end(), simple.begin() + 12, simple.end());
+    const std::vector<uint8_t> exif = ExifBlock(orientation);
+    b.insert(b.end(), {'E', 'X', 'I', 'F', uint8_t(exif.size()), 0, 0, 0});
+    b.insert(b.end(), exif.begin(), exif.end());
+    const std::size_t riff = b.size() - 8;
+    for (int k = 0; k < 4; ++k)
+        b[std::size_t(4 + k)] = uint8_t(riff >> (8 * k));
+    WriteWholeFile(path, b);
+}
+
+// Each of the eight EXIF orientations, stored as PNG, WebP and TIFF keep them, comes out
+// upright as JPEG's does: the upright picture is four coloured quarters, stored turned and
+// mirrored the other way, tagged, and every quarter must land where it belongs.
+TEST(CliPictures, EveryFormatsOrientationIsApplied) {
+    const std::array<QRgb, 4> quarters = {qRgb(220, 30, 30), qRgb(30, 200, 40),
+                                          qRgb(30, 40, 210), qRgb(230, 230, 230)};
+    QImage upright(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x)
+            upright.setPixel(x, y, quarters[std::size_t((y >= 24) * 2 + (x >= 40))]);
+    const bool magick = HaveImageMagick();
+    const char* const tiffNames[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                                     "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    struct TLayout {
+        const char* name;
+        const char* file;
+        std::function<void(const QImage& stored, const std::string& path, uint8_t value)> make;
+    };
+    const TLayout layouts[] = {
+        {"PNG, eXIf before the pixels", "turned.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored, path, "png");
+             AddPngExif(path, value, false);
+         }},
+        {"PNG, eXIf after the pixels", "late.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored, path, "png");
+             AddPngExif(path, value, true);
+         }},
+        {"palette PNG (Qt's reader)", "palette.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored.convertToFormat(QImage::Format_Indexed8), path, "png");
+             AddPngExif(path, value, false);
+         }},
+        {"WebP", "turned.webp",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             SaveQImage(stored, path, "webp");
+             AddWebpExif(path, value, stored.width(), stored.height());
+         }},
+        {"TIFF, its own Orientation tag (ImageMagick)", "turned.tif",
+         [&](const QImage& stored, const std::string& path, uint8_t value) {
+             const std::string plain = path + ".png";
+             SaveQImage(stored, plain, "png");
+             const std::string command = "convert '" + plain + "' -orient " + tiffNames[value] +
+                                         " -compress none '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         }},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TLayout& layout : layouts) {
+        if (std::string(layout.file) == "turned.tif" && !magick)
+            continue;
+        for (uint8_t value = 1; value <= 8; ++value) {
+            SCOPED_TRACE(std::string(layout.name) + ", orientation " + std::to_string(value));
+            // Shown = turned right after mirroring and flipping; so stored = the reverse.
+            const bool mirror = value == 2 || value == 3 || value == 7 || value == 8;
+            const bool flip = value == 3 || value == 4 || value == 5 || value == 8;
+            const bool turn = value >= 5;
+            QImage stored = turn ? upright.transformed(QTransform().rotate(-90)) : upright;
+            stored = stored.mirrored(mirror, flip);
+            TempDir dir;
+            const std::string file = Utf8(dir / "firmware.bin");
+            WriteWholeFile(file, patched);
+            const std::string image = Utf8(dir / layout.file);
+            layout.make(stored, image, value);
+            const TCliRun run = RunCli(
+                {"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+            ASSERT_EQ(run.code, 0) << run.err;
+            const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+            for (int q = 0; q < 4; ++q) {
+                const int x = q % 2 ? 45 : 14, y = q / 2 ? 45 : 14;
+                const QRgb c = quarters[std::size_t(q)];
+                const auto& got = slot[std::size_t(y * 60 + x)];
+                EXPECT_TRUE(Near(got, {qRed(c), qGreen(c), qBlue(c)}, 6))
+                    << "quarter " << q << " is " << got[0] << "," << got[1] << "," << got[2];
+            }
+        }
+    }
+}
+
+// Refusals of broken files are the program's own lines only: no line of libpng's or libtiff's
+// reaches the terminal, nor libtiff's name for the file ("foo", as Qt's TIFF reader opens it).
+TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
+    const bool magick = HaveImageMagick();
+    // The PNG with IHDR's byte at (bit depth 24, colour type 25) set, its CRC made right or not.
+    const auto png = [](const QImage& image, int at, uint8_t value, bool crcRight) {
+        return [=](const std::string& path) {
+            SaveQImage(image, path, "png");
+            auto b = ReadWholeFile(path);
+            b[std::size_t(at)] = value;
+            const uint32_t crc = PngCrc(b.data() + 12, 17) ^ (crcRight ? 0u : 1u);
+            for (int k = 0; k < 4; ++k)
+                b[std::size_t(29 + k)] = uint8_t(crc >> (8 * (3 - k)));
+            WriteWholeFile(path, b);
+        };
+    };
+    struct TCase {
+        const char* name;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+        std::string errHas;
+        bool needsMagick = false;
+    };
+    const QImage rgb = Busy(40, 30);
+    const QImage palette = Busy(40, 30).convertToFormat(QImage::Format_Indexed8);
+    const TCase cases[] = {
+        {"PNG of bit depth 7", "depth7.png", png(rgb, 24, 7, true), "the PNG image"},
+        {"PNG whose IHDR fails its CRC", "crc.png", png(rgb, 24, 8, false), "the PNG image"},
+        {"PNG of an unknown colour type", "type9.png", png(rgb, 25, 9, true), "the PNG image"},
+        {"palette PNG of bit depth 16", "palette16.png", png(palette, 24, 16, true),
+         "the PNG image"},
+        {"TIFF of 12 bits a sample (ImageMagick)", "deep12.tif",
+         [](const std::string& path) {
+             const std::string plain = path + ".png";
+             SaveQImage(Busy(40, 30), plain, "png");
+             const std::string command = "convert '" + plain + "' -depth 12 '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         "the TIFF image", true},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        if (c.needsMagick && !magick)
+            continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        c.make(image);
+        const TCliRun run = RunCli({"pictures", "import", file, image});
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.errHas)) << run.err;
+        EXPECT_FALSE(Contains(run.err, "foo:")) << run.err;
+        std::size_t at = 0;
+        while (at < run.err.size()) {
+            const std::size_t end = std::min(run.err.find('\n', at), run.err.size());
+            const std::string line = run.err.substr(at, end - at);
+            EXPECT_TRUE(line.rfind("Cannot read image \"", 0) == 0 ||
+                        line.rfind("Nothing was written", 0) == 0)
+                << "a line not the program's: " << line;
+            at = end + 1;
+        }
+    }
+}
+
+// The chunks of a PNG file, in order.
+std::vector<std::vector<uint8_t>> PngChunks(const std::vector<uint8_t>& b) {
+    std::vector<std::vector<uint8_t>> chunks;
+    for (std::size_t at = 8; at + 12 <= b.size();) {
+        const std::size_t n = std::size_t(b[at]) << 24 | std::size_t(b[at + 1]) << 16 |
+                              std::size_t(b[at + 2]) << 8 | b[at + 3];
+        chunks.emplace_back(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 12 + n));
+        at += 12 + n;
+    }
+    return chunks;
+}
+
+// Files that other programs write and their libraries read, though not as their formats'
+// rules have them: read, as those libraries read them, against colours worked out here.
+TEST(CliPictures, OddButReadableFilesAreRead) {
+    const bool magick = HaveImageMagick();
+    struct TCase {
+        const char* name;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+        std::array<int, 3> expected;
+        bool needsMagick = false;
+    };
+    const TCase cases[] = {
+        // libpng warns of the tRNS out of place and ignores it: the palette's own colours.
+        {"palette PNG with tRNS before PLTE", "trns-first.png",
+         [](const std::string& path) {
+             QImage image(20, 20, QImage::Format_Indexed8);
+             image.setColorTable({qRgba(200, 40, 90, 255), qRgba(10, 10, 10, 0)});
+             image.fill(0);
+             SaveQImage(image, path, "png");
+             auto chunks = PngChunks(ReadWholeFile(path));
+             const auto type = [](const std::vector<uint8_t>& c) {
+                 return std::string(c.begin() + 4, c.begin() + 8);
+             };
+             const auto plte = std::find_if(chunks.begin(), chunks.end(),
+                                            [&](const auto& c) { return type(c) == "PLTE"; });
+             const auto trns = std::find_if(chunks.begin(), chunks.end(),
+                                            [&](const auto& c) { return type(c) == "tRNS"; });
+             ASSERT_TRUE(plte != chunks.end() && trns != chunks.end() && trns == plte + 1);
+             std::iter_swap(plte, trns);
+             std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+             for (const auto& c : chunks)
+                 b.insert(b.end(), c.begin(), c.end());
+             WriteWholeFile(path, b);
+         },
+         {200, 40, 90}},
+        {"TIFF of two pages: the first", "pages.tif",
+         [](const std::string& path) {
+             const std::string first = path + ".1.png", second = path + ".2.png";
+             SaveQImage(Solid(40, 30, qRgb(200, 40, 90)), first, "png");
+             SaveQImage(Solid(50, 50, qRgb(20, 160, 60)), second, "png");
+             const std::string command =
+                 "convert '" + first + "' '" + second + "' -compress none '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         {200, 40, 90}, true},
+        // Grey pages are Qt's reader's, compressed ones too.
+        {"TIFF of two grey pages, compressed: the first", "grey-pages.tif",
+         [](const std::string& path) {
+             const std::string first = path + ".1.png", second = path + ".2.png";
+             SaveQImage(Solid(40, 30, qRgb(120, 120, 120)), first, "png");
+             SaveQImage(Solid(50, 50, qRgb(20, 20, 20)), second, "png");
+             const std::string command = "convert '" + first + "' '" + second +
+                                         "' -colorspace Gray -compress lzw '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         {120, 120, 120}, true},
+        {"TIFF of two palette pages: the first", "palette-pages.tif",
+         [](const std::string& path) {
+             const std::string first = path + ".1.png", second = path + ".2.png";
+             SaveQImage(Solid(40, 30, qRgb(200, 40, 90)), first, "png");
+             SaveQImage(Solid(50, 50, qRgb(20, 160, 60)), second, "png");
+             const std::string command = "convert '" + first + "' '" + second +
+                                         "' -type Palette -compress zip '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         {200, 40, 90}, true},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        if (c.needsMagick && !magick)
+            continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        c.make(image);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        if (run.code != 0)
+            continue;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(),
+                                       [&](const auto& p) { return !Near(p, c.expected, 5); });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
+                          << slot[0][2];
+    }
+}
+
+// A TGA of w x h true-colour pixels, top row first, each the bytes given (little-endian);
+// the descriptor's low bits are the attribute (alpha) bits the header declares.
+std::vector<uint8_t> TgaBytes(int w, int h, int bits, int attributeBits,
+                              const std::function<std::vector<uint8_t>(int x, int y)>& pixel) {
+    std::vector<uint8_t> b(18, 0);
+    b[2] = 2;
+    b[12] = uint8_t(w);
+    b[14] = uint8_t(h);
+    b[16] = uint8_t(bits);
+    b[17] = uint8_t(0x20 | attributeBits);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::vector<uint8_t> p = pixel(x, y);
+            b.insert(b.end(), p.begin(), p.end());
+        }
+    return b;
+}
+
+// Pixels as the file stores them, each against colours worked out here: a TGA's attribute
+// bits are alpha only when the header declares them and they are not all zero (many writers
+// declare one and leave it clear); a GIF's first frame smaller than its screen sits on the
+// screen where its offset says, the rest of the screen empty (laid on black).
+TEST(CliPictures, PixelsWhereAndAsTheFileSaysThem) {
+    // 5-5-5 of 200, 40, 90 (rounded), with the attribute bit given.
+    const auto rose16 = [](bool attribute) {
+        const unsigned v = (25u << 10) | (5u << 5) | 11u | (attribute ? 0x8000u : 0u);
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)};
+    };
+    const std::array<int, 3> rose555 = {25 * 255 / 31, 5 * 255 / 31, 11 * 255 / 31};
+    const std::array<int, 3> black = {0, 0, 0};
+    struct TCase {
+        const char* name;
+        const char* file;
+        std::vector<uint8_t> bytes;
+        // What slot pixel (x, y) of 60 x 60 shows, stretched.
+        std::function<std::array<int, 3>(int x, int y)> expected;
+    };
+    std::vector<uint8_t> gif = GifBytes(TGrid{1, 1, 10, {qRgb(220, 30, 30)}});
+    gif[6] = 30;   // the screen 30 x 30
+    gif[8] = 30;
+    gif[26] = 10;  // the frame at 10, 10
+    gif[28] = 10;
+    const TCase cases[] = {
+        {"16-bit TGA declaring an attribute bit, clear everywhere: opaque", "clear.tga",
+         TgaBytes(20, 20, 16, 1, [&](int, int) { return rose16(false); }),
+         [&](int, int) { return rose555; }},
+        {"16-bit TGA declaring an attribute bit, set everywhere: opaque", "set.tga",
+         TgaBytes(20, 20, 16, 1, [&](int, int) { return rose16(true); }),
+         [&](int, int) { return rose555; }},
+        {"16-bit TGA declaring no attribute bit, clear everywhere: opaque", "none.tga",
+         TgaBytes(20, 20, 16, 0, [&](int, int) { return rose16(false); }),
+         [&](int, int) { return rose555; }},
+        {"16-bit TGA whose attribute bit clears its left half: that half transparent",
+         "half.tga", TgaBytes(20, 20, 16, 1, [&](int x, int) { return rose16(x >= 10); }),
+         [&](int x, int) { return x < 30 ? black : rose555; }},
+        {"32-bit TGA declaring 8 alpha bits, all zero: opaque", "zero-alpha.tga",
+         TgaBytes(20, 20, 32, 8, [](int, int) { return std::vector<uint8_t>{90, 40, 200, 0}; }),
+         [](int, int) { return std::array<int, 3>{200, 40, 90}; }},
+        {"GIF whose 10 x 10 frame sits in the middle of its 30 x 30 screen", "framed.gif", gif,
+         [&](int x, int y) {
+             return x >= 20 && x < 40 && y >= 20 && y < 40 ? std::array<int, 3>{220, 30, 30}
+                                                           : black;
+         }},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        WriteWholeFile(image, c.bytes);
+        const TCliRun run =
+            RunCli({"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        int off = 0;
+        std::string first;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                // The frame's edges in a GIF are shared by two colours.
+                if (x == 19 || x == 20 || x == 39 || x == 40 || y == 19 || y == 20 || y == 39 ||
+                    y == 40)
+                    continue;
+                const auto& got = slot[std::size_t(y * 60 + x)];
+                if (!Near(got, c.expected(x, y), 6) && off++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + " is " +
+                            std::to_string(got[0]) + "," + std::to_string(got[1]) + "," +
+                            std::to_string(got[2]);
+            }
+        EXPECT_EQ(off, 0) << "first: " << first;
+    }
+}
+
 // The bytes written are the same whether the images are read on one core or on all.
 TEST(CliPictures, ImportDoesNotDependOnTheNumberOfCores) {
 #ifdef _WIN32
