@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,13 +226,74 @@ TEST(ShownNames, TheSha256LineForAPersonIsEscapedAsTheRest) {
 // What a terminal would act on in err: a C0 control other than LF, DEL, a C1 control, a bidi or
 // line control, or bytes that are not UTF-8. Empty when there is none.
 std::string RawControlIn(const std::string& err) {
-    for (std::size_t at = 0; at < err.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(err[at]);
-        if ((byte < 0x20 && byte != '\n') || byte == 0x7f || byte >= 0x80)
-            if (byte < 0x80 || ShownName(err.substr(at, 4)).substr(0, 1) == "\\")
-                return err.substr(at > 10 ? at - 10 : 0, 20);
+    // ShownText changes nothing else once the backslashes, escaped alone, are out of the way.
+    std::string plain = err;
+    std::replace(plain.begin(), plain.end(), '\\', '/');
+    const std::string shown = ShownText(plain);
+    if (shown == plain)
+        return {};
+    std::size_t at = 0;
+    while (at < plain.size() && plain[at] == shown[at])
+        ++at;
+    return plain.substr(at > 10 ? at - 10 : 0, 20);
+}
+
+#ifndef _WIN32
+// What kalvoro-cli writes to standard output when that is a terminal (a pseudo-terminal here).
+std::string OutputOnATerminal(const std::vector<std::string>& args) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return "no pseudo-terminal";
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0)
+        return "no pseudo-terminal";
+    std::vector<char*> argv;
+    std::string program = KALVORO_CLI;
+    std::vector<std::string> copies = args;
+    argv.push_back(program.data());
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(slave, STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    return {};
+    close(slave);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));  // EIO once the child has gone
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The terminal turns LF into CR LF.
+    for (std::size_t at; (at = out.find("\r\n")) != std::string::npos;)
+        out.erase(at, 1);
+    return out;
+}
+#endif
+
+// On a terminal a patch's SHA256 line names the file as every other line does; through a pipe
+// it is GNU's own (TheSha256LineIsGnusOwn).
+TEST(CliNames, TheSha256LineOnATerminalIsEscaped) {
+    POSIX_NAMES_ONLY();
+#ifndef _WIN32
+    for (const TNastyName& c : kNames) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string folder = Utf8(fs::canonical(dir.Path()));
+        const std::string file = folder + "/" + c.name;
+        WriteWholeFile(fs::path(file), BuildFixtureImage(0));
+        const std::string out = OutputOnATerminal({"patch", "upper", file, "--no-backup"});
+        const std::string escaped = c.shown != c.name ? "\\" : "";
+        EXPECT_NE(out.find(escaped + "SHA256 (" + folder + "/" + c.shown + ") = "),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(RawControlIn(out), "") << out;
+    }
+#endif
 }
 
 // Argument errors quote what was typed escaped: each option value CLI11 or the checks quote, an
