@@ -87,8 +87,9 @@ void Describe(QCommandLineParser& parser, bool qtOptionsShown) {
 }
 
 TCommandLine UsageError(const QString& error) {
-    // Qt's messages and ours quote what was typed (an option, a value) as it is.
-    ShowStartupError("kalvoro: " + ShownText(error.toStdString()) +
+    // Qt's messages and ours quote what was typed (an option, a value) as it is; a line break
+    // in one is the typed text's own.
+    ShowStartupError("kalvoro: " + ShownText(error.toStdString(), false) +
                      "\nRun with --help for more information.");
     return {{}, 2};
 }

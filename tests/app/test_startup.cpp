@@ -132,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
               2,
               "",
               "not \"x\\033]0;T\\a\\342\\200\\256\\302\\233\\ty\""},
+        TCase{"LanguageWithANewline", {"--language", "x\ny"}, {}, 2, "", "not \"x\\ny\"."},
         TCase{"LanguageLiteralEscape", {"--language", "x\\033"}, {}, 2, "", "not \"x\\\\033\""},
         TCase{"UnknownOptionHostile", {"--x\x1b[2J"}, {}, 2, "", "Unknown option 'x\\033[2J'"},
         TCase{"LanguageEmpty", {"--language="}, {}, 2, "", "--language takes ru or en"},
