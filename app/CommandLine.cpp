@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "base/ShownName.h"
 #include "texts/Messages.h"
 
 namespace kalvoro {
@@ -86,7 +87,10 @@ void Describe(QCommandLineParser& parser, bool qtOptionsShown) {
 }
 
 TCommandLine UsageError(const QString& error) {
-    ShowStartupError("kalvoro: " + error.toStdString() + "\nRun with --help for more information.");
+    // Qt's messages and ours quote what was typed (an option, a value) as it is; a line break
+    // in one is the typed text's own.
+    ShowStartupError("kalvoro: " + ShownText(error.toStdString(), false) +
+                     "\nRun with --help for more information.");
     return {{}, 2};
 }
 
@@ -147,23 +151,23 @@ std::string WindowProblem(const TStartOptions& options) {
         case TDisplayCheck::Result::NoDisplay:
             return "kalvoro: there is no display to show the window on (DISPLAY is not set)." + way;
         case TDisplayCheck::Result::XUnreachable:
-            return "kalvoro: the X display \"" + check.name +
+            return "kalvoro: the X display \"" + ShownName(check.name) +
                    "\" does not answer, so the window cannot be shown." + way;
         case TDisplayCheck::Result::XSilent:
-            return "kalvoro: the X display \"" + check.name +
+            return "kalvoro: the X display \"" + ShownName(check.name) +
                    "\" took the connection but sent no reply in " +
                    std::to_string(kDisplayAnswerWait.count()) +
                    " seconds, so the window cannot be shown." + way;
         case TDisplayCheck::Result::WaylandUnreachable:
-            return "kalvoro: no Wayland compositor listens at " + check.name +
+            return "kalvoro: no Wayland compositor listens at " + ShownName(check.name) +
                    ", so the window cannot be shown." + way;
         case TDisplayCheck::Result::WaylandSilent:
-            return "kalvoro: the Wayland compositor at " + check.name +
+            return "kalvoro: the Wayland compositor at " + ShownName(check.name) +
                    " took the connection but sent no reply in " +
                    std::to_string(kDisplayAnswerWait.count()) +
                    " seconds, so the window cannot be shown." + way;
         case TDisplayCheck::Result::BusSilent:
-            return "kalvoro: the session bus at " + check.name +
+            return "kalvoro: the session bus at " + ShownName(check.name) +
                    " took the connection but sent no reply in " +
                    std::to_string(kDisplayAnswerWait.count()) +
                    " seconds, and the window's toolkit would wait for it without end." + way;

@@ -40,15 +40,25 @@ std::size_t Utf8Length(std::string_view text, std::size_t at, uint32_t* code) {
     return length;
 }
 
+// Where the backslash separates folders (Windows) no name holds one: it stays as it is.
+constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
+
+// What a terminal acts on or reorders: C0, DEL and C1 controls, and the bidi and line controls
+// that turn the rest of a line around or break it (U+202E, U+2028 and their kin).
 bool Control(uint32_t code) {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C ||
+           code == 0x200E || code == 0x200F || code == 0x2028 || code == 0x2029 ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
-bool NeedsEscape(std::string_view name) {
+// A backslash of a name is escaped too wherever it is not a separator, so that a name holding
+// the four characters \033 never prints as one holding ESC.
+bool NeedsEscape(std::string_view name, bool keepNewline) {
     for (std::size_t at = 0; at < name.size();) {
         uint32_t code = 0;
         const std::size_t length = Utf8Length(name, at, &code);
-        if (length == 0 || Control(code))
+        if (length == 0 || (Control(code) && !(keepNewline && code == '\n')) ||
+            (code == '\\' && !kBackslashSeparates))
             return true;
         at += length;
     }
@@ -62,10 +72,8 @@ void AppendOctal(std::string& out, uint8_t byte) {
     out += static_cast<char>('0' + (byte & 7));
 }
 
-}  // namespace
-
-std::string ShownName(std::string_view name) {
-    if (!NeedsEscape(name))
+std::string Escaped(std::string_view name, bool quotes, bool keepNewline) {
+    if (!NeedsEscape(name, keepNewline))
         return std::string(name);
     std::string out;
     out.reserve(name.size() + 16);
@@ -78,9 +86,11 @@ std::string ShownName(std::string_view name) {
             continue;
         }
         if (!Control(code)) {
-            if (code == '\\' || code == '"')
+            if (code == '\\' || (quotes && code == '"'))
                 out += '\\';
             out.append(name.substr(at, length));
+        } else if (keepNewline && code == '\n') {
+            out += '\n';
         } else {
             switch (code) {
                 case '\a': out += "\\a"; break;
@@ -100,9 +110,23 @@ std::string ShownName(std::string_view name) {
     return out;
 }
 
-std::string Sha256Line(std::string_view name, std::string_view hexDigest) {
-    // Where the backslash separates folders (Windows) no name holds one: it stays as it is.
-    constexpr bool separator = std::filesystem::path::preferred_separator == '\\';
+}  // namespace
+
+std::string ShownName(std::string_view name) {
+    return Escaped(name, true, false);
+}
+
+std::string ShownText(std::string_view text, bool keepNewlines) {
+    return Escaped(text, false, keepNewlines);
+}
+
+std::string Sha256Line(std::string_view name, std::string_view hexDigest, TShaLineFor reader) {
+    if (reader == TShaLineFor::Person) {
+        const std::string shown = ShownName(name);
+        return std::string(shown != name ? "\\" : "") + "SHA256 (" + shown + ") = " +
+               std::string(hexDigest);
+    }
+    constexpr bool separator = kBackslashSeparates;
     std::string shown;
     bool escaped = false;
     for (const char c : name) {

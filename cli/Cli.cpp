@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,18 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e, out, err);
+        // CLI11's messages quote what was typed (a value, an unknown option) as it is.
+        std::ostringstream said;
+        const int code = app.exit(e, out, said);
+        // A newline inside the message is the value's own and is escaped; CLI11's own line
+        // breaks around it stay.
+        std::string text = said.str();
+        const std::string what = e.what();
+        const std::size_t at = what.empty() ? std::string::npos : text.find(what);
+        err << (at == std::string::npos
+                    ? ShownText(text)
+                    : ShownText(text.substr(0, at)) + ShownText(what, false) +
+                          ShownText(text.substr(at + what.size())));
         if (code != 0)
             HintDoubleDash(app, argc, argv, err);
         return code == 0 ? ExitOk : ExitUsage;

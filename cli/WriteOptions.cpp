@@ -1,8 +1,29 @@
 #include "cli/WriteOptions.h"
 
+#include <iostream>
+
 #include "base/ShownName.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace kalvoro::cli {
+
+namespace {
+
+// A terminal acts on what GNU's line leaves raw (ESC, BEL, C1, bidi controls): there the name is
+// shown as every other line shows it. The Windows console gets GNU's form, whose names hold no C0.
+bool ToTerminal(const std::ostream& out) {
+#ifdef _WIN32
+    (void)out;
+    return false;
+#else
+    return &out == &std::cout && isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+}  // namespace
 
 TCommitOptions TWriteOptions::Commit() const {
     TCommitOptions options;
@@ -45,8 +66,10 @@ void ReportCommit(const TCommitResult& result, std::ostream& out, std::ostream& 
         case TBackupState::None:
             break;
     }
-    // GNU's own line, so that `sha256sum -c` takes it whatever the name holds.
-    out << Sha256Line(result.File, HexDigest(result.Sha256)) << "\n";
+    // GNU's own line for a pipe or a file, so that `sha256sum -c` takes it whatever the name holds.
+    out << Sha256Line(result.File, HexDigest(result.Sha256),
+                      ToTerminal(out) ? TShaLineFor::Person : TShaLineFor::Gnu)
+        << "\n";
 }
 
 }  // namespace kalvoro::cli

@@ -97,6 +97,9 @@ TEST_P(Startup, AnswersWithoutTheToolkit) {
     else
         EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
     ExpectNoQtText(run);
+    // What was typed or set is quoted escaped: no ESC, BEL, TAB, DEL, C1 or bidi control raw.
+    for (const char* raw : {"\x1b", "\a", "\t", "\x7f", "\u009b", "\u202E", "\u2028"})
+        EXPECT_FALSE(Contains(run.err, raw)) << run.err;
 }
 
 const std::string kVersionLine = std::string("Kalvoro ") + KALVORO_VERSION + "\n";
@@ -123,6 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"PlatformWithoutValue", {"-platform"}, {}, 2, "", "Missing value"},
         TCase{"HelpNamesLanguage", {"--help"}, {}, 0, "--language <ru|en>", ""},
         TCase{"LanguageUnknown", {"--language", "de"}, {}, 2, "", "--language takes ru or en"},
+        TCase{"LanguageHostile",
+              {"--language", "x\x1b]0;T\a\u202E\u009b\ty"},
+              {},
+              2,
+              "",
+              "not \"x\\033]0;T\\a\\342\\200\\256\\302\\233\\ty\""},
+        TCase{"LanguageWithANewline", {"--language", "x\ny"}, {}, 2, "", "not \"x\\ny\"."},
+        TCase{"LanguageLiteralEscape", {"--language", "x\\033"}, {}, 2, "", "not \"x\\\\033\""},
+        TCase{"UnknownOptionHostile", {"--x\x1b[2J"}, {}, 2, "", "Unknown option 'x\\033[2J'"},
         TCase{"LanguageEmpty", {"--language="}, {}, 2, "", "--language takes ru or en"},
         TCase{"LanguageWithoutValue", {"--language"}, {}, 2, "", "Missing value"},
         TCase{"LanguageRussianNeedsDisplay", {"--language", "ru"}, {}, 1, "", kNoDisplayText},
@@ -138,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
               1,
               "",
               "the X display \":99\" does not answer"},
+        TCase{"DisplayHostile",
+              {},
+              {"DISPLAY=:9\x1b]0;T\a\u202E"},
+              1,
+              "",
+              "the X display \":9\\033]0;T\\a\\342\\200\\256\" does not answer"},
         TCase{"DisplayOptionNamingNoServer",
               {"-display", ":98"},
               {},

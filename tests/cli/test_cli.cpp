@@ -192,7 +192,14 @@ TEST(CliIdentify, TakesAnyNameAsTyped) {
     for (const std::string& name : {Utf8(cyrillic), backslashed, forward}) {
         const TRun run = RunCli({"identify", name});
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(run.out, name + (name == Utf8(cyrillic) ? ": X10XEWK2\n" : ": X60XEDA1\n"));
+        // Outside Windows a backslash is shown escaped, as a name of its own could hold one.
+        std::string shown = name;
+#ifndef _WIN32
+        for (std::size_t at = shown.find('\\'); at != std::string::npos;
+             at = shown.find('\\', at + 2))
+            shown.insert(at, 1, '\\');
+#endif
+        EXPECT_EQ(run.out, shown + (name == Utf8(cyrillic) ? ": X10XEWK2\n" : ": X60XEDA1\n"));
     }
     const TRun slash = RunCli({"identify", "/kalvoro-no-such-folder/x.bin"});
     EXPECT_EQ(slash.code, 1) << slash.err;
