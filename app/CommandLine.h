@@ -1,6 +1,7 @@
 #pragma once
-// The window's command line: kalvoro [--pictures] [--language ru|en] [FILE], with --help, --help-all and --version.
-// It is read before the window toolkit starts, so that none of it needs a display.
+// The window's command line: kalvoro [--pictures] [--language ru|en] [FILE], with --help,
+// --help-all and --version. It is read before the window toolkit starts, so that none of it needs a
+// display.
 
 #include <QString>
 #include <optional>

@@ -15,15 +15,15 @@ inline constexpr std::chrono::seconds kDisplayAnswerWait{5};
 
 struct TDisplayCheck {
     enum class Result {
-        Reachable,          // or not one Kalvoro can test: Qt decides
-        NoDisplay,          // X11 is to be used and no display is named
-        XUnreachable,       // no X server answers at `name`
-        XSilent,            // the X server at `name` took the connection and sent no reply in
-                            // kDisplayAnswerWait
-        WaylandUnreachable, // no compositor listens at `name`
-        WaylandSilent,      // the compositor at `name` took the connection (or has no room for
-                            // one) and sent no reply in kDisplayAnswerWait
-        BusSilent           // the same of the session bus at `name`
+        Reachable,           // or not one Kalvoro can test: Qt decides
+        NoDisplay,           // X11 is to be used and no display is named
+        XUnreachable,        // no X server answers at `name`
+        XSilent,             // the X server at `name` took the connection and sent no reply in
+                             // kDisplayAnswerWait
+        WaylandUnreachable,  // no compositor listens at `name`
+        WaylandSilent,       // the compositor at `name` took the connection (or has no room for
+                             // one) and sent no reply in kDisplayAnswerWait
+        BusSilent            // the same of the session bus at `name`
     };
     Result result = Result::Reachable;
     std::string name;

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "app/Startup.h"
 

@@ -6,8 +6,7 @@
 
 namespace kalvoro {
 
-std::string FillTemplate(const std::string& text, const std::vector<std::string>& args,
-                         int count) {
+std::string FillTemplate(const std::string& text, const std::vector<std::string>& args, int count) {
     std::string out;
     out.reserve(text.size() + 64);
     for (std::size_t i = 0; i < text.size(); ++i) {

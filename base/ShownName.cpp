@@ -46,8 +46,8 @@ constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator 
 // What a terminal acts on or reorders: C0, DEL and C1 controls, and the bidi and line controls
 // that turn the rest of a line around or break it (U+202E, U+2028 and their kin).
 bool Control(uint32_t code) {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C ||
-           code == 0x200E || code == 0x200F || code == 0x2028 || code == 0x2029 ||
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
+           code == 0x200F || code == 0x2028 || code == 0x2029 ||
            (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
@@ -93,13 +93,27 @@ std::string Escaped(std::string_view name, bool quotes, bool keepNewline) {
             out += '\n';
         } else {
             switch (code) {
-                case '\a': out += "\\a"; break;
-                case '\b': out += "\\b"; break;
-                case '\t': out += "\\t"; break;
-                case '\n': out += "\\n"; break;
-                case '\v': out += "\\v"; break;
-                case '\f': out += "\\f"; break;
-                case '\r': out += "\\r"; break;
+                case '\a':
+                    out += "\\a";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\v':
+                    out += "\\v";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
                 default:
                     for (std::size_t i = 0; i < length; ++i)
                         AppendOctal(out, static_cast<uint8_t>(name[at + i]));
@@ -123,8 +137,8 @@ std::string ShownText(std::string_view text, bool keepNewlines) {
 std::string Sha256Line(std::string_view name, std::string_view hexDigest, TShaLineFor reader) {
     if (reader == TShaLineFor::Person) {
         const std::string shown = ShownName(name);
-        return std::string(shown != name ? "\\" : "") + "SHA256 (" + shown + ") = " +
-               std::string(hexDigest);
+        return std::string(shown != name ? "\\" : "") + "SHA256 (" + shown +
+               ") = " + std::string(hexDigest);
     }
     constexpr bool separator = kBackslashSeparates;
     std::string shown;
@@ -139,9 +153,16 @@ std::string Sha256Line(std::string_view name, std::string_view hexDigest, TShaLi
                 shown += "\\\\";
                 escaped = true;
                 break;
-            case '\n': shown += "\\n"; escaped = true; break;
-            case '\r': shown += "\\r"; escaped = true; break;
-            default: shown += c;
+            case '\n':
+                shown += "\\n";
+                escaped = true;
+                break;
+            case '\r':
+                shown += "\\r";
+                escaped = true;
+                break;
+            default:
+                shown += c;
         }
     }
     return std::string(escaped ? "\\" : "") + "SHA256 (" + shown + ") = " + std::string(hexDigest);

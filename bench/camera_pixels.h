@@ -26,7 +26,9 @@ struct TField {
     int step, columns, rows;
     std::vector<float> values;
     TField(TRandom& random, int width, int height, int step_, int spread)
-        : step(step_), columns(width / step_ + 2), rows(height / step_ + 2),
+        : step(step_),
+          columns(width / step_ + 2),
+          rows(height / step_ + 2),
           values(static_cast<std::size_t>(columns) * rows * 3) {
         for (float& v : values)
             v = static_cast<float>(random.Around(spread));
@@ -36,7 +38,9 @@ struct TField {
         const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
         const float ax = fx - x0, ay = fy - y0;
         for (int c = 0; c < 3; ++c) {
-            auto v = [&](int gx, int gy) { return values[(std::size_t(gy) * columns + gx) * 3 + c]; };
+            auto v = [&](int gx, int gy) {
+                return values[(std::size_t(gy) * columns + gx) * 3 + c];
+            };
             const float top = v(x0, y0) * (1 - ax) + v(x0 + 1, y0) * ax;
             const float bottom = v(x0, y0 + 1) * (1 - ax) + v(x0 + 1, y0 + 1) * ax;
             out[c] = top * (1 - ay) + bottom * ay;
@@ -46,13 +50,14 @@ struct TField {
 
 // The photo's RGB rows, top to bottom, one call each.
 class TCameraPixels {
-public:
+  public:
     TCameraPixels(int index, int width, int height)
         : random_(static_cast<std::uint64_t>(index) + 1),
           base_{static_cast<float>(60 + random_.Next() % 130),
                 static_cast<float>(60 + random_.Next() % 130),
                 static_cast<float>(60 + random_.Next() % 130)},
-          coarse_(random_, width, height, 400, 60), fine_(random_, width, height, 12, 25),
+          coarse_(random_, width, height, 400, 60),
+          fine_(random_, width, height, 12, 25),
           width_(width) {}
 
     void Row(std::uint8_t* out) {
@@ -62,14 +67,15 @@ public:
             fine_.At(x, y_, c2);
             const int grain = random_.Around(14);  // sensor noise, mostly in luma
             for (int c = 0; c < 3; ++c) {
-                const int v = static_cast<int>(base_[c] + c1[c] + c2[c]) + grain + random_.Around(4);
+                const int v =
+                    static_cast<int>(base_[c] + c1[c] + c2[c]) + grain + random_.Around(4);
                 out[std::size_t(x) * 3 + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
             }
         }
         ++y_;
     }
 
-private:
+  private:
     TRandom random_;
     float base_[3];
     TField coarse_, fine_;

@@ -65,8 +65,8 @@ std::uint64_t Get(const TBytes& b, std::size_t at, int bytes) {
 }
 
 // The first box of this type between begin and end, searched into the containers named.
-bool Find(const TBytes& f, std::size_t begin, std::size_t end, const char* type,
-          std::size_t& at, std::size_t& size) {
+bool Find(const TBytes& f, std::size_t begin, std::size_t end, const char* type, std::size_t& at,
+          std::size_t& size) {
     while (begin + 8 <= end) {
         const std::size_t s = Get(f, begin, 4);
         if (s < 8 || begin + s > end)
@@ -159,8 +159,9 @@ TBytes Infe(unsigned id, const char* type, bool hidden) {
 // EXIF as phones store it: the offset to the TIFF header, "Exif\0\0", then a big-endian TIFF
 // block with one entry, Orientation.
 TBytes Exif(int orientation) {
-    return {0, 0, 0, 6, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1,
-            0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, std::uint8_t(orientation), 0, 0, 0, 0, 0, 0};
+    return {0, 0, 0, 6, 'E', 'x',  'i',  'f', 0, 0, 'M', 'M', 0, 0x2A, 0,
+            0, 0, 8, 0, 1,   0x01, 0x12, 0,   3, 0, 0,   0,   1, 0,    std::uint8_t(orientation),
+            0, 0, 0, 0, 0,   0};
 }
 
 TBytes Ispe(int w, int h) {
@@ -307,8 +308,8 @@ TBytes Pack(const std::vector<TCoded>& tiles, int columns, int rows, const TCode
         Append(body, Box("idat", gridData));
         return FullBox("meta", 0, 0, body);
     };
-    TBytes out = Box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i',
-                              'c', 'M', 'i', 'H', 'E', 'M', 'i', 'A', '1'});
+    TBytes out = Box("ftyp", {'h', 'e', 'i', 'c', 0,   0,   0,   0,   'm', 'i', 'f', '1',
+                              'h', 'e', 'i', 'c', 'M', 'i', 'H', 'E', 'M', 'i', 'A', '1'});
     const std::size_t metaSize = meta(0).size();
     Append(out, meta(out.size() + metaSize));
     TBytes mdat;
@@ -370,8 +371,9 @@ void WritePhotos(const std::string& dir, int index, const TBytes& icc) {
     std::vector<TCoded> tiles;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            tiles.push_back(Encode(encoder, &rgb[std::size_t(r) * kTile * stride + std::size_t(c) * kTile * 3],
-                                   stride, kTile, kTile));
+            tiles.push_back(
+                Encode(encoder, &rgb[std::size_t(r) * kTile * stride + std::size_t(c) * kTile * 3],
+                       stride, kTile, kTile));
     const TCoded thumb =
         Encode(encoder, small.data(), std::size_t(kThumbWidth) * 3, kThumbWidth, kThumbHeight);
     heif_encoder_release(encoder);

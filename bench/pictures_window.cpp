@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     const int width = given.isEmpty() && argc > 3 ? std::atoi(argv[2]) : 4000;
     const int height = given.isEmpty() && argc > 3 ? std::atoi(argv[3]) : 3000;
     if (count < 1 || count > 81 || width < 1 || height < 1) {
-        std::fprintf(stderr,
-                     "usage: pictures_window [COUNT (1-81) [WIDTH HEIGHT] | PHOTO...]\n");
+        std::fprintf(stderr, "usage: pictures_window [COUNT (1-81) [WIDTH HEIGHT] | PHOTO...]\n");
         return 2;
     }
 

@@ -195,10 +195,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         std::string text = said.str();
         const std::string what = e.what();
         const std::size_t at = what.empty() ? std::string::npos : text.find(what);
-        err << (at == std::string::npos
-                    ? ShownText(text)
-                    : ShownText(text.substr(0, at)) + ShownText(what, false) +
-                          ShownText(text.substr(at + what.size())));
+        err << (at == std::string::npos ? ShownText(text)
+                                        : ShownText(text.substr(0, at)) + ShownText(what, false) +
+                                              ShownText(text.substr(at + what.size())));
         if (code != 0)
             HintDoubleDash(app, argc, argv, err);
         return code == 0 ? ExitOk : ExitUsage;

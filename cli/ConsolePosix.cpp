@@ -12,9 +12,17 @@ struct TConsole::TImpl {
 
 TConsole::TConsole(int argc, char** argv) : impl_(std::make_unique<TImpl>(TImpl{argc, argv})) {}
 TConsole::~TConsole() = default;
-int TConsole::Argc() const { return impl_->argc; }
-const char* const* TConsole::Argv() const { return impl_->argv; }
-std::ostream& TConsole::Out() { return std::cout; }
-std::ostream& TConsole::Err() { return std::cerr; }
+int TConsole::Argc() const {
+    return impl_->argc;
+}
+const char* const* TConsole::Argv() const {
+    return impl_->argv;
+}
+std::ostream& TConsole::Out() {
+    return std::cout;
+}
+std::ostream& TConsole::Err() {
+    return std::cerr;
+}
 
 }  // namespace kalvoro::cli

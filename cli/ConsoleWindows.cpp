@@ -146,9 +146,17 @@ TConsole::~TConsole() {
         impl_->out->flush();
 }
 
-int TConsole::Argc() const { return static_cast<int>(impl_->utf8.size()); }
-const char* const* TConsole::Argv() const { return impl_->argv.data(); }
-std::ostream& TConsole::Out() { return impl_->out ? *impl_->out : std::cout; }
-std::ostream& TConsole::Err() { return impl_->err ? *impl_->err : std::cerr; }
+int TConsole::Argc() const {
+    return static_cast<int>(impl_->utf8.size());
+}
+const char* const* TConsole::Argv() const {
+    return impl_->argv.data();
+}
+std::ostream& TConsole::Out() {
+    return impl_->out ? *impl_->out : std::cout;
+}
+std::ostream& TConsole::Err() {
+    return impl_->err ? *impl_->err : std::cerr;
+}
 
 }  // namespace kalvoro::cli

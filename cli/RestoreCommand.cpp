@@ -34,8 +34,8 @@ class TRestoreCommand final : public TFileCommand {
         const TRestoreResult result = RestoreOriginal(Path(), force_, options);
         switch (result.Outcome) {
             case TRestoreOutcome::NoBackup:
-                err << "There is no backup of " << ShownName(file_) << ": " << ShownName(result.BackupFile)
-                    << " does not exist. Nothing was changed.\n";
+                err << "There is no backup of " << ShownName(file_) << ": "
+                    << ShownName(result.BackupFile) << " does not exist. Nothing was changed.\n";
                 return ExitRefused;
             case TRestoreOutcome::NotOriginal:
                 err << ShownName(result.BackupFile) << " is " << KindText(result.Backup);
@@ -49,8 +49,8 @@ class TRestoreCommand final : public TFileCommand {
                 err << ". Nothing was changed.\n";
                 return ExitRefused;
             case TRestoreOutcome::AlreadyOriginal:
-                out << ShownName(file_) << " is the original already (" << IdentifiedAs(result.Version)
-                    << "): " << ShownName(result.BackupFile)
+                out << ShownName(file_) << " is the original already ("
+                    << IdentifiedAs(result.Version) << "): " << ShownName(result.BackupFile)
                     << " is a second name of it, as a patch stopped before its end leaves it. "
                        "Nothing was changed.\n";
                 return ExitOk;

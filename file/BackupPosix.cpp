@@ -142,8 +142,8 @@ TCandidate OpenCandidate(const TPlace& place, const std::string& name, const str
     c.Self = file != nullptr && b.st_dev == file->st_dev && b.st_ino == file->st_ino;
     // The file's own second name, left by a patch killed before its rename, is the original;
     // so is a backup whose second name is NAME.patched, as a restore of that state left it.
-    const bool twin = !c.Self && name != place.Name() + PatchedSuffix &&
-                      NamedToo(place, PatchedSuffix, b);
+    const bool twin =
+        !c.Self && name != place.Name() + PatchedSuffix && NamedToo(place, PatchedSuffix, b);
     if (b.st_nlink > 1 && !((c.Self || twin) && b.st_nlink == 2)) {
         c.Why = OtherNamesText(static_cast<uint64_t>(b.st_nlink));
         return c;
@@ -242,12 +242,10 @@ void RemoveLeftoverTemporaries(const TPlace& place) {
         const std::string name = e->d_name;
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const bool letters = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                                         name.end(), [](char c) {
-                                             return (c >= 'A' && c <= 'Z') ||
-                                                    (c >= 'a' && c <= 'z') ||
-                                                    (c >= '0' && c <= '9');
-                                         });
+        const bool letters = std::all_of(
+            name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            });
         if (letters)
             leftovers.push_back(name);
     }

@@ -7,7 +7,6 @@
 
 namespace kalvoro::commit {
 
-
 std::string OpenCandidate(const std::wstring& name, HANDLE& opened) {
     opened = INVALID_HANDLE_VALUE;
     const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -99,7 +98,8 @@ TBackupState CopyBackup(HANDLE held, const std::wstring& backup, const std::stri
     CloseHandle(out);
     if (!ok) {
         DeleteFileW(backup.c_str());
-        throw EBackupError(BackupFailureText(file, shown, SystemErrorText(static_cast<int>(error))));
+        throw EBackupError(
+            BackupFailureText(file, shown, SystemErrorText(static_cast<int>(error))));
     }
     return TBackupState::Made;
 }

@@ -66,8 +66,7 @@ void VerifyOnDisk(const TFolderEntry& entry, const TMemoryStream& image,
     const int64_t size = image.Size();
     const int64_t common = std::min<int64_t>(size, disk->Size());
     for (int64_t at = 0; at < common;) {
-        const auto count =
-            static_cast<std::size_t>(std::min<int64_t>(VerifyChunk, common - at));
+        const auto count = static_cast<std::size_t>(std::min<int64_t>(VerifyChunk, common - at));
         const std::span<const uint8_t> got = disk->Read(at, count);
         if (got.empty())
             fail(at);
@@ -191,8 +190,7 @@ TCommitResult Commit(const TFolderEntry& entry, TFileStream& held, const TFileSt
 
 }  // namespace
 
-TCommitResult EditFileAtomically(const TPath& path,
-                                 const std::function<void(TMemoryStream&)>& edit,
+TCommitResult EditFileAtomically(const TPath& path, const std::function<void(TMemoryStream&)>& edit,
                                  const TCommitOptions& options) {
     TestPause(TPhase::BeforeOpen);
     const bool elsewhere = !options.Output.empty();

@@ -52,9 +52,9 @@ struct TCommitOptions {
 };
 
 enum class TBackupState {
-    None,  // not asked for, or the result went elsewhere
-    Made,  // NAME.orig now holds the original
-    Kept,  // NAME.orig existed already, was found to be the original and left as it was
+    None,         // not asked for, or the result went elsewhere
+    Made,         // NAME.orig now holds the original
+    Kept,         // NAME.orig existed already, was found to be the original and left as it was
     NotOriginal,  // none made: the file was no original (TCommitResult::NotOriginal says why)
 };
 
@@ -62,7 +62,7 @@ struct TCommitResult {
     std::string File;  // the file that holds the result, absolute, links resolved
     TSha256Digest Sha256{};
     TBackupState Backup = TBackupState::None;
-    std::string BackupFile;  // NAME.orig (NAME.patched by a restore), when Made or Kept
+    std::string BackupFile;   // NAME.orig (NAME.patched by a restore), when Made or Kept
     std::string NotOriginal;  // why no backup was made, when Backup is NotOriginal
     // A restore whose backup is the file itself under its second name: nothing was written.
     bool AlreadyInPlace = false;
@@ -87,8 +87,7 @@ struct TCommitResult {
 // On any failure, the edit's own included, the temporary is removed, a backup made by this call
 // is removed again, the file is left byte-for-byte as it was and the error propagates unchanged;
 // only a failed verification, after the replacement, keeps the backup.
-TCommitResult EditFileAtomically(const TPath& path,
-                                 const std::function<void(TMemoryStream&)>& edit,
+TCommitResult EditFileAtomically(const TPath& path, const std::function<void(TMemoryStream&)>& edit,
                                  const TCommitOptions& options = {});
 
 // The backup of path: the file its links lead to, as the system names it, with ".orig"

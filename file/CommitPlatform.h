@@ -122,8 +122,8 @@ class TTemporary {
     virtual bool PublishAsNew() = 0;
 };
 
-std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path,
-                                         int64_t size, TTemporaryFor use);
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path, int64_t size,
+                                         TTemporaryFor use);
 
 // The backup NAME.orig of a restore, opened through the entry's folder without following a link
 // and read-only. Refused (ERefusedError) unless it is a regular file with no other name than

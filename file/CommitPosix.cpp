@@ -118,8 +118,7 @@ class TPosixHeld final : public THeldFile {
     int64_t Size() const override { return static_cast<int64_t>(st_.st_size); }
     TBackupState KeepOriginal(const TFolderEntry& entry, const std::string& backup,
                               const TKeep& keep) override {
-        return kalvoro::commit::KeepOriginal(fd_, st_, PlaceOf(entry), entry.Shown(), backup,
-                                             keep);
+        return kalvoro::commit::KeepOriginal(fd_, st_, PlaceOf(entry), entry.Shown(), backup, keep);
     }
     // The original is held until the commit returns: a rename over it is allowed.
     void Release() override {}
@@ -139,8 +138,7 @@ class TTemporaryFile final : public TTemporary {
   public:
     TTemporaryFile(const TPlace& place, const std::string& shown, int64_t size)
         : file_(place, shown, size) {}
-    void Write(const TMemoryStream& image, const TFileStream& source,
-               int64_t sourceSize) override {
+    void Write(const TMemoryStream& image, const TFileStream& source, int64_t sourceSize) override {
         WriteContents(file_.Fd(), Fd(source), sourceSize, image);
     }
     void WriteBytes(std::span<const uint8_t> bytes) override {
@@ -231,8 +229,8 @@ std::unique_ptr<THeldFile> Inspect(TFileStream& file, const TInspect& how) {
     return std::make_unique<TPosixHeld>(Fd(file), st);
 }
 
-std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path,
-                                         int64_t size, TTemporaryFor use) {
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path, int64_t size,
+                                         TTemporaryFor use) {
     const std::string shown = use == TTemporaryFor::Commit ? entry.Shown() : path.String();
     return std::make_unique<TTemporaryFile>(PlaceOf(entry), shown, size);
 }

@@ -57,9 +57,7 @@ class TWindowsEntry final : public TFolderEntry {
     // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk; after
     // ReplaceFileW the temporary flushes the result (Replace).
     void Flush() const override {}
-    void RemoveBackup(const char* suffix) const override {
-        DeleteFileW(Backup(suffix).c_str());
-    }
+    void RemoveBackup(const char* suffix) const override { DeleteFileW(Backup(suffix).c_str()); }
     // The temporaries are ".NAME.<digits>.tmp" (TWindowsTemporary). One that a live commit
     // still writes is open without sharing, so it cannot be deleted here by mistake.
     void RemoveLeftovers() const override {
@@ -119,8 +117,8 @@ class TWindowsHeld final : public THeldFile {
             return KeepExisting(name, entry.Shown(), backup, keep);
         if (keep.MakeNone)
             return TBackupState::NotOriginal;
-        return CopyBackup(Handle(file_), name, entry.Shown(), backup, keep,
-                          Identity(entry.Shown()), EntryOf(entry).Target());
+        return CopyBackup(Handle(file_), name, entry.Shown(), backup, keep, Identity(entry.Shown()),
+                          EntryOf(entry).Target());
     }
     // Held without sharing, the original would refuse the replacement.
     void Release() override { file_.Close(); }
@@ -139,8 +137,8 @@ class TWindowsTemporary final : public TTemporary {
             uint64_t random = 0;
             BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random,
                             BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-            name_ = (target.parent_path() /
-                     (L"." + target.filename().wstring() + L"." + std::to_wstring(random) + L".tmp"))
+            name_ = (target.parent_path() / (L"." + target.filename().wstring() + L"." +
+                                             std::to_wstring(random) + L".tmp"))
                         .wstring();
             // Read and WRITE_DAC for the original's identity (KeepIdentity).
             h_ = CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0, nullptr,
@@ -310,14 +308,13 @@ std::unique_ptr<THeldFile> Inspect(TFileStream& file, const TInspect&) {
     return std::make_unique<TWindowsHeld>(file);
 }
 
-std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path,
-                                         int64_t, TTemporaryFor use) {
+std::unique_ptr<TTemporary> NewTemporary(const TFolderEntry& entry, const TPath& path, int64_t,
+                                         TTemporaryFor use) {
     return std::make_unique<TWindowsTemporary>(EntryOf(entry), path.String(), use);
 }
 
 // A backup there is a copy, never a second name of the file.
-std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile*,
-                                        bool& isFile) {
+std::unique_ptr<TFileStream> OpenBackup(const TFolderEntry& entry, const THeldFile*, bool& isFile) {
     isFile = false;
     const std::wstring name = EntryOf(entry).Backup(BackupSuffix);
     const std::string shown = entry.Shown() + BackupSuffix;

@@ -19,8 +19,8 @@ namespace kalvoro {
 namespace {
 
 [[noreturn]] void RefuseOwner(const std::string& file, const struct stat& st, int error) {
-    throw EFileError(OwnerRefusedText(file, st.st_uid, st.st_gid, ::geteuid(),
-                                      SystemErrorText(error)));
+    throw EFileError(
+        OwnerRefusedText(file, st.st_uid, st.st_gid, ::geteuid(), SystemErrorText(error)));
 }
 
 [[noreturn]] void RefuseMode(const std::string& file, mode_t wanted, const std::string& got) {

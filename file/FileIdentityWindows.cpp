@@ -54,12 +54,11 @@ void CopyStream(const std::wstring& from, const std::wstring& to, const std::wst
         bare.resize(colon);
     const std::u8string u8 = std::filesystem::path(bare).u8string();
     const std::string name(u8.begin(), u8.end());
-    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (in == INVALID_HANDLE_VALUE)
         Refuse(shown, StreamName(name), LastErrorText());
-    HANDLE out =
-        CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         const std::string why = LastErrorText();
         CloseHandle(in);
@@ -193,15 +192,14 @@ void TIdentity::GiveOwner(const std::wstring& toName) const {
         return;
     PSID owner = nullptr, group = nullptr;
     PSECURITY_DESCRIPTOR now = nullptr;
-    if (GetSecurityInfo(h, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &owner,
-                        &group, nullptr, nullptr, &now) == ERROR_SUCCESS) {
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                        &owner, &group, nullptr, nullptr, &now) == ERROR_SUCCESS) {
         if (!EqualSid(owner, owner_))
-            SetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner_, nullptr,
-                            nullptr, nullptr);
+            SetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner_, nullptr, nullptr,
+                            nullptr);
         if (group_ != nullptr && !EqualSid(group, group_))
-            SetSecurityInfo(h, SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr, group_,
-                            nullptr, nullptr);
+            SetSecurityInfo(h, SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr, group_, nullptr,
+                            nullptr);
         LocalFree(now);
     }
     CloseHandle(h);

@@ -48,8 +48,9 @@ TMessage NotRegularFileText() {
 }
 
 TMessage InUseText() {
-    return Msg("File", QT_TRANSLATE_NOOP("File", "The process cannot access the file because it "
-                                                 "is being used by another process"));
+    return Msg("File", QT_TRANSLATE_NOOP("File",
+                                         "The process cannot access the file because it "
+                                         "is being used by another process"));
 }
 
 TMessage SetSizeFailureText(const std::string& file, const TMessage& reason) {
@@ -59,48 +60,55 @@ TMessage SetSizeFailureText(const std::string& file, const TMessage& reason) {
 
 TMessage ReadOnlyReasonText(const std::string& file, const TMessage& reason) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "%1: the file is read-only. Clear its read-only "
-                                         "attribute (in its Properties, or with attrib -r \"%2\") "
-                                         "and try again"),
+               QT_TRANSLATE_NOOP("File",
+                                 "%1: the file is read-only. Clear its read-only "
+                                 "attribute (in its Properties, or with attrib -r \"%2\") "
+                                 "and try again"),
                reason, file);
 }
 
 TMessage TooLargeForMemoryText(const std::string& file, int64_t size) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot read file \"%1\": it is %2 bytes, more than "
-                                         "can be held in memory at once, and far larger than any "
-                                         "firmware image; nothing was written"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot read file \"%1\": it is %2 bytes, more than "
+                                 "can be held in memory at once, and far larger than any "
+                                 "firmware image; nothing was written"),
                file, std::to_string(size));
 }
 
 TMessage ChangedMeanwhileText(const std::string& file) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "The file \"%1\" was changed by another program after it "
-                                         "was identified; nothing was written"),
+               QT_TRANSLATE_NOOP("File",
+                                 "The file \"%1\" was changed by another program after it "
+                                 "was identified; nothing was written"),
                file);
 }
 
 TMessage ReplacedWhileOpeningText() {
-    return Msg("File", QT_TRANSLATE_NOOP("File", "The file was replaced while it was being opened"));
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "The file was replaced while it was being opened"));
 }
 
 TMessage ReplacedWhilePatchingText() {
-    return Msg("File", QT_TRANSLATE_NOOP("File", "The file was replaced while it was being patched"));
+    return Msg("File",
+               QT_TRANSLATE_NOOP("File", "The file was replaced while it was being patched"));
 }
 
 TMessage ExistingOutputText(const std::string& output, const std::string& file) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot write the result to \"%1\": that file exists "
-                                         "already. Name a file that does not exist yet, or remove "
-                                         "it first; \"%2\" was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot write the result to \"%1\": that file exists "
+                                 "already. Name a file that does not exist yet, or remove "
+                                 "it first; \"%2\" was not changed"),
                output, file);
 }
 
 TMessage BackupFailureText(const std::string& file, const std::string& backup,
                            const TMessage& reason) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot keep the original of \"%1\" as \"%2\". %3; the "
-                                         "file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot keep the original of \"%1\" as \"%2\". %3; the "
+                                 "file was not changed"),
                file, backup, reason);
 }
 
@@ -109,15 +117,17 @@ TMessage VerifyFailureText(const std::string& file, int64_t offset, const std::s
     std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(offset));
     if (backup.empty()) {
         return Msg("File",
-                   QT_TRANSLATE_NOOP("File", "Verification of file \"%1\" failed: what was read "
-                                             "back from the disk differs from what was written, "
-                                             "first at offset %2 (%3)"),
+                   QT_TRANSLATE_NOOP("File",
+                                     "Verification of file \"%1\" failed: what was read "
+                                     "back from the disk differs from what was written, "
+                                     "first at offset %2 (%3)"),
                    file, std::to_string(offset), std::string(hex));
     }
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Verification of file \"%1\" failed: what was read back "
-                                         "from the disk differs from what was written, first at "
-                                         "offset %2 (%3). The original is kept as \"%4\""),
+               QT_TRANSLATE_NOOP("File",
+                                 "Verification of file \"%1\" failed: what was read back "
+                                 "from the disk differs from what was written, first at "
+                                 "offset %2 (%3). The original is kept as \"%4\""),
                file, std::to_string(offset), std::string(hex), backup);
 }
 
@@ -127,36 +137,38 @@ TMessage ReadBackFailureText(const std::string& file, const TMessage& reason) {
 
 TMessage ReplaceFailureText(const std::string& file, const TMessage& reason, bool unchanged) {
     if (unchanged) {
-        return Msg("File",
-                   QT_TRANSLATE_NOOP("File",
-                                     "Cannot replace file \"%1\". %2; the file was not changed"),
-                   file, reason);
+        return Msg(
+            "File",
+            QT_TRANSLATE_NOOP("File", "Cannot replace file \"%1\". %2; the file was not changed"),
+            file, reason);
     }
     return Msg("File", QT_TRANSLATE_NOOP("File", "Cannot replace file \"%1\". %2"), file, reason);
 }
 
-TMessage RenameFailureText(const std::string& from, const std::string& to,
-                           const TMessage& reason) {
+TMessage RenameFailureText(const std::string& from, const std::string& to, const TMessage& reason) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot rename file \"%1\" to \"%2\". %3; the file was "
-                                         "not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot rename file \"%1\" to \"%2\". %3; the file was "
+                                 "not changed"),
                from, to, reason);
 }
 
 TMessage SplitLinksText(const std::string& file, uint64_t links, bool restoring) {
     if (restoring) {
         return MsgN("File",
-                    QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\": it has %n hard links, "
-                                              "and restoring it would split them (the other names "
-                                              "would keep the patched contents). Remove its other "
-                                              "names and restore again; the file was not changed"),
+                    QT_TRANSLATE_NOOP("File",
+                                      "Cannot restore file \"%1\": it has %n hard links, "
+                                      "and restoring it would split them (the other names "
+                                      "would keep the patched contents). Remove its other "
+                                      "names and restore again; the file was not changed"),
                     static_cast<int>(links), file);
     }
     return MsgN("File",
-                QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\": it has %n hard links, and a "
-                                          "patch would split them (the other names would keep the "
-                                          "old contents). Copy the file and patch the copy; the "
-                                          "file was not changed"),
+                QT_TRANSLATE_NOOP("File",
+                                  "Cannot patch file \"%1\": it has %n hard links, and a "
+                                  "patch would split them (the other names would keep the "
+                                  "old contents). Copy the file and patch the copy; the "
+                                  "file was not changed"),
                 static_cast<int>(links), file);
 }
 
@@ -192,44 +204,49 @@ TMessage ChangedWhileLookedAtText() {
 TMessage BackupNotOriginalText(const std::string& file, const std::string& backup,
                                const TMessage& what) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\": its backup \"%2\" exists "
-                                         "already and %3, so it cannot be kept as the original. "
-                                         "Move it away; the file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot patch file \"%1\": its backup \"%2\" exists "
+                                 "already and %3, so it cannot be kept as the original. "
+                                 "Move it away; the file was not changed"),
                file, backup, what);
 }
 
 TMessage BackupRefusedText(const std::string& file, const std::string& backup,
                            const TMessage& what) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\" from \"%2\": the backup %3, "
-                                         "so it cannot be the original; the file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot restore file \"%1\" from \"%2\": the backup %3, "
+                                 "so it cannot be the original; the file was not changed"),
                file, backup, what);
 }
 
 TMessage KeptExistsText(const std::string& file, const std::string& kept) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot restore file \"%1\": \"%2\" exists already, and "
-                                         "a restore keeps the file it replaces under that name. "
-                                         "Move it away; the file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot restore file \"%1\": \"%2\" exists already, and "
+                                 "a restore keeps the file it replaces under that name. "
+                                 "Move it away; the file was not changed"),
                file, kept);
 }
 
 TMessage OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
                           const TMessage& reason) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\" without changing its owner: it "
-                                         "belongs to user %2 and group %3, and this user (%4) "
-                                         "cannot give the patched copy that owner (%5). Patch it "
-                                         "as its owner or as root; the file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot patch file \"%1\" without changing its owner: it "
+                                 "belongs to user %2 and group %3, and this user (%4) "
+                                 "cannot give the patched copy that owner (%5). Patch it "
+                                 "as its owner or as root; the file was not changed"),
                file, std::to_string(uid), std::to_string(gid), std::to_string(user), reason);
 }
 
 TMessage ModeRefusedText(const std::string& file, unsigned mode, const TMessage& got) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\" without changing its "
-                                         "permissions: the patched copy cannot be given its mode "
-                                         "%2 (%3). Patch it as its owner or as root; the file was "
-                                         "not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot patch file \"%1\" without changing its "
+                                 "permissions: the patched copy cannot be given its mode "
+                                 "%2 (%3). Patch it as its owner or as root; the file was "
+                                 "not changed"),
                file, Octal(mode), got);
 }
 
@@ -240,20 +257,22 @@ TMessage ModeCameOutText(unsigned mode) {
 TMessage AttributeRefusedText(const std::string& file, const std::string& name,
                               const TMessage& reason) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot patch file \"%1\" without losing its extended "
-                                         "attribute \"%2\": it cannot be given to the patched copy "
-                                         "(%3). Patch it as root, or copy the file without that "
-                                         "attribute and patch the copy; the file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot patch file \"%1\" without losing its extended "
+                                 "attribute \"%2\": it cannot be given to the patched copy "
+                                 "(%3). Patch it as root, or copy the file without that "
+                                 "attribute and patch the copy; the file was not changed"),
                file, name, reason);
 }
 
 TMessage IdentityRefusedText(const std::string& file, const TMessage& what,
                              const TMessage& reason) {
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot change file \"%1\" without losing its %2: it "
-                                         "cannot be given to the new copy (%3). Try again as an "
-                                         "administrator, or copy the file without it and change "
-                                         "the copy; the file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot change file \"%1\" without losing its %2: it "
+                                 "cannot be given to the new copy (%3). Try again as an "
+                                 "administrator, or copy the file without it and change "
+                                 "the copy; the file was not changed"),
                file, what, reason);
 }
 
@@ -307,23 +326,26 @@ TMessage NewContentsFailureText(const std::string& file, const std::string& fold
                        file, folder, reason);
         }
         return Msg("File",
-                   QT_TRANSLATE_NOOP("File", "Cannot create a new file in folder \"%1\" for the "
-                                             "patched contents of \"%2\". %3; the file was not "
-                                             "changed"),
+                   QT_TRANSLATE_NOOP("File",
+                                     "Cannot create a new file in folder \"%1\" for the "
+                                     "patched contents of \"%2\". %3; the file was not "
+                                     "changed"),
                    folder, file, reason);
     }
     if (NoRoom(error)) {
         return Msg("File",
-                   QT_TRANSLATE_NOOP("File", "Cannot write the patched copy of file \"%1\". %2. A "
-                                             "patch writes a complete new copy of the file (%3 "
-                                             "bytes) beside it before it replaces it: free that "
-                                             "much room on its disk and patch again; the file was "
-                                             "not changed"),
+                   QT_TRANSLATE_NOOP("File",
+                                     "Cannot write the patched copy of file \"%1\". %2. A "
+                                     "patch writes a complete new copy of the file (%3 "
+                                     "bytes) beside it before it replaces it: free that "
+                                     "much room on its disk and patch again; the file was "
+                                     "not changed"),
                    file, reason, std::to_string(size));
     }
     return Msg("File",
-               QT_TRANSLATE_NOOP("File", "Cannot write the patched copy of file \"%1\". %2; the "
-                                         "file was not changed"),
+               QT_TRANSLATE_NOOP("File",
+                                 "Cannot write the patched copy of file \"%1\". %2; the "
+                                 "file was not changed"),
                file, reason);
 }
 

@@ -32,15 +32,13 @@ TMessage ReplacedWhilePatchingText();
 // A careful tool does not silently overwrite a file it was not asked to change.
 TMessage ExistingOutputText(const std::string& output, const std::string& file);
 TMessage BackupFailureText(const std::string& file, const std::string& backup,
-                              const TMessage& reason);
+                           const TMessage& reason);
 // backup is empty when no backup was kept.
 TMessage VerifyFailureText(const std::string& file, int64_t offset, const std::string& backup);
 TMessage ReadBackFailureText(const std::string& file, const TMessage& reason);
 // "Cannot replace file ...": unchanged adds that the file was not changed.
-TMessage ReplaceFailureText(const std::string& file, const TMessage& reason,
-                               bool unchanged);
-TMessage RenameFailureText(const std::string& from, const std::string& to,
-                              const TMessage& reason);
+TMessage ReplaceFailureText(const std::string& file, const TMessage& reason, bool unchanged);
+TMessage RenameFailureText(const std::string& from, const std::string& to, const TMessage& reason);
 // restoring: the file was to be restored, not patched.
 TMessage SplitLinksText(const std::string& file, uint64_t links, bool restoring);
 
@@ -56,22 +54,21 @@ TMessage ChangedWhileLookedAtText();
 // A patch that finds an existing backup that cannot be the original (what: a fragment above,
 // or the engine's "is an X600XEDC2").
 TMessage BackupNotOriginalText(const std::string& file, const std::string& backup,
-                                  const TMessage& what);
+                               const TMessage& what);
 // A restore whose backup is refused.
 TMessage BackupRefusedText(const std::string& file, const std::string& backup,
-                              const TMessage& what);
+                           const TMessage& what);
 // A restore that would keep the file as `kept`, which exists already.
 TMessage KeptExistsText(const std::string& file, const std::string& kept);
 TMessage OwnerRefusedText(const std::string& file, uint64_t uid, uint64_t gid, uint64_t user,
-                             const TMessage& reason);
+                          const TMessage& reason);
 TMessage ModeRefusedText(const std::string& file, unsigned mode, const TMessage& got);
 TMessage ModeCameOutText(unsigned mode);
 TMessage AttributeRefusedText(const std::string& file, const std::string& name,
-                                 const TMessage& reason);
+                              const TMessage& reason);
 // A replace that could not give the result something of the original's (Windows): `what` is
 // one of the names below, `reason` the system's text.
-TMessage IdentityRefusedText(const std::string& file, const TMessage& what,
-                                const TMessage& reason);
+TMessage IdentityRefusedText(const std::string& file, const TMessage& what, const TMessage& reason);
 TMessage AccessListName();
 TMessage AttributeName(const std::string& attribute);
 TMessage AttributesName();

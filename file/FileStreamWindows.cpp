@@ -65,8 +65,9 @@ TFileStream::TFileStream(const std::string& path, TOpenMode mode) : path_(path) 
     if (mode == TOpenMode::ReadWrite && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        throw EFOpenError(AbsolutePath(path),
-                          ReadOnlyReasonText(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED)));
+        throw EFOpenError(
+            AbsolutePath(path),
+            ReadOnlyReasonText(AbsolutePath(path), SystemErrorText(ERROR_ACCESS_DENIED)));
     }
     // Share mode 0: no other open of the file succeeds while this one holds it. A shared read
     // lets other reading opens through and keeps out every writer.
@@ -121,10 +122,9 @@ void TFileStream::SetSize(int64_t newSize) {
     CheckPosition(newSize);
     FILE_END_OF_FILE_INFO info{};
     info.EndOfFile.QuadPart = newSize;
-    if (!SetFileInformationByHandle(Win(handle_), FileEndOfFileInfo, &info,
-                                    sizeof info)) {
-        throw EFileError(
-            SetSizeFailureText(AbsolutePath(path_), SystemErrorText(static_cast<int>(GetLastError()))));
+    if (!SetFileInformationByHandle(Win(handle_), FileEndOfFileInfo, &info, sizeof info)) {
+        throw EFileError(SetSizeFailureText(AbsolutePath(path_),
+                                            SystemErrorText(static_cast<int>(GetLastError()))));
     }
 }
 

@@ -80,9 +80,7 @@ TPlace::TPlace(const std::string& path) : path_(path) {
 }
 
 TPlace::TPlace(const std::string& path, int heldFd) : path_(path) {
-    const auto fail = [&](int error) {
-        throw EFOpenError(path, SystemErrorText(error));
-    };
+    const auto fail = [&](int error) { throw EFOpenError(path, SystemErrorText(error)); };
     OpenFolderOf(path);
     struct stat named {};
     for (int hop = 0;; ++hop) {
@@ -104,8 +102,7 @@ TPlace::TPlace(const std::string& path, int heldFd) : path_(path) {
         written_ = absolute ? targetFolder : written_ + "/" + targetFolder;
     }
     struct stat held {};
-    if (::fstat(heldFd, &held) != 0 || held.st_dev != named.st_dev ||
-        held.st_ino != named.st_ino) {
+    if (::fstat(heldFd, &held) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
         throw EFOpenError(path, ReplacedWhileOpeningText());
     }
     Resolved();
@@ -153,9 +150,9 @@ TPosixTemporary::TPosixTemporary(const TPlace& place, const std::string& shownFi
     : place_(place), shownFile_(shownFile), size_(size) {
 #ifdef O_TMPFILE
     const int simulated = TestFault(TFaultCall::Tmpfile);
-    fd_ = simulated != 0 ? (errno = simulated, -1)
-                         : ::openat(place.Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                                    S_IRUSR | S_IWUSR);
+    fd_ = simulated != 0
+              ? (errno = simulated, -1)
+              : ::openat(place.Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd_ >= 0)
         return;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
@@ -268,9 +265,9 @@ void TPosixTemporary::Placed() {
 }
 
 void TPosixTemporary::FailPlacing(const std::string& name, int error) const {
-    throw EFileError(RenameFailureText(
-        shownFile_, (std::filesystem::path(place_.ShownFolder()) / name).string(),
-        SystemErrorText(error)));
+    throw EFileError(
+        RenameFailureText(shownFile_, (std::filesystem::path(place_.ShownFolder()) / name).string(),
+                          SystemErrorText(error)));
 }
 
 int TPosixTemporary::Link(const std::string& name) {

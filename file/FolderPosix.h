@@ -61,9 +61,7 @@ class TPosixTemporary {
     TPosixTemporary(const TPosixTemporary&) = delete;
     TPosixTemporary& operator=(const TPosixTemporary&) = delete;
 
-    int Fd() const {
-        return fd_;
-    }
+    int Fd() const { return fd_; }
     const std::string& Shown() const { return shownFile_; }
     const TPlace& Place() const { return place_; }
 

@@ -17,8 +17,8 @@ std::filesystem::path Absolute(const std::filesystem::path& path, std::error_cod
     const std::wstring& in = path.native();
     std::wstring out(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = GetFullPathNameW(in.c_str(), static_cast<DWORD>(out.size()), out.data(),
-                                         nullptr);
+        const DWORD n =
+            GetFullPathNameW(in.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
         if (n == 0) {
             ec.assign(static_cast<int>(GetLastError()), std::system_category());
             return path;

@@ -16,13 +16,13 @@ enum class TPhase {
 };
 
 enum class TFaultCall {
-    Flock,       // "flock"
-    RecordLock,  // "record-lock"
-    Tmpfile,     // "tmpfile": the unnamed temporary
-    Link,        // "link": the backup's second name
-    LinkedInode, // "linked-inode": the second name reports another inode (FUSE without stable
-                 // inode numbers)
-    Rename,      // "rename": the replacement
+    Flock,        // "flock"
+    RecordLock,   // "record-lock"
+    Tmpfile,      // "tmpfile": the unnamed temporary
+    Link,         // "link": the backup's second name
+    LinkedInode,  // "linked-inode": the second name reports another inode (FUSE without stable
+                  // inode numbers)
+    Rename,       // "rename": the replacement
 };
 
 // Does nothing in the product (TestPause.cpp). The robust tests link their own definition

@@ -188,8 +188,7 @@ TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptio
                 result.Version = result.Backup.Signed ? result.Backup.Version : -1;
                 if (file != nullptr)
                     result.File = KindOf(*file);
-                const bool otherVersion = result.Backup.Version >= 0 &&
-                                          result.File.Version >= 0 &&
+                const bool otherVersion = result.Backup.Version >= 0 && result.File.Version >= 0 &&
                                           result.Backup.Version != result.File.Version;
                 result.Forceable = result.Backup.Version < 0;
                 if (otherVersion || result.Backup.Patched || (result.Forceable && !force))
@@ -200,8 +199,8 @@ TRestoreResult RestoreOriginal(const TPath& path, bool force, const TCommitOptio
         result.Outcome = TRestoreOutcome::NotOriginal;
         return result;
     }
-    result.Outcome = result.Commit.AlreadyInPlace ? TRestoreOutcome::AlreadyOriginal
-                                                  : TRestoreOutcome::Restored;
+    result.Outcome =
+        result.Commit.AlreadyInPlace ? TRestoreOutcome::AlreadyOriginal : TRestoreOutcome::Restored;
     // The restore is done; the older copy goes in one rename, or stays beside the new one.
     if (older == TOlderKept::Replace && !commit.KeptSuffix.empty() &&
         !result.Commit.BackupFile.empty()) {

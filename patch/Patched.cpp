@@ -112,8 +112,7 @@ bool FirstIconInFreedRegion(TStream& stream, const TOffsetsStruct& S) {
     if (!bytes)
         return false;
     const IconTableEntry entry = IconTableEntry::Decode(bytes->data());
-    return Is16BitPicture(entry) &&
-           Within(entry, S.FreeSpaceStart, uint64_t{S.FreeSpaceEnd} + 1);
+    return Is16BitPicture(entry) && Within(entry, S.FreeSpaceStart, uint64_t{S.FreeSpaceEnd} + 1);
 }
 
 }  // namespace
@@ -130,14 +129,16 @@ TRemovedLanguages FindRemovedLanguages(TStream& stream, const TOffsetsStruct* pa
         const std::vector<uint8_t> table = PatchedLangTable(S);
         if (BytesAt(stream, S.MainLangTable, table.size()) == table) {
             return {index, Msg("Patch",
-                               QT_TRANSLATE_NOOP("Patch", "its language table at %1 is the one "
-                                                          "the language patch writes for %2"),
+                               QT_TRANSLATE_NOOP("Patch",
+                                                 "its language table at %1 is the one "
+                                                 "the language patch writes for %2"),
                                msg::Hex(S.MainLangTable), S.Name)};
         }
         if (FirstIconInFreedRegion(stream, S)) {
             return {index, Msg("Patch",
-                               QT_TRANSLATE_NOOP("Patch", "its icon table at %1 points into the "
-                                                          "region the language patch frees in %2"),
+                               QT_TRANSLATE_NOOP("Patch",
+                                                 "its icon table at %1 points into the "
+                                                 "region the language patch frees in %2"),
                                msg::Hex(S.IconTable), S.Name)};
         }
     }

@@ -18,7 +18,9 @@ TLinearLight SrgbLight() {
 
 TAreaAverager::TAreaAverager(double x, double y, double w, double h, int width, int height,
                              TLinearLight light)
-    : across_{x, w / width, width}, down_{y, h / height, height}, width_(width),
+    : across_{x, w / width, width},
+      down_{y, h / height, height},
+      width_(width),
       light_(std::move(light)),
       firstColumn_(std::max(0, across_.Sources(0).first)),
       endColumn_(across_.Sources(width - 1).second + 1),
@@ -67,8 +69,7 @@ inline void Linear(const void* pixels, int i, const std::array<const float*, 3>&
 template <TPixels Kind>
 static void AddColumns(const void* pixels, int column, int c0, int c1, int firstColumn,
                        const std::array<const float*, 3>& curve, const std::vector<int>& first,
-                       const std::vector<int>& at, const std::vector<float>& weights,
-                       float* sum) {
+                       const std::vector<int>& at, const std::vector<float>& weights, float* sum) {
     for (int c = c0; c < c1; ++c) {
         float lin[3];
         Linear<Kind>(pixels, c - column, curve, lin);
@@ -93,22 +94,22 @@ void TAreaAverager::Add(int row, int column, int count, const void* pixels, TPix
     }
     const int c0 = std::max(column, firstColumn_), c1 = std::min(column + count, endColumn_);
     switch (kind) {
-    case TPixels::Rgb8:
-        AddColumns<TPixels::Rgb8>(pixels, column, c0, c1, firstColumn_, light_.Curve,
-                                  firstTarget_, weightsAt_, weights_, rowSum_.data());
-        break;
-    case TPixels::Rgba8:
-        AddColumns<TPixels::Rgba8>(pixels, column, c0, c1, firstColumn_, light_.Curve,
-                                   firstTarget_, weightsAt_, weights_, rowSum_.data());
-        break;
-    case TPixels::Rgb16:
-        AddColumns<TPixels::Rgb16>(pixels, column, c0, c1, firstColumn_, light_.Curve,
-                                   firstTarget_, weightsAt_, weights_, rowSum_.data());
-        break;
-    case TPixels::Rgba16:
-        AddColumns<TPixels::Rgba16>(pixels, column, c0, c1, firstColumn_, light_.Curve,
-                                    firstTarget_, weightsAt_, weights_, rowSum_.data());
-        break;
+        case TPixels::Rgb8:
+            AddColumns<TPixels::Rgb8>(pixels, column, c0, c1, firstColumn_, light_.Curve,
+                                      firstTarget_, weightsAt_, weights_, rowSum_.data());
+            break;
+        case TPixels::Rgba8:
+            AddColumns<TPixels::Rgba8>(pixels, column, c0, c1, firstColumn_, light_.Curve,
+                                       firstTarget_, weightsAt_, weights_, rowSum_.data());
+            break;
+        case TPixels::Rgb16:
+            AddColumns<TPixels::Rgb16>(pixels, column, c0, c1, firstColumn_, light_.Curve,
+                                       firstTarget_, weightsAt_, weights_, rowSum_.data());
+            break;
+        case TPixels::Rgba16:
+            AddColumns<TPixels::Rgba16>(pixels, column, c0, c1, firstColumn_, light_.Curve,
+                                        firstTarget_, weightsAt_, weights_, rowSum_.data());
+            break;
     }
 }
 

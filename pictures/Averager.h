@@ -19,7 +19,7 @@ enum class TPixels { Rgb8, Rgba8, Rgb16, Rgba16 };
 // channel, looked up for every source pixel, and a matrix applied to the averages only, which
 // is exact since averaging in linear light commutes with a linear map.
 struct TLinearLight {
-    std::array<const float*, 3> Curve{};  // 65536 entries each, by the 16-bit encoded value
+    std::array<const float*, 3> Curve{};         // 65536 entries each, by the 16-bit encoded value
     std::optional<std::array<float, 9>> Matrix;  // row-major, to sRGB's primaries
     std::shared_ptr<const void> Keep;            // holds the curves
 };

@@ -8,9 +8,7 @@
 #include "pictures/ImageCodec.h"
 #include "pictures/ImageModules.h"
 
-
 namespace kalvoro {
-
 
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit) {
     if (const TFastJpegCodec* fast = FastJpeg()) {
@@ -49,9 +47,8 @@ std::vector<uint8_t> EncodePng(const TPicture& picture) {
     std::vector<uint8_t> png;
     std::string why;
     if (!Codec().EncodePng(picture, png, &why))
-        throw EImageError(Msg("Pictures",
-                              QT_TRANSLATE_NOOP("Pictures", "Cannot encode a picture as PNG: %1"),
-                              why));
+        throw EImageError(Msg(
+            "Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot encode a picture as PNG: %1"), why));
     return png;
 }
 

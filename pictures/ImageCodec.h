@@ -1,6 +1,7 @@
 #pragma once
 // Image files for the picture commands: loading, scaling to a slot and saving, behind one small
-// interface so that the engine stays free of the image library (Qt's and the format libraries', in pictures/decoders).
+// interface so that the engine stays free of the image library (Qt's and the format libraries', in
+// pictures/decoders).
 
 #include <cstddef>
 #include <cstdint>
@@ -63,14 +64,15 @@ struct TLoadedPicture {
 };
 
 // Reads image files (PNG, JPEG, BMP, GIF, WebP, TIFF, TGA, HEIC, HEIF and AVIF, known by their
-// bytes; any other format is refused by its name), turns each as its EXIF orientation says, converts it from its embedded colour profile to
-// sRGB, lays transparent parts on black and scales it to its request's size in linear light,
-// decoding only the part the fit needs and at the smallest size the format offers. The images
-// are read on all cores; the results, in request order, do not depend on the number of threads.
-// Refused: anything but a regular file, a format that cannot be read here (named), a
-// truncated or corrupt image (whatever its decoder reports about the pixels), an image that
-// needs more than kMaxDecodeBytes (a decoder's own copies counted), a JPEG whose scans would
-// take too long to decode. A colour profile that cannot be used is ignored, with a Warning.
+// bytes; any other format is refused by its name), turns each as its EXIF orientation says,
+// converts it from its embedded colour profile to sRGB, lays transparent parts on black and scales
+// it to its request's size in linear light, decoding only the part the fit needs and at the
+// smallest size the format offers. The images are read on all cores; the results, in request order,
+// do not depend on the number of threads. Refused: anything but a regular file, a format that
+// cannot be read here (named), a truncated or corrupt image (whatever its decoder reports about the
+// pixels), an image that needs more than kMaxDecodeBytes (a decoder's own copies counted), a JPEG
+// whose scans would take too long to decode. A colour profile that cannot be used is ignored, with
+// a Warning.
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit);
 
 // An image format LoadPictures reads: its name and its files' usual extensions (lower case,

@@ -5,9 +5,10 @@
 namespace kalvoro {
 
 const TImageCodec& Codec() {
-    throw EImageError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "This build of kalvoro-cli "
-                                                                    "has no picture support "
-                                                                    "(built without Qt)")));
+    throw EImageError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
+                                                        "This build of kalvoro-cli "
+                                                        "has no picture support "
+                                                        "(built without Qt)")));
 }
 
 const TFastJpegCodec* FastJpeg() {

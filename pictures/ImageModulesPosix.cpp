@@ -25,9 +25,8 @@ std::vector<std::string> ModuleCandidates(const char* name) {
     if (!ec) {
         const std::filesystem::path folder = self.parent_path();
         candidates.push_back((folder / name).string());
-        candidates.push_back((folder / KALVORO_IMAGE_MODULE_DIR / name)
-                                 .lexically_normal()
-                                 .string());
+        candidates.push_back(
+            (folder / KALVORO_IMAGE_MODULE_DIR / name).lexically_normal().string());
     }
 #endif
     if (candidates.empty())
@@ -54,10 +53,10 @@ const TImageCodec* LoadCodec() {
         ::dlclose(module);
     }
     // The reasons are the system loader's own words.
-    throw EImageError(Msg("Pictures",
-                          QT_TRANSLATE_NOOP("Pictures",
-                                            "The picture support of Kalvoro cannot be loaded: %1"),
-                          reasons));
+    throw EImageError(
+        Msg("Pictures",
+            QT_TRANSLATE_NOOP("Pictures", "The picture support of Kalvoro cannot be loaded: %1"),
+            reasons));
 }
 
 }  // namespace
@@ -69,13 +68,14 @@ const TImageCodec& Codec() {
 
 // The JPEG module when it is there and of this build; without it, the Qt codec reads all.
 const TFastJpegCodec* FastJpeg() {
-    static const TFastJpegCodec* const codec = [] () -> const TFastJpegCodec* {
+    static const TFastJpegCodec* const codec = []() -> const TFastJpegCodec* {
         for (const std::string& candidate : ModuleCandidates(KALVORO_JPEG_MODULE_NAME)) {
             void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (module == nullptr)
                 continue;
             using TEntry = const TFastJpegCodec* (*)();
-            if (auto entry = reinterpret_cast<TEntry>(::dlsym(module, KALVORO_FAST_JPEG_ENTRY_NAME)))
+            if (auto entry =
+                    reinterpret_cast<TEntry>(::dlsym(module, KALVORO_FAST_JPEG_ENTRY_NAME)))
                 return entry();
             ::dlclose(module);
         }

@@ -202,8 +202,8 @@ TImportResult ImportImages(const TImportRequest& request) {
         std::vector<TPictureRequest> loads;
         for (std::size_t i = 0; i < request.Images.size(); ++i) {
             const TImportSlot& target = result.Plan.Slots[i];
-            loads.push_back({request.Images[i].Shown(), target.Entry.Width, target.Entry.Height,
-                             {}});
+            loads.push_back(
+                {request.Images[i].Shown(), target.Entry.Width, target.Entry.Height, {}});
             slots.push_back(target.Slot);
         }
         std::optional<std::vector<TLoadedPicture>> loadedAll =
@@ -226,9 +226,9 @@ TImportResult ImportImages(const TImportRequest& request) {
         }
     }
     if (!request.DryRun) {
-        result.Commit = ImportPicturesIntoFile(request.File, result.S.IconTable, slots,
-                                               result.Pictures, request.Dither, request.Commit,
-                                               request.Unchanged);
+        result.Commit =
+            ImportPicturesIntoFile(request.File, result.S.IconTable, slots, result.Pictures,
+                                   request.Dither, request.Commit, request.Unchanged);
     }
     return result;
 }

@@ -114,11 +114,11 @@ struct TImportResult {
     TPictureFirmware Firmware;
     TOffsetsStruct S;
     TImportPlan Plan;
-    std::vector<int> PictureSlots;         // with NotPictures: the slots that are pictures
+    std::vector<int> PictureSlots;        // with NotPictures: the slots that are pictures
     std::vector<TMessage> ImageErrors;    // with ImageErrors: one message per image
     std::vector<TMessage> ImageWarnings;  // what of the images was ignored, one per image
-    std::vector<TPicture> Pictures;        // with Done: the images as fitted to their slots
-    TCommitResult Commit;                  // with Done: what was written, unless a dry run
+    std::vector<TPicture> Pictures;       // with Done: the images as fitted to their slots
+    TCommitResult Commit;                 // with Done: what was written, unless a dry run
 };
 
 // The slot range is checked before the file is opened; the images are all loaded before the

@@ -78,11 +78,10 @@ std::pair<unsigned, float> Pick(const TChannel<Bits>& channel, float v, float th
 }
 
 // The classic 8 x 8 Bayer matrix.
-constexpr uint8_t kBayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+constexpr uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                  {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                  {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                  {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 void Store(std::vector<uint8_t>& bytes, std::size_t pixel, uint16_t v) {
     bytes[2 * pixel] = static_cast<uint8_t>(v & 0xFF);  // low byte first
@@ -146,9 +145,10 @@ std::vector<uint8_t> EncodeRgb565(const TPicture& picture, TDither dither) {
         }
         const std::size_t x = i % std::size_t(picture.Width), y = i / std::size_t(picture.Width);
         const float threshold = (kBayer[y % 8][x % 8] + 0.5f) / 64;
-        Store(bytes, i,
-              Pack(Pick(kChannel5, rgb[0], threshold).first, Pick(kChannel6, rgb[1], threshold).first,
-                   Pick(kChannel5, rgb[2], threshold).first));
+        Store(
+            bytes, i,
+            Pack(Pick(kChannel5, rgb[0], threshold).first, Pick(kChannel6, rgb[1], threshold).first,
+                 Pick(kChannel5, rgb[2], threshold).first));
     }
     return bytes;
 }

@@ -20,10 +20,10 @@ TPicture BuiltInPicture(int width, int height) {
         const int sy = y * IconImageHeight / side;
         for (int x = 0; x < side; ++x) {
             const int sx = x * IconImageWidth / side;
-            std::copy_n(&own.Rgb[(std::size_t(sy) * IconImageWidth + std::size_t(sx)) * 3], 3,
-                        &picture.Rgb[(std::size_t(y + top) * std::size_t(width) +
-                                      std::size_t(x + left)) *
-                                     3]);
+            std::copy_n(
+                &own.Rgb[(std::size_t(sy) * IconImageWidth + std::size_t(sx)) * 3], 3,
+                &picture
+                     .Rgb[(std::size_t(y + top) * std::size_t(width) + std::size_t(x + left)) * 3]);
         }
     }
     return picture;
@@ -53,15 +53,17 @@ TSha256Digest ContentsDigest(const TMemoryStream& copy) {
 
 EFileChangedSinceRead::EFileChangedSinceRead(const std::string& file)
     : EKalvoroError(Msg("Pictures",
-                        QT_TRANSLATE_NOOP("Pictures", "The file \"%1\" was changed by another "
-                                                      "program since it was read; nothing was "
-                                                      "written"),
+                        QT_TRANSLATE_NOOP("Pictures",
+                                          "The file \"%1\" was changed by another "
+                                          "program since it was read; nothing was "
+                                          "written"),
                         file)) {}
 
 EPictureTableChanged::EPictureTableChanged()
-    : EKalvoroError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "The icon table is not the "
-                                                                  "one the pictures were "
-                                                                  "prepared for"))) {}
+    : EKalvoroError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
+                                                      "The icon table is not the "
+                                                      "one the pictures were "
+                                                      "prepared for"))) {}
 
 void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> slots,
                     std::span<const TPicture> pictures, TDither dither) {
@@ -89,9 +91,8 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> sl
 }
 
 TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
-                                     std::span<const int> slots,
-                                     std::span<const TPicture> pictures, TDither dither,
-                                     const TCommitOptions& options,
+                                     std::span<const int> slots, std::span<const TPicture> pictures,
+                                     TDither dither, const TCommitOptions& options,
                                      const std::optional<TSha256Digest>& unchanged) {
     TReadAsOriginal read;
     TCommitOptions commit = options;

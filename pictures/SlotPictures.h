@@ -59,9 +59,8 @@ void ImportPictures(TStream& stream, uint32_t tableAddr, std::span<const int> sl
 // the commit's exclusive open; EFileChangedSinceRead, writing nothing, when they differ (after
 // EPictureTableChanged, which a table that no longer takes the pictures raises first).
 TCommitResult ImportPicturesIntoFile(const TPath& path, uint32_t tableAddr,
-                                     std::span<const int> slots,
-                                     std::span<const TPicture> pictures, TDither dither,
-                                     const TCommitOptions& options = {},
+                                     std::span<const int> slots, std::span<const TPicture> pictures,
+                                     TDither dither, const TCommitOptions& options = {},
                                      const std::optional<TSha256Digest>& unchanged = {});
 
 }  // namespace kalvoro

@@ -31,11 +31,10 @@ TSlotStatus SlotStatus(const TIconTable& table, int64_t fileSize, const TOffsets
     const IconTableEntry& first = table[0];
     if (!Is16BitPicture(first) || !PointsIntoPatchedRegion(first, S))
         return {TNoPicture::NotPatched};
-    const bool languages = first.DataAddr >= S.FreeSpaceStart &&
-                           first.DataEnd() <= uint64_t{S.FreeSpaceEnd} + 1;
+    const bool languages =
+        first.DataAddr >= S.FreeSpaceStart && first.DataEnd() <= uint64_t{S.FreeSpaceEnd} + 1;
     if (languages && first.Width <= MaxIconParam && first.Height <= MaxIconParam) {
-        const int room =
-            LanguagePatchWrittenCount(S, MakeIconParams(first.Width, first.Height));
+        const int room = LanguagePatchWrittenCount(S, MakeIconParams(first.Width, first.Height));
         if (slot > room)
             return {TNoPicture::NoRoom, room, first.Width, first.Height};
     }

@@ -28,8 +28,9 @@ TMessage LanguagePatchDone(int32_t count) {
     // The digits run straight into the next word, as the message has always read; the count
     // picks only the English translation's plural.
     return MsgN("System",
-                QT_TRANSLATE_N_NOOP("System", "На первый взгляд всё прошло успешно. добавлено "
-                                              "%nиконок. Ещё раз подумайте, прежде чем заливать!!!"),
+                QT_TRANSLATE_N_NOOP("System",
+                                    "На первый взгляд всё прошло успешно. добавлено "
+                                    "%nиконок. Ещё раз подумайте, прежде чем заливать!!!"),
                 count);
 }
 
@@ -42,12 +43,14 @@ TMessage PictureVersionUnknown(const std::string& file) {
                file);
 }
 
-const char* const MayNotBePatched = QT_TRANSLATE_NOOP("Pictures", "The file may not be patched yet");
+const char* const MayNotBePatched =
+    QT_TRANSLATE_NOOP("Pictures", "The file may not be patched yet");
 
 TMessage NoPictureSlots(const std::string& file, const std::string& version) {
     return Msg("Pictures",
-               QT_TRANSLATE_NOOP("Pictures", "Slots 1-81 of %1 (as %2) hold no 16-bit picture "
-                                             "this tool can read. %3: patch it first."),
+               QT_TRANSLATE_NOOP("Pictures",
+                                 "Slots 1-81 of %1 (as %2) hold no 16-bit picture "
+                                 "this tool can read. %3: patch it first."),
                file, version, Msg("Pictures", MayNotBePatched));
 }
 

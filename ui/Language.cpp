@@ -129,7 +129,8 @@ QString Translated(const TMessage& message) {
     QStringList args;
     // Names escaped as the command line shows them.
     for (const TMessage& arg : message.Args)
-        args << (arg.IsTemplate() ? Translated(arg) : QString::fromStdString(ShownName(arg.Literal)));
+        args << (arg.IsTemplate() ? Translated(arg)
+                                  : QString::fromStdString(ShownName(arg.Literal)));
     // One pass, as FillTemplate: an argument holding "%2" stays as it is.
     QString out;
     out.reserve(text.size() + 64);

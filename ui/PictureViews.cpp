@@ -55,11 +55,15 @@ QString NoPictureText(const TSlotStatus& status) {
                 .arg(status.Height);
         }
         case TNoPicture::NotPatched:
-            return QCoreApplication::translate("kalvoro::TPicturesWindow", "файл не пропатчен: здесь иконка самой прошивки");
+            return QCoreApplication::translate("kalvoro::TPicturesWindow",
+                                               "файл не пропатчен: здесь иконка самой прошивки");
         case TNoPicture::PastEnd:
-            return QCoreApplication::translate("kalvoro::TPicturesWindow", "данные картинки выходят за конец файла");
+            return QCoreApplication::translate("kalvoro::TPicturesWindow",
+                                               "данные картинки выходят за конец файла");
         case TNoPicture::OtherIcon:
-            return QCoreApplication::translate("kalvoro::TPicturesWindow", "здесь значок самой прошивки, картинку абонента сюда не поставить");
+            return QCoreApplication::translate(
+                "kalvoro::TPicturesWindow",
+                "здесь значок самой прошивки, картинку абонента сюда не поставить");
     }
     return {};
 }
@@ -148,7 +152,8 @@ void TSlotView::paintEvent(QPaintEvent* /*event*/) {
                    IntegerZoom(zoomed_.width(), zoomed_.height(), kGridSide));
     } else {
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(imageArea, Qt::AlignCenter | Qt::TextWordWrap, QCoreApplication::translate("kalvoro::TPicturesWindow", "нет\nкартинки"));
+        painter.drawText(imageArea, Qt::AlignCenter | Qt::TextWordWrap,
+                         QCoreApplication::translate("kalvoro::TPicturesWindow", "нет\nкартинки"));
     }
     painter.setPen(palette().color(QPalette::Text));
     DrawCaption(painter, CaptionArea(), Caption());

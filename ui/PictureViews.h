@@ -130,18 +130,30 @@ struct TChoice {
 
 inline constexpr TChoice<TFit> kFitChoices[] = {
     {TFit::Crop, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Обрезать"),
-     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Фото заполняет ячейку, лишнее обрезается поровну с двух сторон; кадр можно сдвинуть и "
-     "увеличить ползунками ниже")},
-    {TFit::Pad, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Вписать"), QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Фото видно целиком, свободные края ячейки чёрные")},
-    {TFit::Stretch, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Растянуть"), QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Фото растягивается по размеру ячейки, пропорции не сохраняются")}};
+     QT_TRANSLATE_NOOP(
+         "kalvoro::TPicturesWindow",
+         "Фото заполняет ячейку, лишнее обрезается поровну с двух сторон; кадр можно сдвинуть и "
+         "увеличить ползунками ниже")},
+    {TFit::Pad, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Вписать"),
+     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow",
+                       "Фото видно целиком, свободные края ячейки чёрные")},
+    {TFit::Stretch, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Растянуть"),
+     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow",
+                       "Фото растягивается по размеру ячейки, пропорции не сохраняются")}};
 inline constexpr TChoice<TDither> kDitherChoices[] = {
     {TDither::FloydSteinberg, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Флойд–Стейнберг"),
-     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Флойд–Стейнберг: ошибку цвета каждой точки переносит на соседние — плавные переходы без "
-     "полос, средний цвет сохраняется")},
+     QT_TRANSLATE_NOOP(
+         "kalvoro::TPicturesWindow",
+         "Флойд–Стейнберг: ошибку цвета каждой точки переносит на соседние — плавные переходы без "
+         "полос, средний цвет сохраняется")},
     {TDither::Ordered, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Упорядоченное (узор 8×8)"),
-     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Упорядоченное: постоянный узор 8×8, каждая точка сама по себе — ровная сетка вместо шума")},
+     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow",
+                       "Упорядоченное: постоянный узор 8×8, каждая точка сама по себе — ровная "
+                       "сетка вместо шума")},
     {TDither::None, QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Без сглаживания"),
-     QT_TRANSLATE_NOOP("kalvoro::TPicturesWindow", "Без сглаживания: каждая точка к ближайшему цвету — на плавных переходах видны полосы")}};
+     QT_TRANSLATE_NOOP(
+         "kalvoro::TPicturesWindow",
+         "Без сглаживания: каждая точка к ближайшему цвету — на плавных переходах видны полосы")}};
 
 // A choice's tip, translated.
 template <class Value>

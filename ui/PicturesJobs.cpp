@@ -15,8 +15,7 @@
 
 namespace kalvoro {
 
-TPicturesJobs::TPicturesJobs(QObject* parent)
-    : QObject(parent), link_(std::make_shared<TLink>()) {
+TPicturesJobs::TPicturesJobs(QObject* parent) : QObject(parent), link_(std::make_shared<TLink>()) {
     link_->Jobs = this;
 }
 
@@ -94,8 +93,8 @@ void TPicturesJobs::Open(const QString& path) {
     });
 }
 
-bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
-                               const QStringList& paths, TFit fit, TDither dither) {
+bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first, const QStringList& paths,
+                               TFit fit, TDither dither) {
     if (loading_) {
         return false;
     }
@@ -116,25 +115,25 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first,
                 [this, done, total] { emit Progress(static_cast<int>(done), total); });
     };
     request.Stopped = [link = link_, generation] { return !Wanted(link, generation); };
-    Pool().start([this, link = link_, generation, request = std::move(request), first, paths,
-                  fit, dither] {
-        if (Gone(link)) {
-            return;
-        }
-        TPhotoBatch batch{first, paths, fit, std::nullopt, {}, {}};
-        try {
-            batch.Result = ImportImages(request);
-            // Dithering forty slots takes milliseconds the GUI thread would stand still for.
-            for (const TPicture& picture : batch.Result->Pictures)
-                batch.Shown.push_back({ToImage(AsWritten(picture, dither)), dither});
-        } catch (const std::exception& e) {
-            batch.Error = ErrorText(e);
-        }
-        Deliver(link, generation, [this, batch = std::move(batch)] {
-            loading_ = false;
-            emit PhotosLoaded(batch);
+    Pool().start(
+        [this, link = link_, generation, request = std::move(request), first, paths, fit, dither] {
+            if (Gone(link)) {
+                return;
+            }
+            TPhotoBatch batch{first, paths, fit, std::nullopt, {}, {}};
+            try {
+                batch.Result = ImportImages(request);
+                // Dithering forty slots takes milliseconds the GUI thread would stand still for.
+                for (const TPicture& picture : batch.Result->Pictures)
+                    batch.Shown.push_back({ToImage(AsWritten(picture, dither)), dither});
+            } catch (const std::exception& e) {
+                batch.Error = ErrorText(e);
+            }
+            Deliver(link, generation, [this, batch = std::move(batch)] {
+                loading_ = false;
+                emit PhotosLoaded(batch);
+            });
         });
-    });
     return true;
 }
 

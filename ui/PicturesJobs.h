@@ -55,8 +55,8 @@ class TPicturesJobs : public QObject {
     void Forget();
     // Loads paths for slot first and the next ones of file (as the version named); Progress
     // and PhotosLoaded follow. False while another batch is loading.
-    bool LoadPhotos(const QString& file, int named, int first, const QStringList& paths,
-                    TFit fit, TDither dither);
+    bool LoadPhotos(const QString& file, int named, int first, const QStringList& paths, TFit fit,
+                    TDither dither);
     // Only the newest request waiting matters; Refitted follows for each one run.
     void Refit(TRefit refit);
     // Drops a refit that waits.

@@ -109,8 +109,7 @@ std::optional<TPicture> TPicturesModel::Written(int slot) const {
     return change ? AsWritten(change->Picture, dither_) : *file_->Pictures[std::size_t(slot - 1)];
 }
 
-void TPicturesModel::Put(int slot, std::optional<TSlotChange> change,
-                         const TShownPicture* shown) {
+void TPicturesModel::Put(int slot, std::optional<TSlotChange> change, const TShownPicture* shown) {
     TSlot& s = slots_[std::size_t(slot - 1)];
     s.Change = std::move(change);
     if (!s.Change)

@@ -36,11 +36,11 @@ QFileInfo FileInfo(const QString& path) {
 // the error box, never in Qt's code.
 template <class Sender, class Signal, class Handler>
 void On(QObject* context, Sender* sender, Signal signal, Handler handler) {
-    QObject::connect(sender, signal, context,
-                     [handler](const auto&... args)
-                         -> decltype(std::declval<const Handler&>()(args...)) {
-                         Guarded([&] { handler(args...); });
-                     });
+    QObject::connect(
+        sender, signal, context,
+        [handler](const auto&... args) -> decltype(std::declval<const Handler&>()(args...)) {
+            Guarded([&] { handler(args...); });
+        });
 }
 
 }  // namespace
@@ -159,7 +159,8 @@ bool TPicturesWindow::OpenFile(const QString& path) {
         return false;
     }
     path_ = path;
-    lblFile_->setText(path.isEmpty() ? QString() : tr("Файл: %1").arg(QDir::toNativeSeparators(path)));
+    lblFile_->setText(path.isEmpty() ? QString()
+                                     : tr("Файл: %1").arg(QDir::toNativeSeparators(path)));
     setWindowTitle(path.isEmpty() ? tr("Картинки абонентов")
                                   : tr("Картинки абонентов — %1").arg(FileInfo(path).fileName()));
     if (path.isEmpty()) {
@@ -211,9 +212,9 @@ bool TPicturesWindow::Save() {
     try {
         saved = model_.Save(Runner());
     } catch (const EFileChangedSinceRead& e) {
-        if (AskYesCancel(this, ErrorText(e) +
-                                   tr(".\n\nПеречитать файл и снова внести в него изменения "
-                                      "этого окна? Они будут показаны, но не записаны."))) {
+        if (AskYesCancel(this,
+                         ErrorText(e) + tr(".\n\nПеречитать файл и снова внести в него изменения "
+                                           "этого окна? Они будут показаны, но не записаны."))) {
             Reload();
         }
         return false;
@@ -223,14 +224,14 @@ bool TPicturesWindow::Save() {
     }
     const TCommitResult& written = saved.Commit;
     const QString backup = QDir::toNativeSeparators(QString::fromStdString(written.BackupFile));
-    status_ = tr("Записано ячеек: %1.").arg(saved.Slots) +
-              (written.Backup == TBackupState::Made ? tr(" Прежний файл сохранён как %1").arg(backup)
-               : written.Backup == TBackupState::Kept
-                   ? tr(" Самый первый файл остаётся в %1").arg(backup)
-               : written.Backup == TBackupState::NotOriginal
-                   ? tr(" Резервная копия не сделана: файл уже был изменён, а вернуть можно "
-                        "только исходный")
-                   : QString());
+    status_ =
+        tr("Записано ячеек: %1.").arg(saved.Slots) +
+        (written.Backup == TBackupState::Made ? tr(" Прежний файл сохранён как %1").arg(backup)
+         : written.Backup == TBackupState::Kept ? tr(" Самый первый файл остаётся в %1").arg(backup)
+         : written.Backup == TBackupState::NotOriginal
+             ? tr(" Резервная копия не сделана: файл уже был изменён, а вернуть можно "
+                  "только исходный")
+             : QString());
     ShowSelection();
     UpdateState();
     return true;
@@ -247,9 +248,10 @@ void TPicturesWindow::Reload() {
     }
     jobs_.DropRefits();
     const int dropped = model_.Reload(std::move(file));
-    status_ = tr("Файл перечитан, изменения окна внесены снова (не записаны)") +
-              (dropped > 0 ? tr("; не подошли к новой таблице иконок: %1").arg(dropped) : QString()) +
-              QStringLiteral(".");
+    status_ =
+        tr("Файл перечитан, изменения окна внесены снова (не записаны)") +
+        (dropped > 0 ? tr("; не подошли к новой таблице иконок: %1").arg(dropped) : QString()) +
+        QStringLiteral(".");
     ShowSelection();
     UpdateState();
 }

@@ -16,8 +16,7 @@ namespace kalvoro {
 void TPicturesWindow::ChoosePhotos() {
     // Photos live in the pictures folder; the next time, in the folder they came from.
     if (photoFolder_.isEmpty()) {
-        const QString pictures =
-            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         photoFolder_ = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     }
     const QStringList files = QFileDialog::getOpenFileNames(
@@ -41,8 +40,7 @@ void TPicturesWindow::ChooseExportSlot() {
 
 void TPicturesWindow::ChooseExportAll() {
     const QString folder =
-        QFileDialog::getExistingDirectory(this, tr("Папка для картинок 01.png … 81.png"),
-                                          QString(),
+        QFileDialog::getExistingDirectory(this, tr("Папка для картинок 01.png … 81.png"), QString(),
                                           QFileDialog::ShowDirsOnly | FileDialogOptions());
     if (!folder.isEmpty()) {
         ExportAll(folder);
@@ -50,10 +48,9 @@ void TPicturesWindow::ChooseExportAll() {
 }
 
 void TPicturesWindow::ChooseFile() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Пропатченный файл прошивки"), QString(),
-                                     tr("Файлы прошивки (*.bin);;Все файлы (*)"), nullptr,
-                                     FileDialogOptions());
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Пропатченный файл прошивки"), QString(),
+        tr("Файлы прошивки (*.bin);;Все файлы (*)"), nullptr, FileDialogOptions());
     if (!path.isEmpty()) {
         OpenFile(path);
     }

@@ -6,14 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
-#include <QScrollBar>
-#include <QStringList>
-#include <algorithm>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/PicturesWindow.h"
 
@@ -105,9 +105,10 @@ void TPicturesWindow::CreateControls() {
         slider->setToolTip(tip);
         return slider;
     };
-    slZoom_ = makeSlider(kZoomSteps, 4 * kZoomSteps, kZoomSteps,
-                         tr("Увеличение обрезанного кадра: 100 % — фото заполняет ячейку, до 400 %. "
-                            "Колесо мыши над картинкой делает то же"));
+    slZoom_ =
+        makeSlider(kZoomSteps, 4 * kZoomSteps, kZoomSteps,
+                   tr("Увеличение обрезанного кадра: 100 % — фото заполняет ячейку, до 400 %. "
+                      "Колесо мыши над картинкой делает то же"));
     slPanX_ = makeSlider(-kPanSteps, kPanSteps, 0,
                          tr("Какую часть фото оставить: влево — ближе к левому краю, вправо — к "
                             "правому. Можно тянуть картинку мышью"));
@@ -163,10 +164,9 @@ void TPicturesWindow::CreateControls() {
     sideScroll->setFocusPolicy(Qt::NoFocus);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     named(sideScroll, tr("Выбранная ячейка"));
-    const int sideWidth =
-        std::max({sidePanel->sizeHint().width(), sidePanel->minimumWidth(),
-                  actions->sizeHint().width(), btnSave_->sizeHint().width()}) +
-        sideScroll->verticalScrollBar()->sizeHint().width();
+    const int sideWidth = std::max({sidePanel->sizeHint().width(), sidePanel->minimumWidth(),
+                                    actions->sizeHint().width(), btnSave_->sizeHint().width()}) +
+                          sideScroll->verticalScrollBar()->sizeHint().width();
     sideScroll->setFixedWidth(sideWidth);
     sideScroll->setMinimumHeight(4 * fontMetrics().height());
     actions->setFixedWidth(sideWidth);

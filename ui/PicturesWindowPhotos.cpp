@@ -93,10 +93,11 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
                                        QString::number(IconTableEntries - batch.First + 1)));
             return;
         case TImportOutcome::NotPictures:
-            ShowMessage(this, tr("В ячейки %1 картинку абонента не поставить (почему — в "
-                                 "подсказке ячейки). Ничего не изменено.",
-                                 nullptr, static_cast<int>(result.Plan.BadSlots.size()))
-                                  .arg(QString::fromStdString(FormatSlotList(result.Plan.BadSlots))));
+            ShowMessage(this,
+                        tr("В ячейки %1 картинку абонента не поставить (почему — в "
+                           "подсказке ячейки). Ничего не изменено.",
+                           nullptr, static_cast<int>(result.Plan.BadSlots.size()))
+                            .arg(QString::fromStdString(FormatSlotList(result.Plan.BadSlots))));
             return;
         case TImportOutcome::ImageErrors: {
             QStringList errors;
@@ -114,9 +115,9 @@ void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
     }
     std::vector<std::pair<int, TSlotChange>> changes;
     for (std::size_t i = 0; i < result.Pictures.size(); ++i) {
-        changes.emplace_back(result.Plan.Slots[i].Slot,
-                             TSlotChange{result.Pictures[i], batch.Paths.at(qsizetype(i)),
-                                         batch.Fit, {}});
+        changes.emplace_back(
+            result.Plan.Slots[i].Slot,
+            TSlotChange{result.Pictures[i], batch.Paths.at(qsizetype(i)), batch.Fit, {}});
     }
     if (!changes.empty()) {
         model_.SetChanges(changes, batch.Shown);
@@ -150,8 +151,9 @@ void TPicturesWindow::Noted(const std::vector<int>& changed, bool undone) {
     if (changed.empty())
         return;
     if (changed.size() == 1) {
-        undoNote_ = undone ? tr("Отменено изменение ячейки %1.").arg(SlotText(changed.front()))
-                           : tr("Снова сделано изменение ячейки %1.").arg(SlotText(changed.front()));
+        undoNote_ = undone
+                        ? tr("Отменено изменение ячейки %1.").arg(SlotText(changed.front()))
+                        : tr("Снова сделано изменение ячейки %1.").arg(SlotText(changed.front()));
     } else {
         const QString which = QString::fromStdString(FormatSlotList(changed));
         undoNote_ = undone ? tr("Отменено изменение ячеек %1.").arg(which)

@@ -2,8 +2,8 @@
 // The main window: every input of the tool, the instruction text and the four buttons. It holds
 // no file logic; each handler reads the boxes, calls the engine and shows the result.
 
-#include <QPointer>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 

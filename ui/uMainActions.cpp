@@ -52,14 +52,17 @@ namespace {
 QString DropRefusal(const QMimeData* data, QString* file) {
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1) {
-        return QCoreApplication::translate("kalvoro::TForm1", "Перетащите только один файл прошивки.");
+        return QCoreApplication::translate("kalvoro::TForm1",
+                                           "Перетащите только один файл прошивки.");
     }
     if (!urls.first().isLocalFile()) {
-        return QCoreApplication::translate("kalvoro::TForm1", "Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
+        return QCoreApplication::translate(
+            "kalvoro::TForm1", "Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
     }
     const QString path = urls.first().toLocalFile();
     if (QFileInfo(path).isDir()) {
-        return QCoreApplication::translate("kalvoro::TForm1", "Это папка. Перетащите сам файл прошивки.");
+        return QCoreApplication::translate("kalvoro::TForm1",
+                                           "Это папка. Перетащите сам файл прошивки.");
     }
     *file = path;
     return {};
@@ -187,11 +190,13 @@ void TForm1::RestoreOriginalFile() {
     }
     switch (result.Outcome) {
         case TRestoreOutcome::NoBackup:
-            ShowMessage(this, tr("Копии исходного файла %1 нет, файл %2 не изменён.").arg(kept, file));
+            ShowMessage(this,
+                        tr("Копии исходного файла %1 нет, файл %2 не изменён.").arg(kept, file));
             return;
         case TRestoreOutcome::NotOriginal:
-            ShowMessage(this, tr("%1 — не исходная прошивка этого файла, файл %2 не изменён.")
-                                  .arg(kept, file));
+            ShowMessage(
+                this,
+                tr("%1 — не исходная прошивка этого файла, файл %2 не изменён.").arg(kept, file));
             return;
         case TRestoreOutcome::AlreadyOriginal:
             ShowMessage(this, tr("Файл %1 уже исходный: %2 — второе имя того же файла. Файл не "
@@ -208,11 +213,10 @@ void TForm1::RestoreOriginalFile() {
         IsKnownFirmware(result.Version)
             ? U(" (") + U(KnownFirmwares[static_cast<std::size_t>(result.Version)].Name) + U(")")
             : QString();
-    QString patched =
-        result.Commit.BackupFile.empty()
-            ? QString()
-            : tr(" Изменённый файл сохранён как %1.")
-                  .arg(QDir::toNativeSeparators(U(result.Commit.BackupFile)));
+    QString patched = result.Commit.BackupFile.empty()
+                          ? QString()
+                          : tr(" Изменённый файл сохранён как %1.")
+                                .arg(QDir::toNativeSeparators(U(result.Commit.BackupFile)));
     if (older == TOlderKept::Replace && !result.ReplacedOlder && olderKept)
         patched += tr(" Прежний %1 заменить не удалось, он остался на месте.").arg(keptAs);
     else if (older == TOlderKept::KeepBoth && U(result.Commit.BackupFile) != U(KeptPathOf(path)))
@@ -223,14 +227,15 @@ void TForm1::RestoreOriginalFile() {
 }
 
 void TForm1::ShowAbout() {
-    ShowMessage(this, tr("%1, версия %2").arg(U(msg::ApplicationTitle),
-                                              QApplication::applicationVersion()) +
-                          tr("\n\nПатчит прошивку телефона, чтобы он показывал большие картинки "
-                            "абонентов.\n\nИсходный файл сохраняется рядом с ним как ИМЯ.orig "
-                            "(X10XEWK2.bin → X10XEWK2.bin.orig); «Вернуть исходный файл…» в "
-                            "контекстном меню окна ставит его обратно.\n\nТо же из командной "
-                            "строки: kalvoro-cli.\n\nСвободная программа под лицензией GNU GPL "
-                            "версии 3 или более поздней (GPL-3.0-or-later)."));
+    ShowMessage(
+        this,
+        tr("%1, версия %2").arg(U(msg::ApplicationTitle), QApplication::applicationVersion()) +
+            tr("\n\nПатчит прошивку телефона, чтобы он показывал большие картинки "
+               "абонентов.\n\nИсходный файл сохраняется рядом с ним как ИМЯ.orig "
+               "(X10XEWK2.bin → X10XEWK2.bin.orig); «Вернуть исходный файл…» в "
+               "контекстном меню окна ставит его обратно.\n\nТо же из командной "
+               "строки: kalvoro-cli.\n\nСвободная программа под лицензией GNU GPL "
+               "версии 3 или более поздней (GPL-3.0-or-later)."));
 }
 
 void TForm1::ChooseLanguage(int language) {

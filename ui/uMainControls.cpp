@@ -181,8 +181,7 @@ void TForm1::FitInto(const QRect& available) {
     // screen's edge.
     const QSize frame(16, 40);
     const int titleBar = 32;
-    const QSize clientSize =
-        QSize(ClientWidth, ClientHeight).boundedTo(available.size() - frame);
+    const QSize clientSize = QSize(ClientWidth, ClientHeight).boundedTo(available.size() - frame);
     QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize, available);
     if (placed.top() < available.top() + titleBar)
         placed.moveTop(available.top() + titleBar);
@@ -202,10 +201,10 @@ void TForm1::CreateControls() {
 
     Label4 = MakeLabel(c, "Label4", {5, 75, 296, 116},
                        tr("ВНИМАНИЕ!!! ПАТЧ ПРОИЗВОДИТ СЕРЬЁЗНЫЕ ИЗМЕНЕНИЯ В ПРОШИВКЕ, КОТОРЫЕ "
-                         "МОГУТ ПОВРЕДИТЬ ВАШ ТЕЛЕФОН. ИСПОЛЬЗУЙТЕ ЕГО ТОЛЬКО НА СВОЙ СТРАХ И "
-                         "РИСК. НЕ ИСПОЛЬЗУЙТЕ ЭТОТ ПАТЧ ДВАЖДЫ, Т.К. ИЗМЕНЕНИЯ "
-                         "НЕСИММЕТРИЧНЫ.\nАВТОР НИ ЗА КАКИЕ ПОСЛЕДСТВИЯ, СВЯЗАННЫЕ С "
-                         "ИСПОЛЬЗОВАНИЕМ ПАТЧА ОТВЕТСТВЕННОСТИ НЕ НЕСЁТ!!!"),
+                          "МОГУТ ПОВРЕДИТЬ ВАШ ТЕЛЕФОН. ИСПОЛЬЗУЙТЕ ЕГО ТОЛЬКО НА СВОЙ СТРАХ И "
+                          "РИСК. НЕ ИСПОЛЬЗУЙТЕ ЭТОТ ПАТЧ ДВАЖДЫ, Т.К. ИЗМЕНЕНИЯ "
+                          "НЕСИММЕТРИЧНЫ.\nАВТОР НИ ЗА КАКИЕ ПОСЛЕДСТВИЯ, СВЯЗАННЫЕ С "
+                          "ИСПОЛЬЗОВАНИЕМ ПАТЧА ОТВЕТСТВЕННОСТИ НЕ НЕСЁТ!!!"),
                        false, Qt::AlignHCenter);
     Label4->setFont(PixelFont("MS Sans Serif", 11, true));
     Label4->setWordWrap(true);
@@ -273,7 +272,7 @@ void TForm1::CreateControls() {
     btnPictures = MakeButton(c, "btnPictures", {335, 375, 141, 23}, tr("Картинки абонентов…"));
     btnPictures->setToolTip(
         tr("Открыть картинки абонентов пропатченного файла в отдельном окне: "
-          "заменить их своими фото (Ctrl+P)"));
+           "заменить их своими фото (Ctrl+P)"));
 
     // For screen readers; no visible text changes.
     const std::pair<QWidget*, const char*> accessible[] = {
@@ -286,7 +285,8 @@ void TForm1::CreateControls() {
         {Memo1, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Инструкция")},
         {rgFirmware, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Выберите вашу прошивку:")},
         {btnAnalyze, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Анализ")},
-        {btnGoNew, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Патчить! (метод хранения в верхней памяти)")},
+        {btnGoNew,
+         QT_TRANSLATE_NOOP("kalvoro::TForm1", "Патчить! (метод хранения в верхней памяти)")},
         {edtSizeX, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Ширина иконки")},
         {edtSizeY, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Высота иконки")},
         {Label3, QT_TRANSLATE_NOOP("kalvoro::TForm1", "Делать иконки размером:")},
@@ -368,15 +368,16 @@ void TForm1::CreateControls() {
     language->setObjectName(QStringLiteral("actLanguage"));
     auto* languages = new QMenu(this);
     auto* choices = new QActionGroup(languages);
-    for (const auto& [code, name] : {std::pair{TLanguage::Russian, "Русский"},
-                                     std::pair{TLanguage::English, "English"}}) {
+    for (const auto& [code, name] :
+         {std::pair{TLanguage::Russian, "Русский"}, std::pair{TLanguage::English, "English"}}) {
         QAction* choice = languages->addAction(QString::fromUtf8(name));
         choice->setObjectName(QStringLiteral("actLanguage_") + LanguageCode(code));
         choice->setCheckable(true);
         choice->setChecked(code == CurrentLanguage());
         choices->addAction(choice);
-        connect(choice, &QAction::triggered, this,
-                [this, code = code] { Guarded([this, code] { ChooseLanguage(static_cast<int>(code)); }); });
+        connect(choice, &QAction::triggered, this, [this, code = code] {
+            Guarded([this, code] { ChooseLanguage(static_cast<int>(code)); });
+        });
     }
     language->setMenu(languages);
     addAction(language);

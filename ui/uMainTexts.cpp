@@ -58,13 +58,15 @@ QString TForm1::PatchDoneDetails(const TFirmwareDecision& decision, const TPatch
             parts << tr("Самый первый исходный файл по-прежнему хранится в %1.").arg(backup);
             break;
         case TBackupState::NotOriginal:
-            parts << tr("Резервная копия не сделана: файл уже был изменён, а вернуть можно "
-                        "только исходный.");
+            parts << tr(
+                "Резервная копия не сделана: файл уже был изменён, а вернуть можно "
+                "только исходный.");
             break;
         case TBackupState::None:
             break;
     }
-    if (written.Commit.Backup == TBackupState::Made || written.Commit.Backup == TBackupState::Kept) {
+    if (written.Commit.Backup == TBackupState::Made ||
+        written.Commit.Backup == TBackupState::Kept) {
         parts << tr(
             "Вернуть его на место: «Вернуть исходный файл…» в контекстном меню этого "
             "окна (правая кнопка мыши).");

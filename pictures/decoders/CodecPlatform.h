@@ -18,8 +18,8 @@ struct TRefusal {
 };
 
 [[noreturn]] inline void Refuse(const std::string& path, const TMessage& why) {
-    throw TRefusal{Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot read image \"%1\": %2"),
-                       path, why)};
+    throw TRefusal{
+        Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot read image \"%1\": %2"), path, why)};
 }
 
 template <class... Args>

@@ -28,11 +28,11 @@ std::unique_ptr<QFile> OpenImage(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        Refuse(path, Why(S_ISDIR(st.st_mode)
-                             ? QT_TRANSLATE_NOOP("Pictures", "it is a folder, not a file")
-                         : S_ISFIFO(st.st_mode)
-                             ? QT_TRANSLATE_NOOP("Pictures", "it is a pipe, not a regular file")
-                             : QT_TRANSLATE_NOOP("Pictures", "it is not a regular file")));
+        Refuse(path,
+               Why(S_ISDIR(st.st_mode) ? QT_TRANSLATE_NOOP("Pictures", "it is a folder, not a file")
+                   : S_ISFIFO(st.st_mode)
+                       ? QT_TRANSLATE_NOOP("Pictures", "it is a pipe, not a regular file")
+                       : QT_TRANSLATE_NOOP("Pictures", "it is not a regular file")));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>();
@@ -52,7 +52,8 @@ namespace {
 
 const THeifCalls* OpenHeifModule(std::string& why) {
     Dl_info self{};
-    if (::dladdr(reinterpret_cast<void*>(&OpenHeifModule), &self) == 0 || self.dli_fname == nullptr) {
+    if (::dladdr(reinterpret_cast<void*>(&OpenHeifModule), &self) == 0 ||
+        self.dli_fname == nullptr) {
         why = "this module's own folder is not known";
         return nullptr;
     }

@@ -11,7 +11,7 @@ namespace kalvoro {
 struct TDecodeWarning {
     std::string Category;  // Qt's logging category; "tiff" for libtiff's handlers
     std::string Text;
-    bool Error = false;    // the library called it an error
+    bool Error = false;  // the library called it an error
 };
 
 class TDecodeGuard {

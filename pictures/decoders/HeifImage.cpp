@@ -39,14 +39,13 @@ std::string Why(const heif_error& e) {
 EHeifError::TKind DecodeFailure(const heif_error& e) {
     if (e.subcode == heif_suberror_Security_limit_exceeded)
         return EHeifError::Limit;
-    return e.subcode == heif_suberror_End_of_data ? EHeifError::Truncated
-                                                   : EHeifError::Undecodable;
+    return e.subcode == heif_suberror_End_of_data ? EHeifError::Truncated : EHeifError::Undecodable;
 }
 
 // Reading the boxes: a failure is the file's structure, or one of libheif's limits.
 EHeifError::TKind ReadFailure(const heif_error& e) {
     return e.subcode == heif_suberror_Security_limit_exceeded ? EHeifError::Limit
-                                                               : EHeifError::Truncated;
+                                                              : EHeifError::Truncated;
 }
 
 // The file through libheif's reader: only the boxes and the chosen image's data are read.
@@ -173,8 +172,9 @@ THeifFile::THeifFile(QFile& file, const std::string& format) : format_(format) {
         format == "AVIF" ? heif_compression_AV1 : heif_compression_HEVC;
     if (!heif_have_decoder_for_format(coding))
         throw EHeifError(Msg("Pictures",
-                             QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this "
-                                                           "system (libheif has no %2 decoder)"),
+                             QT_TRANSLATE_NOOP("Pictures",
+                                               "%1 images cannot be read on this "
+                                               "system (libheif has no %2 decoder)"),
                              format, format == "AVIF" ? "AV1" : "HEVC"),
                          EHeifError::Unsupported);
     context_ = heif_context_alloc();
@@ -268,8 +268,9 @@ QImage THeifFile::Decode(const TChoice& choice, int threads) const {
     const int w = heif_image_get_primary_width(image), h = heif_image_get_primary_height(image);
     if (pixels == nullptr || w != choice.Width || h != choice.Height) {
         heif_image_release(image);
-        throw EHeifError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "the decoded image is not "
-                                                                       "the size its header gives")),
+        throw EHeifError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
+                                                           "the decoded image is not "
+                                                           "the size its header gives")),
                          EHeifError::Undecodable);
     }
     // The pixels stay libheif's: the image releases them when its last copy goes.

@@ -297,8 +297,8 @@ std::uint64_t CanvasPixels(const std::vector<std::uint8_t>& head, std::size_t sk
 }
 
 TMessage TooDeep() {
-    return Msg("Pictures",
-               QT_TRANSLATE_NOOP("Pictures", "its image is made of images that are themselves made "
+    return Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
+                                             "its image is made of images that are themselves made "
                                              "of others (a grid of grids or the like), which no "
                                              "camera writes"));
 }
@@ -312,17 +312,19 @@ THeifCost Cost(const TItems& items, std::uint32_t id, std::uint32_t above) {
     THeifCost cost;
     const auto found = items.Items.find(id);
     if (found == items.Items.end()) {
-        cost.Refusal = Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "an image it is made of is "
-                                                                     "missing from the file"));
+        cost.Refusal = Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
+                                                         "an image it is made of is "
+                                                         "missing from the file"));
         return cost;
     }
     const TItem& item = found->second;
     const std::uint64_t declared = std::uint64_t(item.Width) * item.Height;
     if (!IsDerived(item.Type)) {
         if (!item.Sized) {
-            cost.Refusal = Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "the size of an image "
-                                                                         "it is made of is not "
-                                                                         "given"));
+            cost.Refusal = Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
+                                                             "the size of an image "
+                                                             "it is made of is not "
+                                                             "given"));
             return cost;
         }
         cost.Pixels = cost.TilePixels = cost.LargestTile = declared;
@@ -367,8 +369,9 @@ THeifCost HeifCost(std::span<const std::uint8_t> file, std::uint32_t item) {
     const TItems items = ReadItems(file);
     THeifCost cost;
     if (!items.Broken.empty()) {
-        cost.Refusal = Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "its boxes cannot be read (%1)"),
-                           items.Broken);
+        cost.Refusal =
+            Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "its boxes cannot be read (%1)"),
+                items.Broken);
         return cost;
     }
     const std::uint32_t id = item == 0 ? items.Primary : item;
@@ -388,8 +391,9 @@ THeifCost HeifCost(std::span<const std::uint8_t> file, std::uint32_t item) {
     }
     if (cost.Refusal.IsEmpty() && cost.Tiles > kMaxHeifTiles)
         cost.Refusal = Msg("Pictures",
-                           QT_TRANSLATE_NOOP("Pictures", "it is made of more than %1 tiles, which "
-                                                         "no camera writes"),
+                           QT_TRANSLATE_NOOP("Pictures",
+                                             "it is made of more than %1 tiles, which "
+                                             "no camera writes"),
                            std::to_string(kMaxHeifTiles));
     return cost;
 }

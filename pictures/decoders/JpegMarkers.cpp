@@ -45,7 +45,8 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
         const bool sof =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof && layout.Width == 0) {
-            layout.Progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            layout.Progressive =
+                marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             layout.Height = at(1) << 8 | at(2);
             layout.Width = at(3) << 8 | at(4);
             const int count = at(5);
@@ -61,8 +62,12 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
                 components.push_back(component);
             }
             for (TComponent& c : components) {
-                const std::size_t w = (std::size_t(layout.Width) * std::size_t(c.H) + std::size_t(hMax) - 1) / std::size_t(hMax);
-                const std::size_t h = (std::size_t(layout.Height) * std::size_t(c.V) + std::size_t(vMax) - 1) / std::size_t(vMax);
+                const std::size_t w =
+                    (std::size_t(layout.Width) * std::size_t(c.H) + std::size_t(hMax) - 1) /
+                    std::size_t(hMax);
+                const std::size_t h =
+                    (std::size_t(layout.Height) * std::size_t(c.V) + std::size_t(vMax) - 1) /
+                    std::size_t(vMax);
                 c.Blocks = ((w + 7) / 8 + 1) * ((h + 7) / 8 + 1);
             }
         }
@@ -74,7 +79,8 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
         ++layout.Scans;
         const int count = at(0);
         const int ss = at(1 + 2 * std::size_t(count)), se = at(2 + 2 * std::size_t(count));
-        const int ah = at(3 + 2 * std::size_t(count)) >> 4, al = at(3 + 2 * std::size_t(count)) & 15;
+        const int ah = at(3 + 2 * std::size_t(count)) >> 4,
+                  al = at(3 + 2 * std::size_t(count)) & 15;
         for (int c = 0; c < count; ++c) {
             const int id = at(1 + 2 * std::size_t(c));
             const auto found = std::find_if(components.begin(), components.end(),
@@ -92,23 +98,23 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
             const bool dc = ss == 0;
             if ((dc && se != 0) || (!dc && (se < ss || se > 63 || count != 1)) ||
                 (ah != 0 && al != ah - 1) || al > 13) {
-                layout.Broken = "Invalid progressive parameters at scan " +
-                                std::to_string(layout.Scans);
+                layout.Broken =
+                    "Invalid progressive parameters at scan " + std::to_string(layout.Scans);
                 continue;
             }
             if (!dc && found->Bits[0] < 0)
-                layout.Broken = "Inconsistent progression sequence at scan " +
-                                std::to_string(layout.Scans);
+                layout.Broken =
+                    "Inconsistent progression sequence at scan " + std::to_string(layout.Scans);
             for (int k = ss; k <= se; ++k) {
                 if (ah != std::max(0, found->Bits[std::size_t(k)]))
-                    layout.Broken = "Inconsistent progression sequence at scan " +
-                                    std::to_string(layout.Scans);
+                    layout.Broken =
+                        "Inconsistent progression sequence at scan " + std::to_string(layout.Scans);
                 found->Bits[std::size_t(k)] = al;
             }
         }
         // The entropy-coded data runs to the next marker that is no stuffed byte or restart.
-        while (i + 1 < size &&
-               !(file[i] == 0xFF && file[i + 1] != 0x00 && !(file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7)))
+        while (i + 1 < size && !(file[i] == 0xFF && file[i + 1] != 0x00 &&
+                                 !(file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7)))
             ++i;
     }
     if (layout.Progressive || layout.Scans > 1)

@@ -29,9 +29,11 @@ TNeed Need(const THeifFile::TChoice& choice, const THeifCost& cost) {
     TNeed result;
     if (cost.Derived) {
         const double tile = double(cost.LargestTile) * planes;
-        const double most = double(std::max<std::size_t>(1, std::min<std::size_t>(cost.Tiles, Cores())));
+        const double most =
+            double(std::max<std::size_t>(1, std::min<std::size_t>(cost.Tiles, Cores())));
         const double room = double(kMaxDecodeBytes) - need;
-        const double atOnce = tile > 0 && room > 0 ? std::clamp(std::floor(room / tile), 1.0, most) : 1;
+        const double atOnce =
+            tile > 0 && room > 0 ? std::clamp(std::floor(room / tile), 1.0, most) : 1;
         result.Threads = int(atOnce);
         // All tiles' planes bound the time, as the whole image does for the other formats.
         need = std::max(need + atOnce * tile, double(cost.TilePixels) * planes);
@@ -54,7 +56,7 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBy
     const std::string& path = request.Path;
     try {
         const std::unique_ptr<THeifFile, void (*)(THeifFile*)> opened(calls.Open(file, format),
-                                                                       calls.Close);
+                                                                      calls.Close);
         const THeifFile& heif = *opened;
         const TPlacement place =
             Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
@@ -88,15 +90,17 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBy
                 if (!cost.Refusal.IsEmpty())
                     Refuse(path, cost.Refusal);
             }
-            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is larger or more complex "
-                                                           "than libheif reads (%2)"),
+            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures",
+                                               "the %1 image is larger or more complex "
+                                               "than libheif reads (%2)"),
                              format, e.Words()));
         }
         if (e.Kind == EHeifError::Truncated)
-            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is truncated or corrupt (%2)"),
-                             format, e.Words()));
-        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image cannot be decoded (%2)"), format,
-                         e.Words()));
+            Refuse(path,
+                   Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image is truncated or corrupt (%2)"),
+                       format, e.Words()));
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 image cannot be decoded (%2)"),
+                         format, e.Words()));
     }
 }
 

@@ -35,8 +35,9 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
-            Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this system"),
-                             formatName));
+            Refuse(path,
+                   Why(QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this system"),
+                       formatName));
         Refuse(path, Corrupt(formatName));
     }
     if (formatName == "TIFF")
@@ -97,8 +98,9 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     if (need > kMaxDecodeBytes)
         RefuseSize(path, stored.width(), stored.height(), need);
     if (layout.BlockPasses > kMaxJpegBlockPasses)
-        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the JPEG image's %1 scans would take too long "
-                                                       "to decode (%2 blocks to decode, at most %3)"),
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures",
+                                           "the JPEG image's %1 scans would take too long "
+                                           "to decode (%2 blocks to decode, at most %3)"),
                          std::to_string(layout.Scans), std::to_string(layout.BlockPasses),
                          std::to_string(kMaxJpegBlockPasses)));
     if (clip != QRect(QPoint(0, 0), stored))
@@ -130,9 +132,9 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
         Refuse(path, Corrupt(formatName, damage));
     // Qt's reader (seen on 6.4) fills the screen around a GIF's first frame with the
     // background colour; browsers show it empty, and so is it made here, whatever Qt fills.
-    const QRect onScreen = QRect(frame.Left, frame.Top, frame.Width, frame.Height)
-                               .translated(-clip.topLeft()) &
-                           image.rect();
+    const QRect onScreen =
+        QRect(frame.Left, frame.Top, frame.Width, frame.Height).translated(-clip.topLeft()) &
+        image.rect();
     if (frame.Width > 0 && frame.Height > 0 && onScreen != image.rect()) {
         image.convertTo(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {

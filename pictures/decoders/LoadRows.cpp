@@ -9,8 +9,8 @@ namespace kalvoro {
 // PNG, TIFF and WebP read by their own libraries, rows straight into the averaging, then
 // turned as the file's EXIF orientation says (a TIFF with an orientation of its own is Qt's).
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
-                  const TLinearLight& light, const std::string& formatName, int frames,
-                  int threads, TOrientation turn) {
+                  const TLinearLight& light, const std::string& formatName, int frames, int threads,
+                  TOrientation turn) {
     const QSize stored = decoder.Size();
     const int tw = turn.Turn ? request.Height : request.Width;
     const int th = turn.Turn ? request.Width : request.Height;
@@ -32,8 +32,8 @@ TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder
     const double x = std::max(0.0, (place.X - clip.left()) * sx),
                  y = std::max(0.0, (place.Y - clip.top()) * sy);
     TAreaAverager averager(x, y, std::min(place.W * sx, decoded.width() - x),
-                           std::min(place.H * sy, decoded.height() - y), place.Width,
-                           place.Height, light);
+                           std::min(place.H * sy, decoded.height() - y), place.Width, place.Height,
+                           light);
     std::string why;
     bool decodedWell = false;
     {

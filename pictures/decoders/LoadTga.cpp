@@ -1,5 +1,5 @@
-#include "pictures/decoders/Loading.h"
 #include "pictures/decoders/CodecPlatform.h"
+#include "pictures/decoders/Loading.h"
 #include "pictures/decoders/TgaImage.h"
 
 namespace kalvoro {
@@ -18,8 +18,7 @@ TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8
         Refuse(request.Path, Corrupt("TGA", why));
     const TPlacement place =
         Place(image.width(), image.height(), request.Width, request.Height, fit, request.View);
-    return Fitted(image, place.X, place.Y, place.W, place.H, place, request.Width,
-                  request.Height);
+    return Fitted(image, place.X, place.Y, place.W, place.H, place, request.Width, request.Height);
 }
 
 }  // namespace kalvoro

@@ -49,8 +49,9 @@ TMessage Corrupt(const std::string& format, const std::string& details) {
 }
 
 [[noreturn]] void RefuseSize(const std::string& path, int width, int height, std::size_t need) {
-    Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "decoding its %1 x %2 pixels would take %3 MB, "
-                                                   "more than the %4 MB allowed"),
+    Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures",
+                                       "decoding its %1 x %2 pixels would take %3 MB, "
+                                       "more than the %4 MB allowed"),
                      std::to_string(width), std::to_string(height), Megabytes(need),
                      Megabytes(kMaxDecodeBytes)));
 }

@@ -80,8 +80,8 @@ struct TFileBytes {
 // The readers, each from the open file to the slot's picture.
 TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8_t> bytes);
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
-                  const TLinearLight& light, const std::string& formatName, int frames,
-                  int threads, TOrientation turn);
+                  const TLinearLight& light, const std::string& formatName, int frames, int threads,
+                  TOrientation turn);
 // Releases all once the file's boxes are walked.
 TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
                   const THeifCalls& calls, const std::string& format, int threads);

@@ -77,11 +77,11 @@ std::vector<float> AreaAverage(const QImage& image, double x, double y, double w
             const int n = std::min(kStripe, right - c0);
             QImage part;
             if (whole && image.format() == format) {
-                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n,
-                              1, image.bytesPerLine(), image.format());
+                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n, 1,
+                              image.bytesPerLine(), image.format());
             } else if (whole) {
-                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n,
-                              1, image.bytesPerLine(), image.format())
+                part = QImage(image.constScanLine(r) + std::size_t(c0) * (image.depth() / 8), n, 1,
+                              image.bytesPerLine(), image.format())
                            .convertToFormat(format);
             } else {
                 part = image.copy(c0, r, n, 1).convertToFormat(format);

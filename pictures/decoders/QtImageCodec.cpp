@@ -58,24 +58,28 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
     if (sniffed.Heif) {
 #ifdef KALVORO_WITH_HEIF
         const THeifCalls& calls = HeifCalls(path);
-        // By its brands as libheif's side reads them; a file cut before them keeps the sniffed name.
+        // By its brands as libheif's side reads them; a file cut before them keeps the sniffed
+        // name.
         const std::string format = calls.Format(file->peek(64));
         return LoadHeif(request, fit, *file, all, calls, format.empty() ? sniffed.Name : format,
                         threads);
 #else
-        Refuse(path, sniffed.Name == "HEIC"
-                         ? Why(QT_TRANSLATE_NOOP("Pictures", "HEIC images are not supported on this "
-                                                             "system (no HEIC plug-in for Qt)"))
-                         : Why(QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this system"),
-                               sniffed.Name));
+        Refuse(path,
+               sniffed.Name == "HEIC"
+                   ? Why(QT_TRANSLATE_NOOP("Pictures",
+                                           "HEIC images are not supported on this "
+                                           "system (no HEIC plug-in for Qt)"))
+                   : Why(QT_TRANSLATE_NOOP("Pictures", "%1 images cannot be read on this system"),
+                         sniffed.Name));
 #endif
     }
     (void)threads;
     if (sniffed.Name.empty())
-        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the format is unknown; %1"), ReadFormats()));
+        Refuse(path,
+               Why(QT_TRANSLATE_NOOP("Pictures", "the format is unknown; %1"), ReadFormats()));
     if (*sniffed.Qt == '\0')
-        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 format is not read; %2"), sniffed.Name,
-                         ReadFormats()));
+        Refuse(path, Why(QT_TRANSLATE_NOOP("Pictures", "the %1 format is not read; %2"),
+                         sniffed.Name, ReadFormats()));
     const std::string& formatName = sniffed.Name;
     const TOrientation stored = StoredOrientation(formatName, bytes);
 
@@ -89,8 +93,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         if (const std::optional<TLinearLight> light = LinearLightOf(rows->ColourSpace())) {
             const int frames = FramesHeld(formatName, bytes);
             all.Release();
-            TPicture picture = LoadRows(request, fit, *rows, *light, formatName, frames, threads,
-                                         stored);
+            TPicture picture =
+                LoadRows(request, fit, *rows, *light, formatName, frames, threads, stored);
             JudgeWarnings(guard, path, formatName, warning);
             return picture;
         }
@@ -160,6 +164,6 @@ bool EncodeWithQt(const TPicture& picture, std::vector<uint8_t>& png, std::strin
 
 extern "C" KALVORO_EXPORT const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY() {
     static const kalvoro::TImageCodec codec{&kalvoro::LoadWithQt, &kalvoro::EncodeWithQt,
-                                                 &kalvoro::ReadableFormats};
+                                            &kalvoro::ReadableFormats};
     return &codec;
 }

@@ -61,7 +61,6 @@ std::optional<TMatrix> Inverse(const TMatrix& m) {
                    (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
 }
 
-
 struct TCachedLight {
     QColorSpace Space;
     std::optional<TLinearLight> Light;

@@ -69,9 +69,7 @@ class TPngDecoder final : public TRowDecoder {
     }
     // Through Qt's logging, as Qt's own PNG reader words libpng's warnings, so that the codec
     // judges them alike whichever reader took the file.
-    static void Warning(png_structp, png_const_charp text) {
-        qWarning("libpng warning: %s", text);
-    }
+    static void Warning(png_structp, png_const_charp text) { qWarning("libpng warning: %s", text); }
     static void Read(png_structp png, png_bytep data, png_size_t length) {
         auto* file = static_cast<QIODevice*>(png_get_io_ptr(png));
         if (file->read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
@@ -84,8 +82,7 @@ class TPngDecoder final : public TRowDecoder {
             return false;
         png_read_info(png_, info_);
         int depth = 0, type = 0, interlace = 0;
-        png_get_IHDR(png_, info_, &width_, &height_, &depth, &type, &interlace, nullptr,
-                     nullptr);
+        png_get_IHDR(png_, info_, &width_, &height_, &depth, &type, &interlace, nullptr, nullptr);
         // Whole passes, and palettes (libpng tells of indices past the palette only to a
         // reader that keeps them): Qt's reader.
         if (interlace != PNG_INTERLACE_NONE || type == PNG_COLOR_TYPE_PALETTE)
@@ -100,8 +97,8 @@ class TPngDecoder final : public TRowDecoder {
         double gamma = 0;
         if (png_get_gAMA(png_, info_, &gamma) != 0)
             gamma_ = gamma;
-        chrm_ = png_get_cHRM(png_, info_, &c_[0], &c_[1], &c_[2], &c_[3], &c_[4], &c_[5],
-                             &c_[6], &c_[7]) != 0;
+        chrm_ = png_get_cHRM(png_, info_, &c_[0], &c_[1], &c_[2], &c_[3], &c_[4], &c_[5], &c_[6],
+                             &c_[7]) != 0;
         if (png_get_valid(png_, info_, PNG_INFO_tRNS))
             png_set_tRNS_to_alpha(png_);
         if (depth < 8)

@@ -76,8 +76,7 @@ class TTiffDecoder final : public TRowDecoder {
         std::vector<uint8_t> row(std::size_t(TIFFScanlineSize64(tiff_)));
         for (int y = 0; y < height_; ++y) {
             if (TIFFReadScanline(tiff_, row.data(), uint32_t(y), 0) < 0) {
-                why = message_.empty() ? "row " + std::to_string(y) + " cannot be read"
-                                       : message_;
+                why = message_.empty() ? "row " + std::to_string(y) + " cannot be read" : message_;
                 return false;
             }
             averager.Add(y - clip.top(), -clip.left(), width_, row.data(), kind_);
@@ -96,8 +95,8 @@ class TTiffDecoder final : public TRowDecoder {
     }
     static int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
     static tmsize_t Read(thandle_t self, void* data, tmsize_t size) {
-        return tmsize_t(static_cast<TTiffDecoder*>(self)->file_.read(static_cast<char*>(data),
-                                                                    qint64(size)));
+        return tmsize_t(
+            static_cast<TTiffDecoder*>(self)->file_.read(static_cast<char*>(data), qint64(size)));
     }
     static tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
     static toff_t Seek(thandle_t self, toff_t offset, int whence) {

@@ -29,9 +29,8 @@ class TWebpDecoder final : public TRowDecoder {
             WebPChunkIterator chunk;
             if ((WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) &&
                 WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
-                space_ = QColorSpace::fromIccProfile(
-                    QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes),
-                               qsizetype(chunk.chunk.size)));
+                space_ = QColorSpace::fromIccProfile(QByteArray(
+                    reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size)));
                 WebPDemuxReleaseChunkIterator(&chunk);
             }
             WebPDemuxDelete(demux);
@@ -90,9 +89,9 @@ class TWebpDecoder final : public TRowDecoder {
             WebPDecode(reinterpret_cast<const uint8_t*>(bytes_.constData()),
                        std::size_t(bytes_.size()), &config);
         if (status != VP8_STATUS_OK) {
-            why = status == VP8_STATUS_NOT_ENOUGH_DATA ? "the file ends before its image"
-                                                       : "libwebp status " +
-                                                             std::to_string(int(status));
+            why = status == VP8_STATUS_NOT_ENOUGH_DATA
+                      ? "the file ends before its image"
+                      : "libwebp status " + std::to_string(int(status));
             WebPFreeDecBuffer(&config.output);
             return false;
         }

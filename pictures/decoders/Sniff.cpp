@@ -100,7 +100,8 @@ TSniffed Sniff(std::span<const uint8_t> b) {
                                 std::size_t(b[2]) << 8 | std::size_t(b[3]);
         const std::size_t end = std::min(box, b.size());
         for (std::size_t at = 8; at == 8 || at + 4 <= end; at += at == 8 ? 8 : 4) {
-            for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+            for (const char* brand :
+                 {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
                 if (At(b, at, brand))
                     return {"HEIC", "", true};
             if (At(b, at, "avif") || At(b, at, "avis"))
@@ -120,7 +121,8 @@ TSniffed Sniff(std::span<const uint8_t> b) {
         return {"JPEG XL"};
     if (At(b, 0, "8BPS"))
         return {"Photoshop"};
-    if (At(b, 0, std::string_view("\0\0\0\x0CjP  ", 8)) || At(b, 0, std::string_view("\xFF\x4F\xFF\x51", 4)))
+    if (At(b, 0, std::string_view("\0\0\0\x0CjP  ", 8)) ||
+        At(b, 0, std::string_view("\xFF\x4F\xFF\x51", 4)))
         return {"JPEG 2000"};
     if (At(b, 0, "\x8AMNG"))
         return {"MNG"};
@@ -134,9 +136,10 @@ TSniffed Sniff(std::span<const uint8_t> b) {
         return {"XBM"};
     if (b.size() >= 3 && b[0] == 'P' && b[1] >= '1' && b[1] <= '7' &&
         (b[2] == ' ' || b[2] == '\n' || b[2] == '\r' || b[2] == '\t'))
-        return {b[1] == '1' || b[1] == '4' ? "PBM" : b[1] == '2' || b[1] == '5' ? "PGM"
-                : b[1] == '7'              ? "PAM"
-                                           : "PPM"};
+        return {b[1] == '1' || b[1] == '4'   ? "PBM"
+                : b[1] == '2' || b[1] == '5' ? "PGM"
+                : b[1] == '7'                ? "PAM"
+                                             : "PPM"};
     if (LooksLikeSvg(b))
         return {"SVG"};
     if (LooksLikeTga(b))
@@ -226,7 +229,8 @@ bool GifWhole(std::span<const uint8_t> f) {
                         got = length[std::size_t(previous)] + 1;
                     produced += got;
                     if (previous >= 0 && next < 4096) {
-                        length[next] = (previous < long(clear) ? 1 : length[std::size_t(previous)]) + 1;
+                        length[next] =
+                            (previous < long(clear) ? 1 : length[std::size_t(previous)]) + 1;
                         ++next;
                         if (next == (1u << width) && width < 12)
                             ++width;

@@ -17,9 +17,9 @@ namespace kalvoro {
 
 // A format recognised by its first bytes.
 struct TSniffed {
-    std::string Name;      // as the user knows it: "PNG", "SVG", ...; empty when unknown
-    const char* Qt = "";   // Qt's format to decode it with; empty when it is not read
-    bool Heif = false;     // through libheif
+    std::string Name;     // as the user knows it: "PNG", "SVG", ...; empty when unknown
+    const char* Qt = "";  // Qt's format to decode it with; empty when it is not read
+    bool Heif = false;    // through libheif
 };
 
 // The first bytes (64 or more when the file has them) name the format.

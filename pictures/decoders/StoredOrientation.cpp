@@ -58,7 +58,8 @@ int ExifTiffOrientation(std::span<const uint8_t> exif) {
     if (!big && !(exif[0] == 'I' && exif[1] == 'I'))
         return 0;
     const auto u16 = [&](std::size_t at) {
-        return big ? unsigned(exif[at]) << 8 | exif[at + 1] : unsigned(exif[at + 1]) << 8 | exif[at];
+        return big ? unsigned(exif[at]) << 8 | exif[at + 1]
+                   : unsigned(exif[at + 1]) << 8 | exif[at];
     };
     const auto u32 = [&](std::size_t at) { return big ? Be32(exif, at) : Le32(exif, at); };
     if (u16(2) != 42)
@@ -75,21 +76,29 @@ int ExifTiffOrientation(std::span<const uint8_t> exif) {
             continue;
         const unsigned value = u16(entry + 8);
         return u16(entry + 2) == 3 && u32(entry + 4) == 1 && value >= 1 && value <= 8 ? int(value)
-                                                                                        : 0;
+                                                                                      : 0;
     }
     return 0;
 }
 
 TOrientation OrientationOfExif(int value) {
     switch (value) {
-        case 2: return {true, false, false};
-        case 3: return {true, true, false};
-        case 4: return {false, true, false};
-        case 5: return {false, true, true};
-        case 6: return {false, false, true};
-        case 7: return {true, false, true};
-        case 8: return {true, true, true};
-        default: return {};
+        case 2:
+            return {true, false, false};
+        case 3:
+            return {true, true, false};
+        case 4:
+            return {false, true, false};
+        case 5:
+            return {false, true, true};
+        case 6:
+            return {false, false, true};
+        case 7:
+            return {true, false, true};
+        case 8:
+            return {true, true, true};
+        default:
+            return {};
     }
 }
 

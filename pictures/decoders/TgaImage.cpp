@@ -20,7 +20,8 @@ QRgb Pixel(const uint8_t* p, unsigned bits, bool grey, bool alpha) {
         case 16: {
             const unsigned v = p[0] | unsigned(p[1]) << 8;
             const auto five = [](unsigned x) { return int((x & 31) * 255 / 31); };
-            return qRgba(five(v >> 10), five(v >> 5), five(v), bits == 16 && alpha && !(v & 0x8000) ? 0 : 255);
+            return qRgba(five(v >> 10), five(v >> 5), five(v),
+                         bits == 16 && alpha && !(v & 0x8000) ? 0 : 255);
         }
         case 24:
             return qRgb(p[2], p[1], p[0]);
@@ -67,7 +68,8 @@ QImage DecodeTga(std::span<const uint8_t> b, std::string* why) {
             return fail("the colour map is cut short");
         map.assign(first + count, qRgb(0, 0, 0));
         for (unsigned k = 0; k < count; ++k)
-            map[first + k] = Pixel(&b[at + k * entryBytes], entryBits, false, entryBits == 32 && alpha);
+            map[first + k] =
+                Pixel(&b[at + k * entryBytes], entryBits, false, entryBits == 32 && alpha);
         at += count * entryBytes;
     }
     if (w == 0 || h == 0)

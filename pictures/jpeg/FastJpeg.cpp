@@ -24,8 +24,8 @@
 #include <optional>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "pictures/Averager.h"
 #include "pictures/DecodeBudget.h"
@@ -88,14 +88,22 @@ struct TTaken : TBudgetShare {
 // As Qt's transformations for the EXIF values: mirrored, flipped, turned.
 TOrientation OrientationOf(int exif) {
     switch (exif) {
-        case 2: return {true, false, false};
-        case 3: return {true, true, false};
-        case 4: return {false, true, false};
-        case 5: return {false, true, true};
-        case 6: return {false, false, true};
-        case 7: return {true, false, true};
-        case 8: return {true, true, true};
-        default: return {};
+        case 2:
+            return {true, false, false};
+        case 3:
+            return {true, true, false};
+        case 4:
+            return {false, true, false};
+        case 5:
+            return {false, true, true};
+        case 6:
+            return {false, false, true};
+        case 7:
+            return {true, false, true};
+        case 8:
+            return {true, true, true};
+        default:
+            return {};
     }
 }
 
@@ -222,9 +230,9 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     // The Qt codec's placement, cut and shrink.
     const int tw = turn.Turn ? request.Height : request.Width;
     const int th = turn.Turn ? request.Width : request.Height;
-    const TPlacement place =
-        Place(storedW, storedH, tw, th, fit, StoredView(request.View, turn));
-    const int x0 = static_cast<int>(std::floor(place.X)), y0 = static_cast<int>(std::floor(place.Y));
+    const TPlacement place = Place(storedW, storedH, tw, th, fit, StoredView(request.View, turn));
+    const int x0 = static_cast<int>(std::floor(place.X)),
+              y0 = static_cast<int>(std::floor(place.Y));
     TRect clip = Intersected({x0, y0, static_cast<int>(std::ceil(place.X + place.W)) - x0,
                               static_cast<int>(std::ceil(place.Y + place.H)) - y0},
                              {0, 0, storedW, storedH});
@@ -253,9 +261,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
         info.scale_denom = whole ? 8 : unsigned(shrink);
     }
     jpeg_calc_output_dimensions(&info);
-    const TRect decodedClip = Intersected(
-        {clip.X / shrink, clip.Y / shrink, dw, dh},
-        {0, 0, int(info.output_width), int(info.output_height)});
+    const TRect decodedClip = Intersected({clip.X / shrink, clip.Y / shrink, dw, dh},
+                                          {0, 0, int(info.output_width), int(info.output_height)});
     if (decodedClip.W != dw || decodedClip.H != dh || info.output_components != 3)
         throw TDeclined{};
 
@@ -274,7 +281,6 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     }
     return Transformed(Placed(averager.Result(), place, tw, th), turn);
 }
-
 
 void LoadFast(std::span<const TPictureRequest> requests, TFit fit,
               std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken) {

@@ -2,24 +2,24 @@
 // in a sentence when there is no display to show the window on.
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <csignal>
 #if KALVORO_TEST_WAYLAND_SERVER
 #include <wayland-server-core.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> PlatformsQtTried(const std::string& err) {
     static const std::regex tried("Qt platform plugin \"([^\"]*)\"");
     std::vector<std::string> names;
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), tried); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), tried);
+         it != std::sregex_iterator(); ++it)
         names.push_back((*it)[1]);
     return names;
 }
@@ -309,8 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
         TOrderCase{"NothingNamed", {}, {}, {"xcb"}},
         TOrderCase{"XSession", {"XDG_SESSION_TYPE=x11"}, {}, {"xcb"}},
         TOrderCase{"DisplayNamed", {"DISPLAY=:99"}, {}, {"xcb"}},
-        TOrderCase{"CompositorNamed", {"WAYLAND_DISPLAY=/nonexistent/wayland-9"}, {},
-                   {"wayland", "xcb"}},
+        TOrderCase{
+            "CompositorNamed", {"WAYLAND_DISPLAY=/nonexistent/wayland-9"}, {}, {"wayland", "xcb"}},
         TOrderCase{"CompositorAndDisplayNamed",
                    {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "DISPLAY=:99"},
                    {},
@@ -366,14 +366,14 @@ TEST_P(FirstFailure, IsTheOneTold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstFailure,
-    ::testing::Values(
-        TFirstCase{"NothingNamed", {}, "DISPLAY is not set"},
-        TFirstCase{"WaylandSession",
-                   {"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=/nonexistent/runtime"},
-                   "no Wayland compositor listens at /nonexistent/runtime/wayland-0"},
-        TFirstCase{"CompositorAndDisplayNamed",
-                   {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "DISPLAY=:99"},
-                   "no Wayland compositor listens at /nonexistent/wayland-9"}),
+    ::testing::Values(TFirstCase{"NothingNamed", {}, "DISPLAY is not set"},
+                      TFirstCase{
+                          "WaylandSession",
+                          {"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=/nonexistent/runtime"},
+                          "no Wayland compositor listens at /nonexistent/runtime/wayland-0"},
+                      TFirstCase{"CompositorAndDisplayNamed",
+                                 {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "DISPLAY=:99"},
+                                 "no Wayland compositor listens at /nonexistent/wayland-9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Qt's options, as a --help-all lists them: each name with its value's name ("" for a switch).
@@ -449,9 +449,9 @@ TEST(QtOptions, UnlistedWidgetOptionsAreRead) {
 // application later) for names in UTF-8, names that are not (CP1251, as unzip leaves them) and
 // bytes that are no text.
 TEST(ProgramArgumentsOfQt, AreQtsOwn) {
-    std::vector<std::string> line = {KALVORO_APP,          "plain.bin", "\xd0\xbf\xd1\x80.bin",
-                                     "\xef\xf0\xe8.bin",   "\xff",      "-platform",
-                                     "offscreen",          "--language", "ru"};
+    std::vector<std::string> line = {KALVORO_APP,        "plain.bin",  "\xd0\xbf\xd1\x80.bin",
+                                     "\xef\xf0\xe8.bin", "\xff",       "-platform",
+                                     "offscreen",        "--language", "ru"};
     std::vector<char*> argv;
     for (std::string& arg : line)
         argv.push_back(arg.data());
@@ -530,7 +530,8 @@ class TSilentSocket {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+        std::memcpy(address.sun_path, path.c_str(),
+                    std::min(path.size(), sizeof address.sun_path - 1));
         socklen_t length = sizeof address;
         if (path.front() == '@') {
             address.sun_path[0] = '\0';
@@ -555,8 +556,7 @@ TEST(Startup, SilentWaylandCompositorIsTold) {
     const std::string path = testing::Utf8(dir / "wayland-silent");
     const TSilentSocket compositor(path);
     ASSERT_TRUE(compositor.Listening());
-    TChild child(KALVORO_APP, {},
-                 Without({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + path}));
+    TChild child(KALVORO_APP, {}, Without({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + path}));
     const std::optional<TExit> run = child.Wait(kDisplayAnswerWait + std::chrono::seconds(20));
     ASSERT_TRUE(run.has_value()) << "still waiting for the compositor";
     EXPECT_EQ(run->code, 1) << run->err;
@@ -687,9 +687,9 @@ TEST_P(SessionBus, SilentOneIsTold) {
     ASSERT_TRUE(silent.Listening() && silentAbstract.Listening());
     std::optional<TSessionBus> bus;
     std::string address = c.address;
-    for (const auto& [word, value] :
-         {std::pair<std::string, std::string>{"SILENT", silentPath},
-          {"ABSTRACT", abstract.substr(1)}, {"BUS", testing::Utf8(dir / "bus")}}) {
+    for (const auto& [word, value] : {std::pair<std::string, std::string>{"SILENT", silentPath},
+                                      {"ABSTRACT", abstract.substr(1)},
+                                      {"BUS", testing::Utf8(dir / "bus")}}) {
         for (std::size_t at; (at = address.find(word)) != std::string::npos;)
             address.replace(at, word.size(), value);
     }
@@ -715,8 +715,7 @@ TEST_P(SessionBus, SilentOneIsTold) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionBus,
     ::testing::Values(
-        TBusCase{"NoAddress", "-", false},
-        TBusCase{"Silent", "unix:path=SILENT", true},
+        TBusCase{"NoAddress", "-", false}, TBusCase{"Silent", "unix:path=SILENT", true},
         TBusCase{"SilentWithMoreKeys", "unix:guid=0123,path=SILENT", true},
         TBusCase{"SilentAbstract", "unix:abstract=ABSTRACT", true},
         TBusCase{"NoneThere", "unix:path=/nonexistent/bus", false},

@@ -179,8 +179,10 @@ TBytes Meta(const TSource& s, const TDerivedLayout& l, std::uint32_t dataOffset)
     const std::uint32_t grids = std::uint32_t(l.Depth);
     const std::uint32_t primary = 1 + grids + (l.Identity ? 1 : 0);
     const std::uint32_t tiles = std::uint32_t(l.Rows * l.Columns);
-    const std::uint32_t cw = l.CanvasWidth ? std::uint32_t(l.CanvasWidth) : s.Width * std::uint32_t(l.Columns);
-    const std::uint32_t ch = l.CanvasHeight ? std::uint32_t(l.CanvasHeight) : s.Height * std::uint32_t(l.Rows);
+    const std::uint32_t cw =
+        l.CanvasWidth ? std::uint32_t(l.CanvasWidth) : s.Width * std::uint32_t(l.Columns);
+    const std::uint32_t ch =
+        l.CanvasHeight ? std::uint32_t(l.CanvasHeight) : s.Height * std::uint32_t(l.Rows);
     TBytes hdlr;
     Put(hdlr, 0, 4);
     Put(hdlr, "pict");

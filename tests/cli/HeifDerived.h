@@ -8,7 +8,7 @@
 namespace kalvoro::testing {
 
 struct TDerivedLayout {
-    int Depth = 1;         // grids inside each other; the innermost one holds the tiles
+    int Depth = 1;  // grids inside each other; the innermost one holds the tiles
     int Rows = 1, Columns = 1;
     bool Identity = false;  // an identity transformation over the outermost grid
     // The canvas the grids' descriptions declare, when not the tiles' own span (0: theirs).

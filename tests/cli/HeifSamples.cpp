@@ -96,8 +96,7 @@ const std::map<std::string, std::function<void(const std::string&)>>& Samples() 
         // 200, 40, 90 at half opacity.
         {"alpha.heic",
          [](const std::string& path) {
-             WriteHeic(path,
-                       Source(Solid(64, 64, qRgba(200, 40, 90, 128), QImage::Format_ARGB32)));
+             WriteHeic(path, Source(Solid(64, 64, qRgba(200, 40, 90, 128), QImage::Format_ARGB32)));
          }},
         // Whole; the test cuts it.
         {"short.heic", [](const std::string& path) { WriteHeic(path, Source(Busy(200, 150))); }},

@@ -21,10 +21,10 @@ heif_image* ToHeif(const QImage& source) {
     const QImage image =
         source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     heif_image* out = nullptr;
-    Check(heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
-                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                            &out),
-          "heif_image_create");
+    Check(
+        heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &out),
+        "heif_image_create");
     Check(heif_image_add_plane(out, heif_channel_interleaved, image.width(), image.height(), 8),
           "heif_image_add_plane");
     int stride = 0;
@@ -37,8 +37,9 @@ heif_image* ToHeif(const QImage& source) {
 
 // A big-endian TIFF block with one entry, Orientation.
 std::vector<uint8_t> Exif(int orientation) {
-    return {'M', 'M', 0,    0x2A, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-            0,   uint8_t(orientation), 0, 0, 0, 0, 0, 0};
+    return {'M',  'M',  0, 0x2A, 0, 0, 0, 8, 0, 1,
+            0x01, 0x12, 0, 3,    0, 0, 0, 1, 0, uint8_t(orientation),
+            0,    0,    0, 0,    0, 0};
 }
 
 }  // namespace

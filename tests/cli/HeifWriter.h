@@ -9,7 +9,7 @@
 namespace kalvoro::testing {
 
 struct THeifSource {
-    QImage Image;  // as stored, before the rotation; alpha kept when it has one
+    QImage Image;             // as stored, before the rotation; alpha kept when it has one
     int Orientation = 1;      // as EXIF numbers them, written as irot/imir
     int ExifOrientation = 0;  // an EXIF block with this orientation; 0 for none
     QByteArray Icc;           // an ICC profile, or none

@@ -138,8 +138,8 @@ TEST(CliBackup, ABackupIsKeptOnlyIfARestoreWouldTakeIt) {
     const auto upper = PatchedInMemory("upper");
     const std::vector<uint8_t> unknown(70000, 0xA5);
     const std::vector<uint8_t> hello = {'h', 'e', 'l', 'l', 'o', '\n'};
-    const std::vector<std::string> forced = {"patch", "upper", "FILE", "--firmware", "x10xewk2",
-                                             "--force"};
+    const std::vector<std::string> forced = {"patch",      "upper",    "FILE",
+                                             "--firmware", "x10xewk2", "--force"};
     struct TCase {
         const char* name;
         std::vector<uint8_t> file;
@@ -149,20 +149,34 @@ TEST(CliBackup, ABackupIsKeptOnlyIfARestoreWouldTakeIt) {
         bool kept;         // the backup is kept as the original
     };
     const TCase cases[] = {
-        {"a patched backup of a fresh original", original, upper, {"patch", "upper", "FILE"},
-         "exists already and is an upper-memory-patched X10XEWK2, not an original", false},
-        {"a backup of no known version beside a known file", original, hello,
+        {"a patched backup of a fresh original",
+         original,
+         upper,
          {"patch", "upper", "FILE"},
-         "exists already and is no known version while the file is an unpatched X10XEWK2", false},
+         "exists already and is an upper-memory-patched X10XEWK2, not an original",
+         false},
+        {"a backup of no known version beside a known file",
+         original,
+         hello,
+         {"patch", "upper", "FILE"},
+         "exists already and is no known version while the file is an unpatched X10XEWK2",
+         false},
         {"another file beside one of no known version", unknown, hello, forced,
          "exists already and is not the same as the file, which is of no known version", false},
         {"the same bytes beside one of no known version", unknown, unknown, forced,
          "exists already and was left as it was", true},
-        {"the original beside its patched file", upper, original,
-         {"patch", "upper", "FILE", "--pos", "1,1"}, "exists already and was left as it was", true},
-        {"a patched file without one", upper, std::nullopt,
+        {"the original beside its patched file",
+         upper,
+         original,
          {"patch", "upper", "FILE", "--pos", "1,1"},
-         "is an upper-memory-patched X10XEWK2, not an original: no backup of it was made", false},
+         "exists already and was left as it was",
+         true},
+        {"a patched file without one",
+         upper,
+         std::nullopt,
+         {"patch", "upper", "FILE", "--pos", "1,1"},
+         "is an upper-memory-patched X10XEWK2, not an original: no backup of it was made",
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +200,9 @@ TEST(CliBackup, ABackupIsKeptOnlyIfARestoreWouldTakeIt) {
         EXPECT_TRUE(ReadWholeFile(backup) == *c.backup);
         if (!c.kept) {
             EXPECT_EQ(run.code, 3) << run.err;
-            EXPECT_TRUE(Contains(run.err, "Move it away; the file was not changed. Or, to keep no copy, add --no-backup"))
+            EXPECT_TRUE(Contains(
+                run.err,
+                "Move it away; the file was not changed. Or, to keep no copy, add --no-backup"))
                 << run.err;
             EXPECT_EQ(run.out, "");
             EXPECT_TRUE(ReadWholeFile(file) == c.file);

@@ -473,8 +473,9 @@ TTable ReadTable(const std::string& path) {
         } else if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
             const std::string key = line.substr(1, line.size() - 2);
             const std::size_t at = key.find(" @");
-            block = at == std::string::npos ? &table.plain[key]
-                                            : &table.variants[key.substr(0, at)][key.substr(at + 2)];
+            block = at == std::string::npos
+                        ? &table.plain[key]
+                        : &table.variants[key.substr(0, at)][key.substr(at + 2)];
             block->clear();
         } else if (block != nullptr) {
             *block += line + "\n";
@@ -527,8 +528,7 @@ TEST_P(CliBehaviour, IsAsRecorded) {
         const std::string* expected = Expected(row);
         ASSERT_NE(expected, nullptr) << row << " is not in " << KALVORO_BEHAVIOUR_TABLE;
         EXPECT_EQ(outcomes[i].block, *expected)
-            << "step " << i + 1 << " of " << c.name << " (as [" << row << "], " << Variant()
-            << ")";
+            << "step " << i + 1 << " of " << c.name << " (as [" << row << "], " << Variant() << ")";
     }
 }
 
@@ -604,8 +604,8 @@ int Record(const std::string& path, bool variant) {
                 continue;
             }
             const auto oldPlain = old.plain.find(row);
-            const std::string plain = variant && oldPlain != old.plain.end() ? oldPlain->second
-                                                                             : outcomes[i].block;
+            const std::string plain =
+                variant && oldPlain != old.plain.end() ? oldPlain->second : outcomes[i].block;
             table << "[" << row << "]\n" << plain;
             std::map<std::string, std::string> variants;
             if (const auto it = old.variants.find(row); it != old.variants.end())

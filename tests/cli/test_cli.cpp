@@ -489,7 +489,9 @@ TEST(CliText, HelpVersionAndBadNames) {
     const TCase cases[] = {
         {{"--help"}, 0, "identify", ""},
         {{"patch", "languages", "--help"}, 0, "--dry-run", ""},
-        {{"pictures", "import", "--help"}, 0, "stretch: fill the slot, ignoring the proportions",
+        {{"pictures", "import", "--help"},
+         0,
+         "stretch: fill the slot, ignoring the proportions",
          ""},
         // Every format the codec sniffs, as its refusals list them.
         {{"pictures", "import", "--help"},
@@ -630,7 +632,8 @@ TEST(CliPatch, AnotherVersionsTraceIsNoRemovedLanguages) {
     std::vector<uint8_t> removed = BuildFixtureImage(0);
     {
         TMemoryStream stream(removed);
-        ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(0), TIconParams{60, 60, 34, 14});
+        ApplyPatch(stream, TPatchMethod::Languages, DerivedFirmware(0),
+                   TIconParams{60, 60, 34, 14});
         removed = stream.Bytes();
     }
     struct TCase {

@@ -27,8 +27,8 @@ using kalvoro::testing::Utf8;
 using kalvoro::testing::WriteWholeFile;
 
 std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return wide;
@@ -44,9 +44,9 @@ class ConsoleTest : public ::testing::Test {
         FreeConsole();
         if (!AllocConsole())
             GTEST_SKIP() << "no console can be made here (error " << GetLastError() << ")";
-        screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+        screen_ =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(screen_, INVALID_HANDLE_VALUE);
         SetConsoleScreenBufferSize(screen_, COORD{250, 100});
         ASSERT_TRUE(SetConsoleOutputCP(kCodePage));

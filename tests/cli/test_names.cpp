@@ -48,7 +48,10 @@ const std::vector<TNastyName> kNames = {
     {"carriage return", "cr\rx.bin", "cr\\rx.bin"},
     {"invalid UTF-8", "bad\xff\xc3.bin", "bad\\377\\303.bin"},
     {"overlong slash", "over\xc0\xaf.bin", "over\\300\\257.bin"},
-    {"C1 CSI", "csi\xc2\x9b" "31m.bin", "csi\\302\\23331m.bin"},
+    {"C1 CSI",
+     "csi\xc2\x9b"
+     "31m.bin",
+     "csi\\302\\23331m.bin"},
     {"DEL", "del\x7f.bin", "del\\177.bin"},
     {"backslash and ESC", "a\\b\x1b.bin", "a\\\\b\\033.bin"},
     {"quote and BEL", "q\"\a.bin", "q\\\"\\a.bin"},
@@ -107,8 +110,8 @@ TEST(CliNames, MessagesAndListingsEscapeTheName) {
         if (!separators) {
             run = RunCli({"restore", fixture + "x"});
             EXPECT_EQ(run.code, 3);
-            EXPECT_EQ(run.err, "There is no backup of " + folder + "/fw-" + c.shown + "x: " +
-                                   folder + "/fw-" + c.shown +
+            EXPECT_EQ(run.err, "There is no backup of " + folder + "/fw-" + c.shown +
+                                   "x: " + folder + "/fw-" + c.shown +
                                    "x.orig does not exist. Nothing was changed.\n");
         }
     }
@@ -152,7 +155,6 @@ TEST(CliNames, TheSha256LineIsGnusOwn) {
         EXPECT_EQ(check.code, 0) << check.out << check.err;
     }
 }
-
 
 // Every class a terminal acts on, as ShownName and ShownText give it; no two names alike.
 TEST(ShownNames, EveryHostileClassIsEscapedAndNoTwoPrintAlike) {
@@ -303,9 +305,15 @@ TEST(CliNames, ArgumentErrorsEscapeWhatWasTyped) {
     TempDir dir;
     const std::string fw = Utf8(dir.Path() / "fw.bin");
     WriteWholeFile(fs::path(fw), BuildFixtureImage(0));
-    const std::vector<std::string> values = {
-        "x\x1b]0;PWNED\ay", "x\x9b" "y", "x\u009by", "x\u202Ey", "x\u2028y", "x\ty\x7f",
-        "x\ny", "x\xff\xc3y"};
+    const std::vector<std::string> values = {"x\x1b]0;PWNED\ay",
+                                             "x\x9b"
+                                             "y",
+                                             "x\u009by",
+                                             "x\u202Ey",
+                                             "x\u2028y",
+                                             "x\ty\x7f",
+                                             "x\ny",
+                                             "x\xff\xc3y"};
     struct TWhere {
         const char* what;
         std::vector<std::string> before;  // the value follows

@@ -518,8 +518,9 @@ TEST(CliPictures, PhotosOfEveryKind) {
     using TCheck = std::function<void(const std::vector<std::array<int, 3>>& slot)>;
     const auto all = [](std::array<int, 3> colour, int tolerance) -> TCheck {
         return [=](const std::vector<std::array<int, 3>>& slot) {
-            const auto off = std::count_if(slot.begin(), slot.end(),
-                                           [&](const auto& p) { return !Near(p, colour, tolerance); });
+            const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
+                return !Near(p, colour, tolerance);
+            });
             EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
                               << slot[0][2];
         };
@@ -943,10 +944,10 @@ TEST(CliPictures, HostilePhotos) {
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 60; ++x)
                 if (y < 29 || y > 30)
-                    wrong += !Near(slot[std::size_t(y * 60 + x)],
-                                   y < 30 ? std::array<int, 3>{200, 40, 90}
-                                          : std::array<int, 3>{10, 40, 200},
-                                   4);
+                    wrong += !Near(
+                        slot[std::size_t(y * 60 + x)],
+                        y < 30 ? std::array<int, 3>{200, 40, 90} : std::array<int, 3>{10, 40, 200},
+                        4);
         EXPECT_EQ(wrong, 0) << "top left " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
     };
     const TCheck rose = [](const std::vector<std::array<int, 3>>& slot) {
@@ -964,7 +965,9 @@ TEST(CliPictures, HostilePhotos) {
     const std::string readable =
         "Kalvoro reads PNG, JPEG, BMP, GIF, WebP, TIFF, TGA, HEIC, HEIF and AVIF";
     const TCase cases[] = {
-        {"repeated-scans.jpg", 1, {"the JPEG image is truncated or corrupt", "Inconsistent progression"}},
+        {"repeated-scans.jpg",
+         1,
+         {"the JPEG image is truncated or corrupt", "Inconsistent progression"}},
         {"huge-progressive.jpg", 1, {"40000 x 40000", "more than the 192 MB allowed"}},
         {"huge-screen.gif", 1, {"7000 x 6800", "more than the 192 MB allowed"}},
         {"huge-lossless.webp", 1, {"6900 x 6900", "more than the 192 MB allowed"}},
@@ -974,8 +977,14 @@ TEST(CliPictures, HostilePhotos) {
         {"icon.xpm", 1, {"the XPM format is not read; " + readable}},
         {"grey.pgm", 1, {"the PGM format is not read; " + readable}},
         {"icon.ico", 1, {"the ICO format is not read; " + readable}},
-        {"bad-profile.png", 0, {"Warning: Image", "colour profile is broken and was ignored"}, rose},
-        {"bad-profile.jpg", 0, {"Warning: Image", "colour profile is broken and was ignored"}, rose},
+        {"bad-profile.png",
+         0,
+         {"Warning: Image", "colour profile is broken and was ignored"},
+         rose},
+        {"bad-profile.jpg",
+         0,
+         {"Warning: Image", "colour profile is broken and was ignored"},
+         rose},
         {"past-palette.png", 1, {"the PNG image is truncated or corrupt", "palette"}},
         {"cut-trailer.gif", 1, {"the GIF image is truncated or corrupt"}},
     };
@@ -1032,19 +1041,35 @@ TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
     QImage palette = Solid(40, 40, rose).convertToFormat(QImage::Format_Indexed8);
     // 180, 120, 90 in Display P3 is 190, 117, 84 in sRGB.
     const TCase cases[] = {
-        {"16-bit PNG", "deep.png", Solid(40, 30, rose, QImage::Format_RGBA64), "png",
-         {200, 40, 90}, 4},
+        {"16-bit PNG",
+         "deep.png",
+         Solid(40, 30, rose, QImage::Format_RGBA64),
+         "png",
+         {200, 40, 90},
+         4},
         {"grey PNG", "grey.png", grey, "png", {120, 120, 120}, 4},
         {"palette PNG", "palette.png", palette, "png", {200, 40, 90}, 4},
-        {"half transparent PNG, laid on black", "alpha.png",
-         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "png", {100, 20, 45}, 5},
+        {"half transparent PNG, laid on black",
+         "alpha.png",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32),
+         "png",
+         {100, 20, 45},
+         5},
         {"Display P3 PNG", "p3.png", p3, "png", {190, 117, 84}, 5},
         {"TIFF", "rose.tif", Solid(40, 30, rose), "tiff", {200, 40, 90}, 4},
         {"Display P3 TIFF", "p3.tif", p3, "tiff", {190, 117, 84}, 5},
-        {"half transparent TIFF, laid on black", "alpha.tif",
-         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32), "tiff", {100, 20, 45}, 5},
-        {"large WebP, shrunk while decoded", "large.webp", Solid(2000, 1500, rose), "webp",
-         {200, 40, 90}, 6},
+        {"half transparent TIFF, laid on black",
+         "alpha.tif",
+         Solid(40, 40, qRgba(200, 40, 90, 128), QImage::Format_ARGB32),
+         "tiff",
+         {100, 20, 45},
+         5},
+        {"large WebP, shrunk while decoded",
+         "large.webp",
+         Solid(2000, 1500, rose),
+         "webp",
+         {200, 40, 90},
+         6},
         {"Display P3 WebP", "p3.webp", p3, "webp", {190, 117, 84}, 6},
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
@@ -1061,8 +1086,7 @@ TEST(CliPictures, EveryLayoutOfPngTiffAndWebp) {
         const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
             return !Near(p, c.expected, c.tolerance);
         });
-        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
-                          << slot[0][2];
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
     }
 }
 
@@ -1089,7 +1113,7 @@ uint32_t PngCrc(const uint8_t* data, std::size_t size) {
 
 // IFD0 with one entry, Orientation, in Motorola byte order.
 std::vector<uint8_t> ExifBlock(uint8_t orientation) {
-    return {'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00,
+    return {'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00,        0x08, 0x00, 0x01, 0x01, 0x12, 0x00,
             0x03, 0x00, 0x00, 0x00, 0x01, 0x00, orientation, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 }
 
@@ -1112,8 +1136,8 @@ void AddPngExif(const std::string& path, uint8_t orientation, bool atEnd) {
 void AddWebpExif(const std::string& path, uint8_t orientation, int width, int height) {
     const auto simple = ReadWholeFile(path);
     ASSERT_GT(simple.size(), 20u);
-    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P',
-                              'V', 'P', '8', 'X', 10, 0, 0, 0, 0x08, 0, 0, 0};
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W',  'E', 'B', 'P',
+                              'V', 'P', '8', 'X', 10, 0, 0, 0, 0x08, 0,   0,   0};
     for (const int v : {width - 1, height - 1})
         for (int k = 0; k < 3; ++k)
             b.push_back(uint8_t(v >> (8 * k)));
@@ -1131,15 +1155,16 @@ void AddWebpExif(const std::string& path, uint8_t orientation, int width, int he
 // upright as JPEG's does: the upright picture is four coloured quarters, stored turned and
 // mirrored the other way, tagged, and every quarter must land where it belongs.
 TEST(CliPictures, EveryFormatsOrientationIsApplied) {
-    const std::array<QRgb, 4> quarters = {qRgb(220, 30, 30), qRgb(30, 200, 40),
-                                          qRgb(30, 40, 210), qRgb(230, 230, 230)};
+    const std::array<QRgb, 4> quarters = {qRgb(220, 30, 30), qRgb(30, 200, 40), qRgb(30, 40, 210),
+                                          qRgb(230, 230, 230)};
     QImage upright(80, 48, QImage::Format_RGB32);
     for (int y = 0; y < upright.height(); ++y)
         for (int x = 0; x < upright.width(); ++x)
             upright.setPixel(x, y, quarters[std::size_t((y >= 24) * 2 + (x >= 40))]);
     const bool magick = HaveImageMagick();
-    const char* const tiffNames[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
-                                     "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    const char* const tiffNames[] = {"",           "TopLeft", "TopRight", "BottomRight",
+                                     "BottomLeft", "LeftTop", "RightTop", "RightBottom",
+                                     "LeftBottom"};
     struct TLayout {
         const char* name;
         const char* file;
@@ -1192,8 +1217,8 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
             WriteWholeFile(file, patched);
             const std::string image = Utf8(dir / layout.file);
             layout.make(stored, image, value);
-            const TCliRun run = RunCli(
-                {"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+            const TCliRun run =
+                RunCli({"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
             ASSERT_EQ(run.code, 0) << run.err;
             const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
             for (int q = 0; q < 4; ++q) {
@@ -1279,7 +1304,8 @@ std::vector<std::vector<uint8_t>> PngChunks(const std::vector<uint8_t>& b) {
     for (std::size_t at = 8; at + 12 <= b.size();) {
         const std::size_t n = std::size_t(b[at]) << 24 | std::size_t(b[at + 1]) << 16 |
                               std::size_t(b[at + 2]) << 8 | b[at + 3];
-        chunks.emplace_back(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 12 + n));
+        chunks.emplace_back(b.begin() + std::ptrdiff_t(at),
+                            b.begin() + std::ptrdiff_t(at + 12 + n));
         at += 12 + n;
     }
     return chunks;
@@ -1298,7 +1324,8 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
     };
     const TCase cases[] = {
         // libpng warns of the tRNS out of place and ignores it: the palette's own colours.
-        {"palette PNG with tRNS before PLTE", "trns-first.png",
+        {"palette PNG with tRNS before PLTE",
+         "trns-first.png",
          [](const std::string& path) {
              QImage image(20, 20, QImage::Format_Indexed8);
              image.setColorTable({qRgba(200, 40, 90, 255), qRgba(10, 10, 10, 0)});
@@ -1320,7 +1347,8 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
              WriteWholeFile(path, b);
          },
          {200, 40, 90}},
-        {"TIFF of two pages: the first", "pages.tif",
+        {"TIFF of two pages: the first",
+         "pages.tif",
          [](const std::string& path) {
              const std::string first = path + ".1.png", second = path + ".2.png";
              SaveQImage(Solid(40, 30, qRgb(200, 40, 90)), first, "png");
@@ -1329,9 +1357,11 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
                  "convert '" + first + "' '" + second + "' -compress none '" + path + "'";
              ASSERT_EQ(std::system(command.c_str()), 0) << command;
          },
-         {200, 40, 90}, true},
+         {200, 40, 90},
+         true},
         // Grey pages are Qt's reader's, compressed ones too.
-        {"TIFF of two grey pages, compressed: the first", "grey-pages.tif",
+        {"TIFF of two grey pages, compressed: the first",
+         "grey-pages.tif",
          [](const std::string& path) {
              const std::string first = path + ".1.png", second = path + ".2.png";
              SaveQImage(Solid(40, 30, qRgb(120, 120, 120)), first, "png");
@@ -1340,8 +1370,10 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
                                          "' -colorspace Gray -compress lzw '" + path + "'";
              ASSERT_EQ(std::system(command.c_str()), 0) << command;
          },
-         {120, 120, 120}, true},
-        {"TIFF of two palette pages: the first", "palette-pages.tif",
+         {120, 120, 120},
+         true},
+        {"TIFF of two palette pages: the first",
+         "palette-pages.tif",
          [](const std::string& path) {
              const std::string first = path + ".1.png", second = path + ".2.png";
              SaveQImage(Solid(40, 30, qRgb(200, 40, 90)), first, "png");
@@ -1350,7 +1382,8 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
                                          "' -type Palette -compress zip '" + path + "'";
              ASSERT_EQ(std::system(command.c_str()), 0) << command;
          },
-         {200, 40, 90}, true},
+         {200, 40, 90},
+         true},
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const TCase& c : cases) {
@@ -1369,8 +1402,7 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
         const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
         const auto off = std::count_if(slot.begin(), slot.end(),
                                        [&](const auto& p) { return !Near(p, c.expected, 5); });
-        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
-                          << slot[0][2];
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
     }
 }
 
@@ -1412,7 +1444,7 @@ TEST(CliPictures, PixelsWhereAndAsTheFileSaysThem) {
         std::function<std::array<int, 3>(int x, int y)> expected;
     };
     std::vector<uint8_t> gif = GifBytes(TGrid{1, 1, 10, {qRgb(220, 30, 30)}});
-    gif[6] = 30;   // the screen 30 x 30
+    gif[6] = 30;  // the screen 30 x 30
     gif[8] = 30;
     gif[26] = 10;  // the frame at 10, 10
     gif[28] = 10;
@@ -1426,12 +1458,17 @@ TEST(CliPictures, PixelsWhereAndAsTheFileSaysThem) {
         {"16-bit TGA declaring no attribute bit, clear everywhere: opaque", "none.tga",
          TgaBytes(20, 20, 16, 0, [&](int, int) { return rose16(false); }),
          [&](int, int) { return rose555; }},
-        {"16-bit TGA whose attribute bit clears its left half: that half transparent",
-         "half.tga", TgaBytes(20, 20, 16, 1, [&](int x, int) { return rose16(x >= 10); }),
+        {"16-bit TGA whose attribute bit clears its left half: that half transparent", "half.tga",
+         TgaBytes(20, 20, 16, 1, [&](int x, int) { return rose16(x >= 10); }),
          [&](int x, int) { return x < 30 ? black : rose555; }},
         {"32-bit TGA declaring 8 alpha bits, all zero: opaque", "zero-alpha.tga",
-         TgaBytes(20, 20, 32, 8, [](int, int) { return std::vector<uint8_t>{90, 40, 200, 0}; }),
-         [](int, int) { return std::array<int, 3>{200, 40, 90}; }},
+         TgaBytes(20, 20, 32, 8,
+                  [](int, int) {
+                      return std::vector<uint8_t>{90, 40, 200, 0};
+                  }),
+         [](int, int) {
+             return std::array<int, 3>{200, 40, 90};
+         }},
         {"GIF whose 10 x 10 frame sits in the middle of its 30 x 30 screen", "framed.gif", gif,
          [&](int x, int y) {
              return x >= 20 && x < 40 && y >= 20 && y < 40 ? std::array<int, 3>{220, 30, 30}
@@ -1556,8 +1593,8 @@ TEST(CliPictures, ExportWritesWholeFilesAndNoLinks) {
         const fs::path out = dir / (existed ? "full-existing" : "full") / "deeper";
         if (existed)
             fs::create_directories(out);
-        const TCliRun run =
-            RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"}, {.fileSizeLimit = 1000});
+        const TCliRun run = RunCli({"pictures", "export", file, out.string(), "--slots", "1-3"},
+                                   {.fileSizeLimit = 1000});
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_TRUE(Contains(run.err, (out / "01.png").string())) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
@@ -1592,8 +1629,9 @@ TEST(CliPictures, ExportedPicturesMatchAnIndependentDecoder) {
         const uint32_t at = 0xBB0000 + 40 * 30 * 2 * uint32_t(slot - 1);
         const std::string raw = Utf8(dir / "slot.raw"), rgb = Utf8(dir / "slot.rgb");
         WriteWholeFile(raw, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 2400));
-        const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt rgb565le -s 40x30 -i '" +
-                                    raw + "' -f rawvideo -pix_fmt rgb24 '" + rgb + "'";
+        const std::string command =
+            "ffmpeg -v error -y -f rawvideo -pix_fmt rgb565le -s 40x30 -i '" + raw +
+            "' -f rawvideo -pix_fmt rgb24 '" + rgb + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const auto reference = ReadWholeFile(rgb);
         ASSERT_EQ(reference.size(), 40u * 30u * 3u);
@@ -1643,7 +1681,8 @@ TEST(CliPictures, AnImportKeepsTheOriginalOrWritesElsewhere) {
         WriteWholeFile(file, original);
         const TCliRun patch = RunCli({"patch", "languages", file});
         ASSERT_EQ(patch.code, 0) << patch.err;
-        EXPECT_TRUE(Contains(patch.out, "Original kept as " + fs::canonical(file).string() + ".orig"))
+        EXPECT_TRUE(
+            Contains(patch.out, "Original kept as " + fs::canonical(file).string() + ".orig"))
             << patch.out;
         const TCliRun import = RunCli({"pictures", "import", file, image, "--first", "3"});
         ASSERT_EQ(import.code, 0) << import.err;
@@ -1735,8 +1774,8 @@ TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
     plain.push_back(save(Busy(61, 59), "small.jpg", false, 100));
     // Each EXIF orientation, in Motorola byte order, right after the start marker.
     for (uint8_t turn = 1; turn <= 8; ++turn) {
-        const std::string path = save(Busy(700, 500), "turn" + std::to_string(turn) + ".jpg",
-                                      false, 92);
+        const std::string path =
+            save(Busy(700, 500), "turn" + std::to_string(turn) + ".jpg", false, 92);
         const std::vector<uint8_t> exif = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,
                                            0,    'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,
                                            0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00,
@@ -1746,8 +1785,8 @@ TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
         WriteWholeFile(path, bytes);
         plain.push_back(path);
     }
-    rest.push_back(save(Busy(500, 400).convertToFormat(QImage::Format_Grayscale8), "grey.jpg",
-                        false, 90));
+    rest.push_back(
+        save(Busy(500, 400).convertToFormat(QImage::Format_Grayscale8), "grey.jpg", false, 90));
     QImage p3 = Busy(500, 400);
     p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     rest.push_back(save(p3, "p3.jpg", false, 90));
@@ -1765,8 +1804,7 @@ TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
     all.insert(all.end(), rest.begin(), rest.end());
     for (const char* fit : {"crop", "pad", "stretch"}) {
         for (const char* dither : {"none", "fs"}) {
-            const std::vector<std::string> args = {"--no-backup", "--fit", fit, "--dither",
-                                                   dither};
+            const std::vector<std::string> args = {"--no-backup", "--fit", fit, "--dither", dither};
             const auto withQt = import(qtOnly, args, all);
             EXPECT_EQ(std::get<0>(withQt), 0) << std::get<2>(withQt);
             EXPECT_TRUE(std::get<3>(withQt) != patched);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "patch/Edits.h"
 #include "file/Errors.h"
+#include "patch/Edits.h"
 #include "tests/core/CoreTestSupport.h"
 
 namespace kalvoro::testing {

@@ -35,10 +35,10 @@
 namespace fs = std::filesystem;
 using namespace kalvoro;
 using kalvoro::testing::FolderEntries;
-using kalvoro::testing::OpenErrorOf;
 using kalvoro::testing::InChild;
 using kalvoro::testing::kPosixChildren;
 using kalvoro::testing::kPosixOnlyChild;
+using kalvoro::testing::OpenErrorOf;
 using kalvoro::testing::ReadWholeFile;
 using kalvoro::testing::TempDir;
 using kalvoro::testing::WriteWholeFile;
@@ -346,7 +346,8 @@ TEST(AtomicEdit, AFailedWriteOfTheTemporaryLeavesTheFileAndRemovesTheTemporary) 
     const int code = InChild(
         [&] {
             try {
-                EditFileAtomically(TPath(path.string()), [](TMemoryStream& m) { m.SetSize(16384); });
+                EditFileAtomically(TPath(path.string()),
+                                   [](TMemoryStream& m) { m.SetSize(16384); });
             } catch (const EWriteError&) {
                 return 0;
             } catch (...) {

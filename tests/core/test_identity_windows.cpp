@@ -71,8 +71,8 @@ FILE_BASIC_INFO Basic(const fs::path& file) {
 }
 
 void SetTimes(const fs::path& file, LONGLONG created, LONGLONG written) {
-    HANDLE h = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h =
+        CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FILE_BASIC_INFO info{};
     info.CreationTime.QuadPart = created;
@@ -84,9 +84,9 @@ void SetTimes(const fs::path& file, LONGLONG created, LONGLONG written) {
 // The file's DACL in SDDL, with its protection.
 std::string Dacl(const fs::path& file) {
     PSECURITY_DESCRIPTOR sd = nullptr;
-    const DWORD error = GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT,
-                                              DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                                              nullptr, &sd);
+    const DWORD error =
+        GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &sd);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS)) << file;
     if (error != ERROR_SUCCESS)
         return "";
@@ -122,10 +122,10 @@ bool SetDacl(const fs::path& file, const std::string& sddl) {
     PACL dacl = nullptr;
     GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
     std::wstring name = file.wstring();
-    const DWORD error = SetNamedSecurityInfoW(
-        name.data(), SE_FILE_OBJECT,
-        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-        nullptr);
+    const DWORD error =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
     LocalFree(sd);
     return error == ERROR_SUCCESS;
 }
@@ -249,8 +249,8 @@ TEST(WindowsIdentity, CompressionIsKept) {
     TempDir dir;
     const fs::path file = dir / "fw.bin";
     WriteWholeFile(file, kOriginal);
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           0, nullptr);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     USHORT format = COMPRESSION_FORMAT_DEFAULT;
     DWORD returned = 0;

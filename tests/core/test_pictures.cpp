@@ -94,10 +94,11 @@ TEST(PictureSlots, WhyASlotHoldsNoPicture) {
     };
     const TCase cases[] = {
         {"languages 60x60, last slot with room", languages60, 72, {}},
-        {"languages 60x60, first slot without", languages60, 73,
-         {TNoPicture::NoRoom, 72, 60, 60}},
+        {"languages 60x60, first slot without", languages60, 73, {TNoPicture::NoRoom, 72, 60, 60}},
         {"languages 60x60, slot 81", languages60, 81, {TNoPicture::NoRoom, 72, 60, 60}},
-        {"languages 80x64, past its room", languages80, room80 + 1,
+        {"languages 80x64, past its room",
+         languages80,
+         room80 + 1,
          {TNoPicture::NoRoom, room80, 80, 64}},
         {"languages 80x64, within", languages80, room80, {}},
         {"upper memory", upper, 81, {}},
@@ -275,8 +276,8 @@ TEST(PictureColour, DitheringKeepsExactColoursAndMeans) {
         return p;
     };
     const std::array<uint8_t, 3> exact[] = {
-        {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0},
-        {99, 101, 99},  // 12, 25, 12: each channel's top bits repeated below
+        {255, 0, 0}, {0, 255, 0},   {0, 0, 255}, {255, 255, 255},
+        {0, 0, 0},   {99, 101, 99},  // 12, 25, 12: each channel's top bits repeated below
         {8, 4, 8},
     };
     const TDither modes[] = {TDither::FloydSteinberg, TDither::Ordered, TDither::None};
@@ -296,8 +297,8 @@ TEST(PictureColour, DitheringKeepsExactColoursAndMeans) {
     EXPECT_EQ(red[0], 0x00);
     EXPECT_EQ(red[1], 0xF8);
 
-    const std::array<uint8_t, 3> between[] = {
-        {100, 100, 100}, {200, 40, 90}, {17, 130, 250}, {3, 2, 252}, {252, 253, 5}, {70, 67, 70}};
+    const std::array<uint8_t, 3> between[] = {{100, 100, 100}, {200, 40, 90}, {17, 130, 250},
+                                              {3, 2, 252},     {252, 253, 5}, {70, 67, 70}};
     for (const TDither mode : {TDither::FloydSteinberg, TDither::Ordered}) {
         SCOPED_TRACE(int(mode));
         for (const auto& c : between) {

@@ -2,8 +2,8 @@
 // the image holds in full at that profile's address; the stream is neither changed nor moved.
 #include <cstring>
 
-#include "firmware/Identify.h"
 #include "file/Stream.h"
+#include "firmware/Identify.h"
 #include "tests/fuzz/FuzzImage.h"
 
 using namespace kalvoro;

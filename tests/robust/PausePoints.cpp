@@ -17,25 +17,38 @@ namespace {
 // The names the tests' environment uses.
 const char* PhaseName(TPhase phase) {
     switch (phase) {
-    case TPhase::BeforeOpen: return "before-open";
-    case TPhase::AfterRead: return "after-read";
-    case TPhase::TempWritten: return "temp-written";
-    case TPhase::BeforeRename: return "before-rename";
-    case TPhase::BackupMade: return "backup-made";
-    case TPhase::AfterRename: return "after-rename";
-    case TPhase::BeforeVerify: return "before-verify";
+        case TPhase::BeforeOpen:
+            return "before-open";
+        case TPhase::AfterRead:
+            return "after-read";
+        case TPhase::TempWritten:
+            return "temp-written";
+        case TPhase::BeforeRename:
+            return "before-rename";
+        case TPhase::BackupMade:
+            return "backup-made";
+        case TPhase::AfterRename:
+            return "after-rename";
+        case TPhase::BeforeVerify:
+            return "before-verify";
     }
     return "";
 }
 
 const char* CallName(TFaultCall call) {
     switch (call) {
-    case TFaultCall::Flock: return "flock";
-    case TFaultCall::RecordLock: return "record-lock";
-    case TFaultCall::Tmpfile: return "tmpfile";
-    case TFaultCall::Link: return "link";
-    case TFaultCall::LinkedInode: return "linked-inode";
-    case TFaultCall::Rename: return "rename";
+        case TFaultCall::Flock:
+            return "flock";
+        case TFaultCall::RecordLock:
+            return "record-lock";
+        case TFaultCall::Tmpfile:
+            return "tmpfile";
+        case TFaultCall::Link:
+            return "link";
+        case TFaultCall::LinkedInode:
+            return "linked-inode";
+        case TFaultCall::Rename:
+            return "rename";
     }
     return "";
 }
@@ -63,11 +76,10 @@ int TestFault(TFaultCall call) {
         const char* name;
         int error;
     };
-    static const TName names[] = {{"EPERM", EPERM},           {"EMLINK", EMLINK},
-                                  {"EACCES", EACCES},         {"ENOLCK", ENOLCK},
-                                  {"EBADF", EBADF},           {"EOPNOTSUPP", EOPNOTSUPP},
-                                  {"EINVAL", EINVAL},         {"EISDIR", EISDIR},
-                                  {"ENOSPC", ENOSPC}};
+    static const TName names[] = {
+        {"EPERM", EPERM},   {"EMLINK", EMLINK}, {"EACCES", EACCES},
+        {"ENOLCK", ENOLCK}, {"EBADF", EBADF},   {"EOPNOTSUPP", EOPNOTSUPP},
+        {"EINVAL", EINVAL}, {"EISDIR", EISDIR}, {"ENOSPC", ENOSPC}};
     for (const TName& n : names) {
         if (name == n.name)
             return n.error;

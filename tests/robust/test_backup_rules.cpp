@@ -54,7 +54,7 @@ int CheckedBySha256sum(const std::string& out, const fs::path& scratch) {
 TEST(BackupRules, LinksWithDotDotLeadWhereTheSystemResolvesThem) {
     struct TCase {
         const char* name;
-        const char* typed;  // relative to the test folder
+        const char* typed;                                       // relative to the test folder
         std::vector<std::pair<const char*, std::string>> links;  // name, target ("@" the folder)
     };
     const TCase cases[] = {
@@ -72,7 +72,8 @@ TEST(BackupRules, LinksWithDotDotLeadWhereTheSystemResolvesThem) {
         fs::create_directories(dir / "E" / "deep");
         fs::create_symlink("../E/deep", dir / "A" / "sub");
         for (const auto& [name, target] : c.links) {
-            const std::string t = target[0] == '@' ? dir.Path().string() + target.substr(1) : target;
+            const std::string t =
+                target[0] == '@' ? dir.Path().string() + target.substr(1) : target;
             fs::create_symlink(t, dir / name);
         }
         WriteWholeFile(dir / "E" / "fw.bin", Original());
@@ -92,7 +93,8 @@ TEST(BackupRules, LinksWithDotDotLeadWhereTheSystemResolvesThem) {
 
         const TExit restore = RunToEnd(Cli(), {"restore", typed, "--verify"});
         ASSERT_EQ(restore.code, 0) << restore.err;
-        EXPECT_TRUE(Contains(restore.out, "restored from " + real + ".orig (X10XEWK2)")) << restore.out;
+        EXPECT_TRUE(Contains(restore.out, "restored from " + real + ".orig (X10XEWK2)"))
+            << restore.out;
         EXPECT_EQ(CheckedBySha256sum(restore.out, dir.Path()), 0) << restore.out;
         EXPECT_TRUE(ReadWholeFile(real) == Original());
         EXPECT_TRUE(ReadWholeFile(dir / "A" / "fw.bin") == other);
@@ -261,9 +263,9 @@ TEST(BackupRules, CrashStatesLeadOn) {
         const char* name;
         // Makes the state in the folder of `file`.
         std::function<void(const fs::path& file)> make;
-        std::vector<std::string> next;  // FILE stands for the file
-        const char* says;               // on the output stream
-        std::vector<uint8_t> file;      // what the file holds after it
+        std::vector<std::string> next;             // FILE stands for the file
+        const char* says;                          // on the output stream
+        std::vector<uint8_t> file;                 // what the file holds after it
         std::optional<std::vector<uint8_t>> kept;  // NAME.patched after it
         std::set<std::string> others = {};         // other files in the folder after it
     };
@@ -299,18 +301,32 @@ TEST(BackupRules, CrashStatesLeadOn) {
          "is the original already (X10XEWK2)", Original(), std::nullopt},
         {"a patch killed before its rename, patched", patchKilled, patch, "SHA256 (", patched,
          std::nullopt},
-        {"a restore killed before its rename, restored", restoreKilled, restore,
-         "restored from", Original(), patched},
-        {"a restore killed before its rename, patched", restoreKilled,
-         {"patch", "upper", "FILE", "--pos", "1,1"}, "", {}, patched},
+        {"a restore killed before its rename, restored", restoreKilled, restore, "restored from",
+         Original(), patched},
+        {"a restore killed before its rename, patched",
+         restoreKilled,
+         {"patch", "upper", "FILE", "--pos", "1,1"},
+         "",
+         {},
+         patched},
         {"the backup and NAME.patched one file, restored", backupTwins, restore, "restored from",
          Original(), Original()},
         {"the backup and NAME.patched one file, patched", backupTwins, patch, "", patched,
          Original()},
-        {"a leftover temporary, restored", leftover, restore, "restored from", Original(), patched,
+        {"a leftover temporary, restored",
+         leftover,
+         restore,
+         "restored from",
+         Original(),
+         patched,
          {".other.bin.kalvoro-Ab12Cd", ".fw.bin.kalvoro-Ab12Cd7"}},
-        {"a leftover temporary, patched", leftover, {"patch", "upper", "FILE", "--pos", "1,1"},
-         "SHA256 (", {}, std::nullopt, {".other.bin.kalvoro-Ab12Cd", ".fw.bin.kalvoro-Ab12Cd7"}},
+        {"a leftover temporary, patched",
+         leftover,
+         {"patch", "upper", "FILE", "--pos", "1,1"},
+         "SHA256 (",
+         {},
+         std::nullopt,
+         {".other.bin.kalvoro-Ab12Cd", ".fw.bin.kalvoro-Ab12Cd7"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,8 +368,9 @@ TEST(BackupRules, ARestoreKeepsThePatchedFileWithoutOverwritingOne) {
     EXPECT_EQ(refused.code, 3) << refused.err;
     EXPECT_TRUE(Contains(refused.err, "fw.bin.patched\" exists already")) << refused.err;
     // The file layer's words name no option; the command line adds its own.
-    EXPECT_TRUE(Contains(refused.err, "the file was not changed. Or, to keep no copy, add "
-                                      "--no-backup\n"))
+    EXPECT_TRUE(Contains(refused.err,
+                         "the file was not changed. Or, to keep no copy, add "
+                         "--no-backup\n"))
         << refused.err;
     EXPECT_TRUE(ReadWholeFile(file) == patched);
     EXPECT_EQ(ReadWholeFile(dir / "fw.bin.patched"), (std::vector<uint8_t>{9, 9}));
@@ -398,7 +415,8 @@ TEST(BackupRules, AHardLinkOfAnotherInodeFallsBackToACopy) {
                                {.env = {"KALVORO_TEST_FAULT=linked-inode=EIO"}});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(ReadWholeFile(dir / "fw.bin.orig") == Original());
-    struct stat kept {}, now {};
+    struct stat kept {
+    }, now{};
     ASSERT_EQ(::stat((dir / "fw.bin.orig").c_str(), &kept), 0);
     ASSERT_EQ(::stat(file.c_str(), &now), 0);
     EXPECT_EQ(kept.st_nlink, 1u);  // a copy, not the link

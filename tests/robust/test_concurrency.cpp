@@ -7,9 +7,9 @@
 #include <map>
 
 #include "file/Errors.h"
-#include "texts/Messages.h"
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
+#include "texts/Messages.h"
 
 namespace kalvoro::robust {
 namespace {
@@ -122,10 +122,10 @@ TEST(Concurrency, AnIdentificationMadeBeforeAnotherPatchIsNotTrustedAfterIt) {
 
 // A 2x2 red 24-bit BMP, the smallest image an import reads.
 std::vector<uint8_t> RedBmp() {
-    std::vector<uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                                40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-                                16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0,
-                                0, 0, 0, 0};
+    std::vector<uint8_t> bmp = {
+        'B', 'M', 70, 0, 0,    0,    0, 0, 0,    0,    54, 0, 0, 0,  // file header
+        40,  0,   0,  0, 2,    0,    0, 0, 2,    0,    0,  0, 1, 0, 24, 0, 0, 0, 0, 0,
+        16,  0,   0,  0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0};
     for (int row = 0; row < 2; ++row)
         bmp.insert(bmp.end(), {0, 0, 255, 0, 0, 255, 0, 0});
     return bmp;
@@ -151,10 +151,11 @@ TEST(Concurrency, WhileOneOnlyReadsTheFileOtherReadersReadIt) {
         std::vector<std::string> args;
     };
     const std::vector<TReader> holders = {
-        {"import --output", {"pictures", "import", path.string(), image.string(), "--output",
-                             (dir / "held.bin").string()}},
-        {"patch --output", {"patch", "upper", path.string(), "--output",
-                            (dir / "held.bin").string()}},
+        {"import --output",
+         {"pictures", "import", path.string(), image.string(), "--output",
+          (dir / "held.bin").string()}},
+        {"patch --output",
+         {"patch", "upper", path.string(), "--output", (dir / "held.bin").string()}},
     };
     struct TOther {
         const char* what;
@@ -164,11 +165,14 @@ TEST(Concurrency, WhileOneOnlyReadsTheFileOtherReadersReadIt) {
     const std::vector<TOther> others = {
         {"pictures list", {"pictures", "list", path.string()}, true},
         {"pictures export", {"pictures", "export", path.string(), (dir / "png").string()}, true},
-        {"import --output", {"pictures", "import", path.string(), image.string(), "--output",
-                             (dir / "other.bin").string()}, true},
+        {"import --output",
+         {"pictures", "import", path.string(), image.string(), "--output",
+          (dir / "other.bin").string()},
+         true},
         // A patch identifies the file first, also when its result goes elsewhere.
-        {"patch --output", {"patch", "upper", path.string(), "--output",
-                            (dir / "other.bin").string()}, false},
+        {"patch --output",
+         {"patch", "upper", path.string(), "--output", (dir / "other.bin").string()},
+         false},
         {"import in place", {"pictures", "import", path.string(), image.string()}, false},
         {"patch in place", {"patch", "upper", path.string()}, false},
         {"identify", {"identify", path.string()}, false},

@@ -219,9 +219,9 @@ TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans
 #endif
 
 TEST(CrashSafety, AnyCatchableSignalLeavesNoTemporary) {
-    std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,
-                                SIGVTALRM, SIGPROF, SIGSYS,  SIGPWR,  SIGRTMIN};
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+                                SIGBUS,  SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGPWR,  SIGRTMIN};
 #ifndef KALVORO_ADDRESS_SANITIZER
     // The address sanitizer keeps these for its own reports, whatever the program installs.
     signals.insert(signals.end(), {SIGSEGV, SIGFPE});

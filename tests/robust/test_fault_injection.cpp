@@ -11,9 +11,9 @@
 
 #include <functional>
 
-#include "texts/Messages.h"
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
+#include "texts/Messages.h"
 
 namespace kalvoro::robust {
 namespace {

@@ -210,7 +210,8 @@ TEST(FileSystems, ABackslashSeparatesFoldersOnlyWhereNoSuchNameExists) {
             RunToEnd(Cli(), {"patch", "languages", dir.Path().string() + "/" + c.argument});
         EXPECT_EQ(run.code, 0) << run.err;
         for (const std::string& file : c.files) {
-            EXPECT_TRUE(ReadWholeFile(dir / file) == (file == c.patched ? Patched("languages") : Original()))
+            EXPECT_TRUE(ReadWholeFile(dir / file) ==
+                        (file == c.patched ? Patched("languages") : Original()))
                 << file;
         }
     }

@@ -207,12 +207,14 @@ void Tga(const std::string& path) {
 }
 
 void Svg(const std::string& path) {
-    Save(path, "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
-               "height=\"60\"><rect width=\"60\" height=\"60\" fill=\"#c8285a\"/></svg>\n");
+    Save(path,
+         "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
+         "height=\"60\"><rect width=\"60\" height=\"60\" fill=\"#c8285a\"/></svg>\n");
 }
 
 void Xpm(const std::string& path) {
-    Save(path, "/* XPM */\nstatic const char* x[] = {\"2 2 1 1\", \"a c #C8285A\", \"aa\", \"aa\"};\n");
+    Save(path,
+         "/* XPM */\nstatic const char* x[] = {\"2 2 1 1\", \"a c #C8285A\", \"aa\", \"aa\"};\n");
 }
 
 void Pgm(const std::string& path) {
@@ -290,8 +292,7 @@ const std::vector<THostilePhoto>& HostilePhotos() {
         {"an ICO", "icon.ico", Ico},
         {"a PNG with a broken ICC profile", "bad-profile.png", PngBadProfile},
         {"a JPEG with a broken ICC profile", "bad-profile.jpg", JpegBadProfile},
-        {"a palette PNG with indices past its palette", "past-palette.png",
-         PngIndexPastPalette},
+        {"a palette PNG with indices past its palette", "past-palette.png", PngIndexPastPalette},
         {"a GIF cut at 60 % with its trailer appended", "cut-trailer.gif", CutGifWithTrailer},
     };
     return all;

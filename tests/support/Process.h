@@ -41,7 +41,7 @@ struct TRunOptions {
     bool unprivileged = false;                // as kUnprivilegedId when run as root
     int startGate = -1;                       // the child waits until this fd reads EOF
     std::optional<std::pair<unsigned, unsigned>> user{};  // as this user and group (root only)
-    std::string stdoutPath{};                 // standard output goes to this file instead
+    std::string stdoutPath{};  // standard output goes to this file instead
 };
 
 struct TExit {

@@ -51,8 +51,7 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
     if (options.fileSizeLimit || options.memoryLimit || options.startGate >= 0)
         throw std::logic_error(std::string("TChild on Windows: ") + kPosixOnlyChild);
     static int serial = 0;
-    const std::string stem =
-        std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    const std::string stem = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
     outPath_ = ChildFilesFolder() / (stem + ".out");
     errPath_ = ChildFilesFolder() / (stem + ".err");
 
@@ -91,11 +90,11 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const bool started =
-        out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-        CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT, environment.empty() ? nullptr : environment.data(),
-                       nullptr, &startup, &process);
+    const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                         CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr,
+                                        TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                        environment.empty() ? nullptr : environment.data(), nullptr,
+                                        &startup, &process);
     const DWORD error = GetLastError();
     if (out != INVALID_HANDLE_VALUE)
         CloseHandle(out);

@@ -14,13 +14,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -41,15 +41,15 @@
 #include "firmware/Identify.h"
 #include "patch/Patches.h"
 #include "tests/support/FixtureImage.h"
-#include "tests/ui/LanguageChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DarkPalette.h"
+#include "tests/ui/LanguageChecks.h"
 #include "texts/Instructions.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Language.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
-#include "ui/Language.h"
 #include "ui/uMain.h"
 
 using namespace kalvoro;
@@ -87,7 +87,8 @@ void CheckLanguage(QWidget* modal) {
          testing::InOtherLanguage(testing::VisibleTexts(modal), language, FileNamesShown()))
         WrongLanguage << QStringLiteral("%1: %2").arg(modal->metaObject()->className(), text);
     for (const QString& text : testing::QtDialogInOtherLanguage(modal, language))
-        WrongLanguage << QStringLiteral("%1 (Qt's): %2").arg(modal->metaObject()->className(), text);
+        WrongLanguage
+            << QStringLiteral("%1 (Qt's): %2").arg(modal->metaObject()->className(), text);
 }
 
 // Acts on each modal widget that comes up, in order, from inside the event loop the widget's
@@ -215,8 +216,9 @@ void SetTexts() {
 // The system's own words in Russian ("72иконок", no plural rule); English by number.
 QString LanguageDoneText(int count) {
     if (English())
-        return QStringLiteral("At first sight all went well. %1 icon%2 added. Think again before "
-                              "you flash it!!!")
+        return QStringLiteral(
+                   "At first sight all went well. %1 icon%2 added. Think again before "
+                   "you flash it!!!")
             .arg(count)
             .arg(count == 1 ? QString() : QStringLiteral("s"));
     return Utf8("На первый взгляд всё прошло успешно. добавлено ") + QString::number(count) +
@@ -369,8 +371,7 @@ class MainWindowTest : public QObject {
         // The captions are the language's own, not the other's left untranslated.
         QCOMPARE(Form1->btnGoNew->text(), L("Патчить! (метод харанения в верхней памяти)",
                                             "Patch! (keeping in upper memory)"));
-        QCOMPARE(Form1->rgFirmware->title(),
-                 L("Выберите вашу прошивку:", "Choose your firmware:"));
+        QCOMPARE(Form1->rgFirmware->title(), L("Выберите вашу прошивку:", "Choose your firmware:"));
     }
 
     // No caption is cut: a single-line caption within its control, in both languages; in
@@ -442,9 +443,9 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Form1->btnGo, Qt::LeftButton);
         QCOMPARE(driver.Handled(), std::size_t{1});
         buttons.sort();
-        const QStringList expected = English()
-                                         ? QStringList{QStringLiteral("Abort"), QStringLiteral("Ignore")}
-                                         : QStringList{Utf8("Прервать"), Utf8("Пропустить")};
+        const QStringList expected =
+            English() ? QStringList{QStringLiteral("Abort"), QStringLiteral("Ignore")}
+                      : QStringList{Utf8("Прервать"), Utf8("Пропустить")};
         QCOMPARE(buttons, expected);
     }
 
@@ -833,24 +834,27 @@ class MainWindowTest : public QObject {
     void mismatchSaysWhatTheFileIs_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("file");  // the first line after the system's question
-        QTest::newRow("another version")
-            << "plain" << L("Файл — прошивка X600XEDC2, ещё не пропатченная.",
-                            "The file is X600XEDC2 firmware, not patched yet.");
+        QTest::newRow("another version") << "plain"
+                                         << L("Файл — прошивка X600XEDC2, ещё не пропатченная.",
+                                              "The file is X600XEDC2 firmware, not patched yet.");
         QTest::newRow("another version, upper-memory patched")
-            << "upper" << L("Файл — прошивка X600XEDC2, уже пропатченная методом хранения в "
-                            "верхней памяти.",
-                            "The file is X600XEDC2 firmware, already patched by keeping the "
-                            "pictures in upper memory.");
+            << "upper"
+            << L("Файл — прошивка X600XEDC2, уже пропатченная методом хранения в "
+                 "верхней памяти.",
+                 "The file is X600XEDC2 firmware, already patched by keeping the "
+                 "pictures in upper memory.");
         QTest::newRow("the version chosen, languages removed")
-            << "languages" << L("Файл — прошивка X10XEWK2, уже пропатченная методом удаления "
-                                "языков.",
-                                "The file is X10XEWK2 firmware, already patched by removing "
-                                "languages.");
+            << "languages"
+            << L("Файл — прошивка X10XEWK2, уже пропатченная методом удаления "
+                 "языков.",
+                 "The file is X10XEWK2 firmware, already patched by removing "
+                 "languages.");
         QTest::newRow("no known version")
-            << "unknown" << L("Версию файла определить не удалось: это не одна из четырёх "
-                              "известных прошивок.",
-                              "The file's version cannot be told: it is none of the four "
-                              "firmware versions known.");
+            << "unknown"
+            << L("Версию файла определить не удалось: это не одна из четырёх "
+                 "известных прошивок.",
+                 "The file's version cannot be told: it is none of the four "
+                 "firmware versions known.");
     }
 
     // With X10XEWK2 chosen, the upper-memory patch's question names what the file is, so that
@@ -1009,8 +1013,8 @@ class MainWindowTest : public QObject {
                 QCOMPARE(driver.Handled(), std::size_t{1});
                 QCOMPARE(box.text, done);
                 QCOMPARE(box.icon, QMessageBox::NoIcon);
-                const QString shown = QDir::toNativeSeparators(QString::fromStdString(
-                    BackupPathOf(TPath(path.string()))));
+                const QString shown = QDir::toNativeSeparators(
+                    QString::fromStdString(BackupPathOf(TPath(path.string()))));
                 const QString kept =
                     round == 0 ? L("Исходный файл сохранён рядом как %1.",
                                    "The original is kept beside it as %1.")
@@ -1019,12 +1023,11 @@ class MainWindowTest : public QObject {
                 const QStringList paragraphs = box.details.split(QStringLiteral("\n\n"));
                 QCOMPARE(paragraphs.size(), 3);
                 QCOMPARE(paragraphs[0], kept.arg(shown));
-                QVERIFY2(paragraphs[1].contains(
-                             Utf8("«") + FormAction("actRestore")->text() + Utf8("»")),
+                QVERIFY2(paragraphs[1].contains(Utf8("«") + FormAction("actRestore")->text() +
+                                                Utf8("»")),
                          qPrintable(paragraphs[1]));
-                QVERIFY2(
-                    paragraphs[2].contains(Utf8("«") + Form1->btnPictures->text() + Utf8("»")),
-                    qPrintable(paragraphs[2]));
+                QVERIFY2(paragraphs[2].contains(Utf8("«") + Form1->btnPictures->text() + Utf8("»")),
+                         qPrintable(paragraphs[2]));
             }
             QCOMPARE(driver.Unexpected(), 0);
             QVERIFY(testing::ReadWholeFile(backup) == before);
@@ -1238,10 +1241,9 @@ class MainWindowTest : public QObject {
         QTest::addColumn<QString>("message");
         QTest::newRow("two files")
             << "two" << L("Перетащите только один файл прошивки.", "Drop only one firmware file.");
-        QTest::newRow("a folder")
-            << "folder"
-            << L("Это папка. Перетащите сам файл прошивки.",
-                 "This is a folder. Drop the firmware file itself.");
+        QTest::newRow("a folder") << "folder"
+                                  << L("Это папка. Перетащите сам файл прошивки.",
+                                       "This is a folder. Drop the firmware file itself.");
         QTest::newRow("a web address")
             << "web"
             << L("Перетащите файл прошивки с этого компьютера, а не адрес в сети.",
@@ -1486,10 +1488,9 @@ class MainWindowTest : public QObject {
             if (!action->isSeparator())
                 entries << action->text();
         }
-        QCOMPARE(entries,
-                 QStringList({L("Картинки абонентов…", "Caller pictures…"),
-                              L("Вернуть исходный файл…", "Restore the original file…"),
-                              L("О программе", "About"), Utf8("Язык / Language")}));
+        QCOMPARE(entries, QStringList({L("Картинки абонентов…", "Caller pictures…"),
+                                       L("Вернуть исходный файл…", "Restore the original file…"),
+                                       L("О программе", "About"), Utf8("Язык / Language")}));
     }
 
     void restoreOriginal_data() {
@@ -1541,8 +1542,9 @@ class MainWindowTest : public QObject {
         // The file it replaced is kept, and the message names it.
         const fs::path kept = path.string() + ".patched";
         QVERIFY(testing::ReadWholeFile(kept) == patched);
-        QVERIFY2(result.text.contains(QDir::toNativeSeparators(QString::fromStdString(kept.string()))),
-                 qPrintable(result.text));
+        QVERIFY2(
+            result.text.contains(QDir::toNativeSeparators(QString::fromStdString(kept.string()))),
+            qPrintable(result.text));
     }
 
     // Without a backup nothing changes, and the message says so.
@@ -1791,9 +1793,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(driver.Unexpected(), 0);
         QCOMPARE(box.title, QStringLiteral("Kalvoro"));
         QVERIFY(!QApplication::applicationVersion().isEmpty());
-        for (const QString& part :
-             {QStringLiteral("Kalvoro"), QApplication::applicationVersion(),
-              QStringLiteral("GPL-3.0-or-later"), L("ИМЯ.orig", "NAME.orig"), QStringLiteral("kalvoro-cli")})
+        for (const QString& part : {QStringLiteral("Kalvoro"), QApplication::applicationVersion(),
+                                    QStringLiteral("GPL-3.0-or-later"), L("ИМЯ.orig", "NAME.orig"),
+                                    QStringLiteral("kalvoro-cli")})
             QVERIFY2(box.text.contains(part), qPrintable(part));
     }
 
@@ -1813,8 +1815,8 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
         QCOMPARE(driver.Handled(), std::size_t{1});
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.startsWith(L("Не удаётся сохранить исходный \"",
-                                       "Cannot keep the original of \"")),
+        QVERIFY2(box.text.startsWith(
+                     L("Не удаётся сохранить исходный \"", "Cannot keep the original of \"")),
                  qPrintable(box.text));
         QVERIFY2(box.text.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))),
                  qPrintable(box.text));

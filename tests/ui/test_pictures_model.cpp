@@ -25,8 +25,8 @@ using namespace kalvoro::testing;
 namespace {
 
 // A photo as the window puts it into a slot of the model's file.
-TSlotChange Photo(const TPicturesModel& model, int slot, const fs::path& path, TFit fit = TFit::Crop,
-                  const TCropView& view = {}) {
+TSlotChange Photo(const TPicturesModel& model, int slot, const fs::path& path,
+                  TFit fit = TFit::Crop, const TCropView& view = {}) {
     const IconTableEntry entry = model.Entry(slot);
     return {LoadPicture(path.string(), entry.Width, entry.Height, fit, view), Q(path), fit, view};
 }
@@ -77,8 +77,8 @@ class PicturesModelTest : public QObject {
         QCOMPARE(reset.count(), 1);
         QVERIFY(model_->IsOpen());
         QCOMPARE(model_->Path(), Q(file_));
-        for (const auto& [slot, picture] :
-             {std::pair{1, true}, std::pair{72, true}, std::pair{73, false}, std::pair{81, false}}) {
+        for (const auto& [slot, picture] : {std::pair{1, true}, std::pair{72, true},
+                                            std::pair{73, false}, std::pair{81, false}}) {
             QCOMPARE(model_->IsPicture(slot), picture);
             QCOMPARE(model_->Shown(slot).isNull(), !picture);
             if (picture)
@@ -156,13 +156,13 @@ class PicturesModelTest : public QObject {
         model_->SetChanges(
             {{5, Photo(*model_, 5, photos_[0])}, {6, Photo(*model_, 6, photos_[0])}});
         const QImage dropped5 = model_->Shown(5), dropped6 = model_->Shown(6);
-        QVERIFY(model_->Refitted(5, Photo(*model_, 5, photos_[0], TFit::Crop, {1.5, 0.2, 0}),
-                                 true, 1));
+        QVERIFY(
+            model_->Refitted(5, Photo(*model_, 5, photos_[0], TFit::Crop, {1.5, 0.2, 0}), true, 1));
         const QImage first = model_->Shown(5);
         QVERIFY(first != dropped5);
-        const TSlotChange second = secondIsCrop
-                                       ? Photo(*model_, secondSlot, photos_[0], TFit::Crop, {2, 1, -1})
-                                       : Photo(*model_, secondSlot, photos_[0], TFit::Pad);
+        const TSlotChange second =
+            secondIsCrop ? Photo(*model_, secondSlot, photos_[0], TFit::Crop, {2, 1, -1})
+                         : Photo(*model_, secondSlot, photos_[0], TFit::Pad);
         QVERIFY(model_->Refitted(secondSlot, second, secondIsCrop, secondGesture));
         for (int i = 0; i < undosToDropped; ++i)
             model_->Undo();
@@ -240,9 +240,8 @@ class PicturesModelTest : public QObject {
         QVERIFY2(saved.Commit.NotOriginal.find("-patched") != std::string::npos,
                  saved.Commit.NotOriginal.c_str());
         QVERIFY(!fs::exists(fs::symlink_status(file_.string() + ".orig")));
-        const TCliResult run =
-            RunCli({"pictures", "import", Q(cli), Q(photos_[0]), Q(photos_[1]), Q(photos_[2]),
-                    "--first", "4", "--dither", cliDither});
+        const TCliResult run = RunCli({"pictures", "import", Q(cli), Q(photos_[0]), Q(photos_[1]),
+                                       Q(photos_[2]), "--first", "4", "--dither", cliDither});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY(testing::ReadWholeFile(file_) == testing::ReadWholeFile(cli));
         QVERIFY(!model_->HasChanges() && !model_->CanUndo());
@@ -254,7 +253,8 @@ class PicturesModelTest : public QObject {
 
     // A file whose table no longer takes the pictures gets none of them, and the changes stay.
     void saveIsAllOrNothing() {
-        model_->SetChanges({{1, Photo(*model_, 1, photos_[0])}, {2, Photo(*model_, 2, photos_[1])}});
+        model_->SetChanges(
+            {{1, Photo(*model_, 1, photos_[0])}, {2, Photo(*model_, 2, photos_[1])}});
         WriteFixture(file_, 0, std::nullopt);
         const auto replaced = testing::ReadWholeFile(file_);
         TThreadRunner runner;
@@ -268,8 +268,9 @@ class PicturesModelTest : public QObject {
             model_->Save(runner.Runner());
             QFAIL("saved over a changed table");
         } catch (const EPictureTableChanged& e) {
-            QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("The icon table is not the one the pictures were prepared for"));
+            QCOMPARE(
+                QString::fromUtf8(e.what()),
+                QStringLiteral("The icon table is not the one the pictures were prepared for"));
             QCOMPARE(ErrorText(e), testing::English()
                                        ? QString::fromUtf8(e.what())
                                        : QString::fromUtf8("Таблица иконок не та, для которой "

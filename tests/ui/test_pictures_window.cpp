@@ -6,26 +6,26 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
-#include <QFontDatabase>
-#include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSlider>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTimer>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QTransform>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -94,7 +94,8 @@ void CheckLanguage(QWidget* modal) {
     for (const QString& text : InOtherLanguage(VisibleTexts(modal), language, NamesShown))
         WrongLanguage << QStringLiteral("%1: %2").arg(modal->metaObject()->className(), text);
     for (const QString& text : QtDialogInOtherLanguage(modal, language))
-        WrongLanguage << QStringLiteral("%1 (Qt's): %2").arg(modal->metaObject()->className(), text);
+        WrongLanguage
+            << QStringLiteral("%1 (Qt's): %2").arg(modal->metaObject()->className(), text);
 }
 
 // Acts on each modal widget as it comes up; one beyond the script is closed and counted.
@@ -202,10 +203,10 @@ class PicturesWindowTest : public QObject {
         const QString signature = L("определена по сигнатуре", "identified by its signature");
         QTest::newRow("upper X600XEDC2") << 2 << int(TPatchMethod::UpperMemory) << 81 << signature
                                          << int(TDither::FloydSteinberg) << "fs" << false << true;
-        QTest::newRow("languages X10XEWK2") << 0 << int(TPatchMethod::Languages) << 72
-                                            << L("распознана по таблице иконок",
-                                                 "recognised by its icon table")
-                                            << int(TDither::FloydSteinberg) << "fs" << false << true;
+        QTest::newRow("languages X10XEWK2")
+            << 0 << int(TPatchMethod::Languages) << 72
+            << L("распознана по таблице иконок", "recognised by its icon table")
+            << int(TDither::FloydSteinberg) << "fs" << false << true;
         QTest::newRow("ordered, chosen after the drop")
             << 1 << int(TPatchMethod::UpperMemory) << 81 << signature << int(TDither::Ordered)
             << "ordered" << true << true;
@@ -333,7 +334,8 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(driver.Handled(), std::size_t{1});
         const QStringList expected =
             kalvoro::testing::English()
-                ? QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}
+                ? QStringList{QStringLiteral("Save"), QStringLiteral("Discard"),
+                              QStringLiteral("Cancel")}
                 : QStringList{QString::fromUtf8("Сохранить"), QString::fromUtf8("Отклонить"),
                               QString::fromUtf8("Отмена")};
         QCOMPARE(buttons, expected);
@@ -416,7 +418,8 @@ class PicturesWindowTest : public QObject {
                                      "was changed by another program since it was read; nothing "
                                      "was written")),
                  qPrintable(box.text));
-        QVERIFY2(box.text.contains(L("Перечитать файл", "Read the file again")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(L("Перечитать файл", "Read the file again")),
+                 qPrintable(box.text));
         QVERIFY(testing::ReadWholeFile(file) == changed);
         QVERIFY(window_->HasChanges());
         QCOMPARE(Rgb(window_->Shown(1)), mine1);
@@ -525,7 +528,8 @@ class PicturesWindowTest : public QObject {
     void undoRedoSelectAndNameTheSlot_data() {
         QTest::addColumn<int>("redoKey");
         QTest::addColumn<int>("redoModifiers");
-        QTest::newRow("Ctrl+Shift+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Shift+Z")
+            << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier);
         QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << int(Qt::ControlModifier);
     }
 
@@ -702,10 +706,11 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(box.icon, QMessageBox::Critical);
         const QStringList lines = box.text.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith(L("Не удаётся прочитать картинку \"", "Cannot read image \"")) &&
-                     lines[0].contains(L("формат неизвестен; Kalvoro читает PNG, JPEG",
-                                         "the format is unknown; Kalvoro reads PNG, JPEG")),
-                 qPrintable(lines[0]));
+        QVERIFY2(
+            lines[0].startsWith(L("Не удаётся прочитать картинку \"", "Cannot read image \"")) &&
+                lines[0].contains(L("формат неизвестен; Kalvoro читает PNG, JPEG",
+                                    "the format is unknown; Kalvoro reads PNG, JPEG")),
+            qPrintable(lines[0]));
 #ifdef _WIN32
         QVERIFY2(lines[1].contains(L("это не обычный файл", "it is not a regular file")),
                  qPrintable(lines[1]));
@@ -835,7 +840,7 @@ class PicturesWindowTest : public QObject {
 
     void refusedFiles_data() {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("reason");  // {} stands for the file's path
+        QTest::addColumn<QString>("reason");     // {} stands for the file's path
         QTest::addColumn<QString>("cliReason");  // the command line's words, in English
         // In the Russian window, the engine's words translated.
         QTest::newRow("unpatched")
@@ -1012,13 +1017,14 @@ class PicturesWindowTest : public QObject {
         QTest::addColumn<int>("room");
         QTest::addColumn<QString>("why");
         const auto room = [](const char* russian, const char* english) {
-            return L("нет места: при удалении языков ", "no room: removing the languages leaves room for ") +
+            return L("нет места: при удалении языков ",
+                     "no room: removing the languages leaves room for ") +
                    L(russian, english);
         };
-        QTest::newRow("60x60, slot 73") << 60 << 60 << 73 << 72
-                                        << room("60×60 помещается 72 картинки", "72 pictures at 60×60");
-        QTest::newRow("60x60, slot 81") << 60 << 60 << 81 << 72
-                                        << room("60×60 помещается 72 картинки", "72 pictures at 60×60");
+        QTest::newRow("60x60, slot 73")
+            << 60 << 60 << 73 << 72 << room("60×60 помещается 72 картинки", "72 pictures at 60×60");
+        QTest::newRow("60x60, slot 81")
+            << 60 << 60 << 81 << 72 << room("60×60 помещается 72 картинки", "72 pictures at 60×60");
         QTest::newRow("84x60") << 84 << 60 << 52 << 51
                                << room("84×60 помещается 51 картинка", "51 pictures at 84×60");
         QTest::newRow("80x80") << 80 << 80 << 41 << 40
@@ -1058,10 +1064,10 @@ class PicturesWindowTest : public QObject {
         const struct {
             int n;
             const char* word;
-        } cases[] = {{0, "картинок"},   {1, "картинка"},   {2, "картинки"},  {4, "картинки"},
-                     {5, "картинок"},   {11, "картинок"},  {12, "картинок"}, {14, "картинок"},
-                     {20, "картинок"},  {21, "картинка"},  {22, "картинки"}, {25, "картинок"},
-                     {72, "картинки"},  {81, "картинка"},  {101, "картинка"}, {111, "картинок"},
+        } cases[] = {{0, "картинок"},   {1, "картинка"},    {2, "картинки"},   {4, "картинки"},
+                     {5, "картинок"},   {11, "картинок"},   {12, "картинок"},  {14, "картинок"},
+                     {20, "картинок"},  {21, "картинка"},   {22, "картинки"},  {25, "картинок"},
+                     {72, "картинки"},  {81, "картинка"},   {101, "картинка"}, {111, "картинок"},
                      {112, "картинок"}, {1000, "картинок"}, {1004, "картинки"}};
         for (const auto& c : cases)
             QTest::newRow(QByteArray::number(c.n).constData()) << c.n << QString::fromUtf8(c.word);
@@ -1185,8 +1191,8 @@ class PicturesWindowTest : public QObject {
             window_ = std::make_unique<TPicturesWindow>();
             window_->show();
         }
-        const QRect screen = fontDpi ? QRect(0, 0, 1366, 728)
-                                     : QRect(0, 0, int(1366 / scale), int(728 / scale));
+        const QRect screen =
+            fontDpi ? QRect(0, 0, 1366, 728) : QRect(0, 0, int(1366 / scale), int(728 / scale));
         Open(WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::Languages));  // 73-81 say why not
         window_->FitInto(screen);
         QApplication::processEvents();
@@ -1264,8 +1270,8 @@ class PicturesWindowTest : public QObject {
         const struct {
             const char* qt;
             const char* name;
-        } usual[] = {{"png", "a.png"},   {"jpeg", "a.jpg"},  {"jpeg", "a.jpeg"}, {"bmp", "a.bmp"},
-                     {"gif", "a.gif"},   {"webp", "a.webp"}, {"tiff", "a.tif"},  {"tiff", "a.tiff"}};
+        } usual[] = {{"png", "a.png"}, {"jpeg", "a.jpg"},  {"jpeg", "a.jpeg"}, {"bmp", "a.bmp"},
+                     {"gif", "a.gif"}, {"webp", "a.webp"}, {"tiff", "a.tif"},  {"tiff", "a.tiff"}};
         const auto readable = QImageReader::supportedImageFormats();
         for (const auto& file : usual) {
             if (readable.contains(file.qt))
