@@ -27,6 +27,27 @@ TPlacement Place(int width, int height, int tw, int th, TFit fit, const TCropVie
     return {0, 0, W, H, 0, 0, tw, th};
 }
 
+TOrientation OrientationOfExif(int value) {
+    switch (value) {
+        case 2:
+            return {true, false, false};
+        case 3:
+            return {true, true, false};
+        case 4:
+            return {false, true, false};
+        case 5:
+            return {false, true, true};
+        case 6:
+            return {false, false, true};
+        case 7:
+            return {true, false, true};
+        case 8:
+            return {true, true, true};
+        default:
+            return {};
+    }
+}
+
 TCropView StoredView(TCropView view, TOrientation o) {
     if (o.Turn)
         view = {view.Zoom, view.PanY, -view.PanX};

@@ -20,6 +20,10 @@ struct TOrientation {
     bool operator==(const TOrientation&) const = default;
 };
 
+// The turns an EXIF orientation value (1..8) asks for, as Qt's transformations for them; none
+// for a value out of range.
+TOrientation OrientationOfExif(int value);
+
 // The part of the stored image a fit takes and where it goes in a slot.
 struct TPlacement {
     double X = 0, Y = 0, W = 0, H = 0;             // source rectangle, stored pixels

@@ -81,27 +81,6 @@ int ExifTiffOrientation(std::span<const uint8_t> exif) {
     return 0;
 }
 
-TOrientation OrientationOfExif(int value) {
-    switch (value) {
-        case 2:
-            return {true, false, false};
-        case 3:
-            return {true, true, false};
-        case 4:
-            return {false, true, false};
-        case 5:
-            return {false, true, true};
-        case 6:
-            return {false, false, true};
-        case 7:
-            return {true, false, true};
-        case 8:
-            return {true, true, true};
-        default:
-            return {};
-    }
-}
-
 TOrientation StoredOrientation(const std::string& format, std::span<const uint8_t> file) {
     if (format == "PNG")
         return OrientationOfExif(ExifTiffOrientation(PngExif(file)));

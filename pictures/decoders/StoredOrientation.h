@@ -15,9 +15,6 @@ namespace kalvoro {
 // "Exif\0\0" before it); 0 for none, a value out of range, or a block too short to hold it.
 int ExifTiffOrientation(std::span<const uint8_t> exif);
 
-// The turns an EXIF orientation value asks for, as Qt's transformations words them.
-TOrientation OrientationOfExif(int value);
-
 // The orientation stored in a file of that format ("PNG", "WebP"); none for other formats,
 // whose readers apply their own, and for a file that stores none.
 TOrientation StoredOrientation(const std::string& format, std::span<const uint8_t> file);

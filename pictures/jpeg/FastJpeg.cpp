@@ -85,28 +85,6 @@ struct TTaken : TBudgetShare {
     explicit TTaken(std::size_t bytes) : TBudgetShare(gBudget, bytes) {}
 };
 
-// As Qt's transformations for the EXIF values: mirrored, flipped, turned.
-TOrientation OrientationOf(int exif) {
-    switch (exif) {
-        case 2:
-            return {true, false, false};
-        case 3:
-            return {true, true, false};
-        case 4:
-            return {false, true, false};
-        case 5:
-            return {false, true, true};
-        case 6:
-            return {false, false, true};
-        case 7:
-            return {true, false, true};
-        case 8:
-            return {true, true, true};
-        default:
-            return {};
-    }
-}
-
 // ---- libjpeg ----
 
 struct TErrors : jpeg_error_mgr {
@@ -224,7 +202,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
     const std::optional<int> exifTurn = exif.empty() ? 0 : ExifOrientation(exif);
     if (!exifTurn)
         throw TDeclined{};
-    const TOrientation turn = OrientationOf(*exifTurn);
+    const TOrientation turn = OrientationOfExif(*exifTurn);
     const int storedW = int(info.image_width), storedH = int(info.image_height);
 
     // The Qt codec's placement, cut and shrink.
