@@ -153,9 +153,10 @@ TSource ReadSource(const std::string& path) {
 
 // ---- Writing ----
 
+// v as `size` bytes, most significant first; bytes past the eighth are zero.
 void Put(TBytes& out, std::uint64_t v, int size) {
     for (int i = size - 1; i >= 0; --i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
+        out.push_back(i < 8 ? std::uint8_t(v >> (8 * i)) : 0);
 }
 void Put(TBytes& out, const std::string& s) {
     out.insert(out.end(), s.begin(), s.end());
