@@ -1506,12 +1506,7 @@ class MainWindowTest : public QObject {
         const std::vector<uint8_t> original = testing::ReadWholeFile(path);
         SetPath(path);
         ClickEntry(Form1->rgFirmware, 0);
-        {
-            SeenBox done;
-            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
-            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
-            QCOMPARE(done.text, UpperDoneText);
-        }
+        QVERIFY(PatchUpperFromWindow());
         const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
         QVERIFY(patched != original);
 
@@ -1601,17 +1596,10 @@ class MainWindowTest : public QObject {
         const std::vector<uint8_t> original = testing::ReadWholeFile(path);
         SetPath(path);
         ClickEntry(Form1->rgFirmware, 0);
-        const auto patch = [] {
-            SeenBox done;
-            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
-            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
-            QCOMPARE(driver.Handled(), std::size_t{1});
-            QCOMPARE(done.text, UpperDoneText);
-        };
         QAction* restore = FormAction("actRestore");
         if (restore == nullptr)
             return;
-        patch();
+        QVERIFY(PatchUpperFromWindow());
         const fs::path kept = path.string() + ".patched", beside = path.string() + ".patched.2";
         {
             SeenBox ask, result;
@@ -1624,7 +1612,7 @@ class MainWindowTest : public QObject {
         QVERIFY(fs::exists(kept));
         const std::vector<uint8_t> older{1, 2, 3};  // told apart from the second patch
         testing::WriteWholeFile(kept, older);
-        patch();
+        QVERIFY(PatchUpperFromWindow());
         const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
 
         const QStringList captions = {L("Заменить старый", "Replace the older one"),
@@ -1684,12 +1672,7 @@ class MainWindowTest : public QObject {
         const std::vector<uint8_t> original = testing::ReadWholeFile(path);
         SetPath(path);
         ClickEntry(Form1->rgFirmware, 0);
-        {
-            SeenBox done;
-            ModalDriver driver({Answer(&done, QMessageBox::Ok)});
-            QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
-            QCOMPARE(driver.Handled(), std::size_t{1});
-        }
+        QVERIFY(PatchUpperFromWindow());
         const std::vector<uint8_t> patched = testing::ReadWholeFile(path);
         const fs::path photo = dir_->Path() / "photo.png";
         QImage image(80, 50, QImage::Format_RGB32);
@@ -1845,6 +1828,14 @@ class MainWindowTest : public QObject {
     }
     static void SetPath(const fs::path& path) {
         Form1->edtBinFileName->setText(QString::fromStdString(path.string()));
+    }
+    // «Патчить! (метод харанения в верхней памяти)» pressed, its one result box answered: whether
+    // that box was the one of a finished upper-memory patch.
+    static bool PatchUpperFromWindow() {
+        SeenBox done;
+        ModalDriver driver({Answer(&done, QMessageBox::Ok)});
+        QTest::mouseClick(Form1->btnGoNew, Qt::LeftButton);
+        return driver.Handled() == 1 && done.text == UpperDoneText;
     }
 
     std::unique_ptr<testing::TempDir> dir_;
