@@ -27,6 +27,13 @@ TPlacement Place(int width, int height, int tw, int th, TFit fit, const TCropVie
     return {0, 0, W, H, 0, 0, tw, th};
 }
 
+TShare KeptPart(int width, int height, int tw, int th, TFit fit, const TCropView& view) {
+    if (fit != TFit::Crop || width <= 0 || height <= 0)
+        return {};
+    const TPlacement p = Place(width, height, tw, th, fit, view);
+    return {p.X / width, p.Y / height, p.W / width, p.H / height};
+}
+
 TOrientation OrientationOfExif(int value) {
     switch (value) {
         case 2:

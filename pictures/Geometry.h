@@ -37,6 +37,14 @@ struct TPlacement {
 TPlacement Place(int width, int height, int slotWidth, int slotHeight, TFit fit,
                  const TCropView& view);
 
+// The part of an upright image of width x height that a fit into a slot of slotWidth x
+// slotHeight keeps (the whole image but for a crop), as shares of its width and height.
+struct TShare {
+    double X = 0, Y = 0, W = 1, H = 1;
+};
+TShare KeptPart(int width, int height, int slotWidth, int slotHeight, TFit fit,
+                const TCropView& view);
+
 // A crop view of the upright image as a view of the stored one.
 TCropView StoredView(TCropView view, TOrientation orientation);
 

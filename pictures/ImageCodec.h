@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ struct TPictureRequest {
 // own: it stays loaded while the program runs.
 struct TLoadedPicture {
     TPicture Picture;
+    int Width = 0, Height = 0;  // the image's own size as shown (upright), with Picture
     TMessage Error;
     TMessage Warning;
 };
@@ -75,6 +77,18 @@ struct TLoadedPicture {
 // a Warning.
 std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit);
 
+// What a caller of LoadPictures hears while it runs and what it may say, both on the loading
+// threads: Finished once an image is read or refused (not for one left unread), Stopped before
+// each image starts; once it says true, that image and every one not started are left unread
+// (no picture, no error), the ones decoding finish.
+struct TLoadWatch {
+    std::function<void()> Finished;
+    std::function<bool()> Stopped;
+};
+
+std::vector<TLoadedPicture> LoadPictures(std::span<const TPictureRequest> requests, TFit fit,
+                                         const TLoadWatch& watch);
+
 // An image format LoadPictures reads: its name and its files' usual extensions (lower case,
 // no dot). The codec reads by content; the extensions are for file choosers.
 struct TImageFormat {
@@ -90,6 +104,15 @@ std::vector<TImageFormat> ReadableImageFormats();
 TPicture LoadPicture(const std::string& path, int width, int height, TFit fit,
                      const TCropView& view = {});
 
+// A photo whole, for showing which part of it a crop keeps: its own size as shown (upright) and
+// all of it reduced to fit within side x side at its own proportions (a row or column of the
+// edge may be missing). A refusal raises EImageError.
+struct TPhotoView {
+    int Width = 0, Height = 0;
+    TPicture Whole;
+};
+TPhotoView LoadPhotoView(const std::string& path, int side);
+
 // The picture as the bytes of a PNG file.
 std::vector<uint8_t> EncodePng(const TPicture& picture);
 
@@ -102,7 +125,8 @@ void SavePicturePng(const TPicture& picture, const std::string& path);
 // other command starts without loading Qt. A module that cannot be loaded raises EImageError.
 // Windows builds link it in.
 struct TImageCodec {
-    std::vector<TLoadedPicture> (*Load)(std::span<const TPictureRequest> requests, TFit fit);
+    std::vector<TLoadedPicture> (*Load)(std::span<const TPictureRequest> requests, TFit fit,
+                                        const TLoadWatch& watch);
     // False, with *why set (the image library's words), when the picture cannot be encoded.
     bool (*EncodePng)(const TPicture& picture, std::vector<uint8_t>& png, std::string* why);
     std::vector<TImageFormat> (*Formats)();
@@ -111,21 +135,23 @@ struct TImageCodec {
 // Elsewhere than on Windows, plain JPEGs are first tried by a small module of their own
 // (libkalvoro-jpeg: libjpeg, no Qt), so that a JPEG import does not load Qt; it takes a
 // request (taken[i] = 1, results[i] its picture) only when it gives the very pixels the Qt
-// codec would, and leaves every other one, and every refusal, to the Qt codec.
+// codec would, and leaves every other one, and every refusal, to the Qt codec. The watch is
+// told of the ones it takes, and asked before each starts.
 struct TFastJpegCodec {
     void (*Load)(std::span<const TPictureRequest> requests, TFit fit,
-                 std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken);
+                 std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken,
+                 const TLoadWatch& watch);
 };
 
 }  // namespace kalvoro
 
 // The module's one entry point. Its name carries the version of TImageCodec, raised with every
 // change to it, so that a module left from another build is refused instead of called.
-#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec6
-#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec6"
+#define KALVORO_IMAGE_CODEC_ENTRY KalvoroImageCodec7
+#define KALVORO_IMAGE_CODEC_ENTRY_NAME "KalvoroImageCodec7"
 extern "C" const kalvoro::TImageCodec* KALVORO_IMAGE_CODEC_ENTRY();
 
 // The JPEG module's, versioned alike.
-#define KALVORO_FAST_JPEG_ENTRY KalvoroFastJpeg2
-#define KALVORO_FAST_JPEG_ENTRY_NAME "KalvoroFastJpeg2"
+#define KALVORO_FAST_JPEG_ENTRY KalvoroFastJpeg3
+#define KALVORO_FAST_JPEG_ENTRY_NAME "KalvoroFastJpeg3"
 extern "C" const kalvoro::TFastJpegCodec* KALVORO_FAST_JPEG_ENTRY();

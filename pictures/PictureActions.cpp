@@ -1,11 +1,12 @@
 #include "pictures/PictureActions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "file/Errors.h"
 #include "file/Stream.h"
@@ -81,25 +82,30 @@ std::vector<int> WritePngs(const std::vector<int>& slots, const TPath& dir,
     return done;
 }
 
-// The images loaded for their slots; with a progress callback or a question whether to stop,
-// in rounds of as many images as there are cores, so that both can be asked between rounds
-// (the results do not depend on it). Nothing when stopped.
+// The images loaded for their slots, telling loaded of each one finished and asking stopped
+// before each one starts. Nothing when stopped said so before the last one started.
 std::optional<std::vector<TLoadedPicture>> LoadForSlots(
     const std::vector<TPictureRequest>& loads, TFit fit,
     const std::function<void(std::size_t)>& loaded, const std::function<bool()>& stopped) {
     if (!loaded && !stopped)
         return LoadPictures(loads, fit);
-    const std::size_t round = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<TLoadedPicture> all;
-    for (std::size_t at = 0; at < loads.size(); at += round) {
-        if (stopped && stopped())
-            return std::nullopt;
-        const std::size_t n = std::min(round, loads.size() - at);
-        for (TLoadedPicture& p : LoadPictures(std::span(loads).subspan(at, n), fit))
-            all.push_back(std::move(p));
-        if (loaded)
-            loaded(all.size());
-    }
+    std::mutex told;  // one call of loaded at a time, the counts in order
+    std::size_t done = 0;
+    std::atomic<bool> stop{false};
+    TLoadWatch watch;
+    if (loaded)
+        watch.Finished = [&] {
+            const std::lock_guard lock(told);
+            loaded(++done);
+        };
+    watch.Stopped = [&] {
+        if (!stop && stopped && stopped())
+            stop = true;
+        return stop.load();
+    };
+    std::vector<TLoadedPicture> all = LoadPictures(loads, fit, watch);
+    if (stop)
+        return std::nullopt;
     return all;
 }
 

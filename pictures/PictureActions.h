@@ -85,10 +85,12 @@ struct TImportRequest {
     // before, any slots in any order. The range and plan are then not checked again; a table
     // that no longer takes them raises EPictureTableChanged, writing nothing.
     std::vector<TSlotPicture> Fitted;
-    // When set, called on the loading thread as the images load: how many are done so far.
+    // When set, called as each image is read or refused: how many are done so far. From the
+    // loading threads, one call at a time, the counts in order.
     std::function<void(std::size_t)> Loaded;
-    // When set, asked on the loading thread before each round of images (as many as there are
-    // cores) starts to decode: true ends the import there, Outcome Stopped, nothing written.
+    // When set, asked on the loading threads before each image starts to decode: true leaves
+    // that one and those not started unread (those decoding finish), Outcome Stopped, nothing
+    // written.
     std::function<bool()> Stopped;
     TFit Fit = TFit::Crop;
     TDither Dither = TDither::FloydSteinberg;

@@ -985,6 +985,18 @@ Nothing was changed</translation>
         <translation>Loading photos</translation>
     </message>
     <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отменить загрузку фото</source>
+        <translation>Cancel loading the photos</translation>
+    </message>
+    <message>
+        <source>Остановить загрузку фото; ячейки остаются как были (Esc)</source>
+        <translation>Stop loading the photos; the slots stay as they were (Esc)</translation>
+    </message>
+    <message>
         <source>Состояние</source>
         <translation>Status</translation>
     </message>

@@ -987,6 +987,18 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>Загрузка фото</translation>
     </message>
     <message>
+        <source>Отмена</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Отменить загрузку фото</source>
+        <translation>Отменить загрузку фото</translation>
+    </message>
+    <message>
+        <source>Остановить загрузку фото; ячейки остаются как были (Esc)</source>
+        <translation>Остановить загрузку фото; ячейки остаются как были (Esc)</translation>
+    </message>
+    <message>
         <source>Состояние</source>
         <translation>Состояние</translation>
     </message>

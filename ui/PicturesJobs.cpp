@@ -99,6 +99,8 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first, const 
         return false;
     }
     loading_ = true;
+    batchStopped_ = std::make_shared<std::atomic<bool>>(false);
+    const auto stopped = batchStopped_;
     TImportRequest request;
     request.File = TPath(file.toStdString());
     request.Named = named;
@@ -110,30 +112,45 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first, const 
     request.DryRun = true;
     const int generation = generation_;
     const int total = static_cast<int>(paths.size());
-    request.Loaded = [this, link = link_, generation, total](std::size_t done) {
-        Deliver(link, generation,
-                [this, done, total] { emit Progress(static_cast<int>(done), total); });
-    };
-    request.Stopped = [link = link_, generation] { return !Wanted(link, generation); };
-    Pool().start(
-        [this, link = link_, generation, request = std::move(request), first, paths, fit, dither] {
-            if (Gone(link)) {
-                return;
-            }
-            TPhotoBatch batch{first, paths, fit, std::nullopt, {}, {}};
-            try {
-                batch.Result = ImportImages(request);
-                // Dithering forty slots takes milliseconds the GUI thread would stand still for.
-                for (const TPicture& picture : batch.Result->Pictures)
-                    batch.Shown.push_back({ToImage(AsWritten(picture, dither)), dither});
-            } catch (const std::exception& e) {
-                batch.Error = ErrorText(e);
-            }
-            Deliver(link, generation, [this, batch = std::move(batch)] {
-                loading_ = false;
-                emit PhotosLoaded(batch);
-            });
+    // The stop is set and read on the GUI thread: nothing of a stopped batch arrives after it.
+    request.Loaded = [this, link = link_, generation, total, stopped](std::size_t done) {
+        Deliver(link, generation, [this, done, total, stopped] {
+            if (!*stopped)
+                emit Progress(static_cast<int>(done), total);
         });
+    };
+    request.Stopped = [link = link_, generation, stopped] {
+        return *stopped || !Wanted(link, generation);
+    };
+    Pool().start([this, link = link_, generation, request = std::move(request), first, paths, fit,
+                  dither, stopped] {
+        if (Gone(link)) {
+            return;
+        }
+        TPhotoBatch batch{first, paths, fit, std::nullopt, {}, {}};
+        try {
+            batch.Result = ImportImages(request);
+            // Dithering forty slots takes milliseconds the GUI thread would stand still for.
+            for (const TPicture& picture : batch.Result->Pictures)
+                batch.Shown.push_back({ToImage(AsWritten(picture, dither)), dither});
+        } catch (const std::exception& e) {
+            batch.Error = ErrorText(e);
+        }
+        Deliver(link, generation, [this, batch = std::move(batch), stopped] {
+            if (*stopped)
+                return;
+            loading_ = false;
+            emit PhotosLoaded(batch);
+        });
+    });
+    return true;
+}
+
+bool TPicturesJobs::StopPhotos() {
+    if (!loading_)
+        return false;
+    *batchStopped_ = true;
+    loading_ = false;
     return true;
 }
 

@@ -57,6 +57,9 @@ class TPicturesJobs : public QObject {
     // and PhotosLoaded follow. False while another batch is loading.
     bool LoadPhotos(const QString& file, int named, int first, const QStringList& paths, TFit fit,
                     TDither dither);
+    // Ends the batch loading: nothing more of it is reported, photos not started are not
+    // decoded. False when none is loading.
+    bool StopPhotos();
     // Only the newest request waiting matters; Refitted follows for each one run.
     void Refit(TRefit refit);
     // Drops a refit that waits.
@@ -99,6 +102,8 @@ class TPicturesJobs : public QObject {
     bool opening_ = false;
     bool loading_ = false;
     bool refitRunning_ = false;
+    // The loading batch's: set by StopPhotos, asked by its workers.
+    std::shared_ptr<std::atomic<bool>> batchStopped_;
     std::optional<TRefit> refitNext_;
     std::shared_ptr<TLink> link_;
 };

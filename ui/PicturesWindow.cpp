@@ -64,6 +64,7 @@ void TPicturesWindow::Connect() {
     onClick(btnExportAll_, [this] { ChooseExportAll(); });
     onClick(btnSave_, [this] { Save(); });
     onClick(btnClear_, [this] { ClearSlot(selected_); });
+    onClick(btnCancel_, [this] { CancelPhotos(); });
     for (QSlider* slider : {slZoom_, slPanX_, slPanY_}) {
         On(this, slider, &QSlider::valueChanged, [this](int) { ViewControlsChanged(); });
         On(this, slider, &QSlider::sliderPressed, [this] { CropInput(true); });
@@ -86,6 +87,10 @@ void TPicturesWindow::Connect() {
     shortcut("Ctrl+Y", [this] { Redo(); });
     shortcut("Ctrl+O", [this] { ChooseFile(); });
     shortcut("Ctrl+S", [this] { Save(); });
+    // Only while photos load, so that Esc means nothing else then.
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setEnabled(false);
+    On(this, escape_, &QShortcut::activated, [this] { CancelPhotos(); });
 
     for (TSlotView* view : views_) {
         On(this, view, &TSlotView::Focused, [this](int slot) {
@@ -413,6 +418,8 @@ void TPicturesWindow::UpdateState() {
     cbFit_->setEnabled(open);
     cbDither_->setEnabled(open);
     progress_->setVisible(loading);
+    btnCancel_->setVisible(loading);
+    escape_->setEnabled(loading);
 
     QString text = status_;
     if (loading) {

@@ -24,6 +24,7 @@ class QComboBox;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QSlider;
 
 namespace kalvoro {
@@ -44,6 +45,8 @@ class TPicturesWindow : public QWidget {
     // More photos than the slots from slot on that take one: the user is asked whether the
     // first ones go into those slots.
     void PutPhotos(int slot, const QStringList& paths);
+    // Stops the photos loading (Cancel, Esc): the window stays as it was before them.
+    void CancelPhotos();
     // Back to the built-in picture.
     void ClearSlot(int slot) { model_.ClearSlot(slot); }
     // Takes back the last change, or does again the last one taken back; either selects the
@@ -166,6 +169,8 @@ class TPicturesWindow : public QWidget {
     QPushButton* btnExport_;
     QPushButton* btnExportAll_;
     QPushButton* btnSave_;
+    QPushButton* btnCancel_;
+    QShortcut* escape_;
     QWidget* grid_;
     QScrollArea* gridScroll_;
 

@@ -189,6 +189,13 @@ void TPicturesWindow::CreateControls() {
     progress_->setSizePolicy(keep);
     progress_->setVisible(false);
     named(progress_, tr("Загрузка фото"));
+    btnCancel_ = new QPushButton(tr("Отмена"), this);
+    named(btnCancel_, tr("Отменить загрузку фото"));
+    btnCancel_->setToolTip(tr("Остановить загрузку фото; ячейки остаются как были (Esc)"));
+    QSizePolicy keepCancel = btnCancel_->sizePolicy();
+    keepCancel.setRetainSizeWhenHidden(true);
+    btnCancel_->setSizePolicy(keepCancel);
+    btnCancel_->setVisible(false);
     lblStatus_ = new QLabel(this);
     lblStatus_->setTextFormat(Qt::PlainText);
     lblStatus_->setWordWrap(true);
@@ -196,6 +203,7 @@ void TPicturesWindow::CreateControls() {
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatus_, 1);
     bottom->addWidget(progress_);
+    bottom->addWidget(btnCancel_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -78,6 +78,12 @@ void TPicturesWindow::PutPhotos(int slot, const QStringList& given) {
     UpdateState();
 }
 
+void TPicturesWindow::CancelPhotos() {
+    // The batch is a dry run: nothing of it reached the model, so dropping it is all.
+    if (jobs_.StopPhotos())
+        UpdateState();
+}
+
 void TPicturesWindow::PhotosLoaded(const TPhotoBatch& batch) {
     UpdateState();
     if (!batch.Result) {

@@ -52,12 +52,13 @@ TNeed Need(const THeifFile::TChoice& choice, const THeifCost& cost) {
 // coded images first (HeifItems): what libheif will make of them is counted, or refused,
 // before it decodes any.
 TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
-                  const THeifCalls& calls, const std::string& format, int threads) {
+                  const THeifCalls& calls, const std::string& format, int threads, QSize& upright) {
     const std::string& path = request.Path;
     try {
         const std::unique_ptr<THeifFile, void (*)(THeifFile*)> opened(calls.Open(file, format),
                                                                       calls.Close);
         const THeifFile& heif = *opened;
+        upright = QSize(heif.Width(), heif.Height());  // libheif turns it as the file says
         const TPlacement place =
             Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
         const THeifFile::TChoice choice =

@@ -25,7 +25,7 @@ TOrientation Orientation(QImageIOHandler::Transformations t) {
 
 TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
                       const TSniffed& sniffed, const TDecodeGuard& guard, TOrientation exifTurn,
-                      TMessage& warning) {
+                      TMessage& warning, QSize& upright) {
     const std::string& path = request.Path;
     const std::span<const uint8_t> bytes = all.Bytes;
     const std::string& formatName = sniffed.Name;
@@ -62,6 +62,7 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     const TOrientation turn =
         qtTurn == QImageIOHandler::TransformationNone ? exifTurn : Orientation(qtTurn);
     const bool quarter = turn.Turn;
+    upright = quarter ? stored.transposed() : stored;
     const int tw = quarter ? request.Height : request.Width;
     const int th = quarter ? request.Width : request.Height;
     TPlacement place =

@@ -10,8 +10,9 @@ namespace kalvoro {
 // turned as the file's EXIF orientation says (a TIFF with an orientation of its own is Qt's).
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
                   const TLinearLight& light, const std::string& formatName, int frames, int threads,
-                  TOrientation turn) {
+                  TOrientation turn, QSize& upright) {
     const QSize stored = decoder.Size();
+    upright = turn.Turn ? stored.transposed() : stored;
     const int tw = turn.Turn ? request.Height : request.Width;
     const int th = turn.Turn ? request.Width : request.Height;
     const TPlacement place =

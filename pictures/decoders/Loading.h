@@ -77,18 +77,20 @@ struct TFileBytes {
     QByteArray copy_;
 };
 
-// The readers, each from the open file to the slot's picture.
-TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8_t> bytes);
+// The readers, each from the open file to the slot's picture; upright is set to the image's
+// own size as shown, once it is known.
+TPicture LoadTga(const TPictureRequest& request, TFit fit, std::span<const uint8_t> bytes,
+                 QSize& upright);
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
                   const TLinearLight& light, const std::string& formatName, int frames, int threads,
-                  TOrientation turn);
+                  TOrientation turn, QSize& upright);
 // Releases all once the file's boxes are walked.
 TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
-                  const THeifCalls& calls, const std::string& format, int threads);
+                  const THeifCalls& calls, const std::string& format, int threads, QSize& upright);
 // Qt's reader of the sniffed format; all is released before the decoding starts. The EXIF
 // orientation stored is applied where Qt's reader gives none of its own.
 TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFileBytes& all,
                       const TSniffed& sniffed, const TDecodeGuard& guard, TOrientation exifTurn,
-                      TMessage& warning);
+                      TMessage& warning, QSize& upright);
 
 }  // namespace kalvoro

@@ -48,7 +48,8 @@ std::vector<TImageFormat> ReadableFormats() {
 }
 
 // One file: its format by its bytes, then the reader of that format.
-TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage& warning) {
+TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage& warning,
+                 QSize& upright) {
     const std::string& path = request.Path;
     const std::unique_ptr<QFile> file = OpenImage(path);
     const TDecodeGuard guard;  // from the first header read on
@@ -62,7 +63,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         // name.
         const std::string format = calls.Format(file->peek(64));
         return LoadHeif(request, fit, *file, all, calls, format.empty() ? sniffed.Name : format,
-                        threads);
+                        threads, upright);
 #else
         Refuse(path,
                sniffed.Name == "HEIC"
@@ -84,7 +85,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
     const TOrientation stored = StoredOrientation(formatName, bytes);
 
     if (formatName == "TGA")
-        return LoadTga(request, fit, bytes);
+        return LoadTga(request, fit, bytes, upright);
 
     // PNG, TIFF and WebP a row at a time through their own libraries, where they take the
     // file and its colour space has curves to linearise by.
@@ -94,7 +95,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
             const int frames = FramesHeld(formatName, bytes);
             all.Release();
             TPicture picture =
-                LoadRows(request, fit, *rows, *light, formatName, frames, threads, stored);
+                LoadRows(request, fit, *rows, *light, formatName, frames, threads, stored, upright);
             JudgeWarnings(guard, path, formatName, warning);
             return picture;
         }
@@ -103,12 +104,13 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
     if (!broken.empty())
         Refuse(path, Corrupt(formatName, broken));
 
-    return LoadQtReader(request, fit, *file, all, sniffed, guard, stored, warning);
+    return LoadQtReader(request, fit, *file, all, sniffed, guard, stored, warning, upright);
 }
 
 // ---- All of them ----
 
-std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests, TFit fit) {
+std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests, TFit fit,
+                                       const TLoadWatch& watch) {
     static std::once_flag setUp;
     std::call_once(setUp, [] {
         // The budget above is the limit; Qt's own is set above it so that it never refuses first.
@@ -124,8 +126,13 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
     // The cores no other image's thread takes, for a decoder that can use more than one.
     const int share = int(std::max<std::size_t>(1, Cores() / std::max<std::size_t>(threads, 1)));
     ForEachIndex(requests.size(), threads, [&](std::size_t i) {
+        if (watch.Stopped && watch.Stopped())
+            return;
         try {
-            results[i].Picture = LoadOne(requests[i], fit, share, results[i].Warning);
+            QSize upright;
+            results[i].Picture = LoadOne(requests[i], fit, share, results[i].Warning, upright);
+            results[i].Width = upright.width();
+            results[i].Height = upright.height();
         } catch (const TRefusal& refusal) {
             results[i].Error = refusal.Message;
         } catch (const std::bad_alloc&) {
@@ -133,6 +140,8 @@ std::vector<TLoadedPicture> LoadWithQt(std::span<const TPictureRequest> requests
                 Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "Cannot read image \"%1\": %2"),
                     requests[i].Path, Why(QT_TRANSLATE_NOOP("Pictures", "out of memory")));
         }
+        if (watch.Finished)
+            watch.Finished();
     });
     return results;
 }

@@ -177,7 +177,7 @@ bool ReadRows(TJpeg& jpeg, const TRect& clip, TAreaAverager& averager, uint8_t* 
     return true;
 }
 
-TPicture LoadOne(const TPictureRequest& request, TFit fit) {
+TPicture LoadOne(const TPictureRequest& request, TFit fit, int& uprightW, int& uprightH) {
     const TMapped file(request.Path);
     const std::span<const uint8_t> bytes = file.Bytes();
     if (Sniff(bytes.first(std::min<std::size_t>(bytes.size(), 4096))).Name != "JPEG")
@@ -204,6 +204,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
         throw TDeclined{};
     const TOrientation turn = OrientationOfExif(*exifTurn);
     const int storedW = int(info.image_width), storedH = int(info.image_height);
+    uprightW = turn.Turn ? storedH : storedW;
+    uprightH = turn.Turn ? storedW : storedH;
 
     // The Qt codec's placement, cut and shrink.
     const int tw = turn.Turn ? request.Height : request.Width;
@@ -261,13 +263,18 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
 }
 
 void LoadFast(std::span<const TPictureRequest> requests, TFit fit,
-              std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken) {
+              std::vector<TLoadedPicture>& results, std::vector<uint8_t>& taken,
+              const TLoadWatch& watch) {
     results.assign(requests.size(), {});
     taken.assign(requests.size(), 0);
     ForEachIndex(requests.size(), Cores(), [&](std::size_t i) {
+        if (watch.Stopped && watch.Stopped())
+            return;  // the Qt codec is asked again and leaves it unread too
         try {
-            results[i].Picture = LoadOne(requests[i], fit);
+            results[i].Picture = LoadOne(requests[i], fit, results[i].Width, results[i].Height);
             taken[i] = 1;
+            if (watch.Finished)
+                watch.Finished();
         } catch (...) {
             // declined, or out of memory: the Qt codec reads it and answers
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -252,9 +254,10 @@ TEST(PictureEditing, ACropViewMovesAndZoomsTheKeptPart) {
         EXPECT_EQ(LoadPicture(image, 4, 4, fit, {3, 1, -1}), LoadPicture(image, 4, 4, fit));
 }
 
-// An import asked to stop (the pictures window closed, or another file opened) decodes no
-// round of photos after the question says so, and writes nothing.
-TEST(PictureEditing, AnImportStopsBeforeTheNextRoundOfPhotos) {
+// An import tells of each photo as it is done, and one asked to stop (Cancel in the pictures
+// window, the window closed, another file opened) starts no photo after the question says so
+// and writes nothing.
+TEST(PictureEditing, AnImportCountsEachPhotoAndStopsWhenAsked) {
 #ifdef KALVORO_NO_IMAGE_CODEC
     GTEST_SKIP() << "built without Qt: no image codec to read the photos with";
 #endif
@@ -264,32 +267,41 @@ TEST(PictureEditing, AnImportStopsBeforeTheNextRoundOfPhotos) {
     const std::string firmware = (dir / "fw.bin").string();
     const std::vector<uint8_t> patched = Patched(0, TPatchMethod::Languages);
     testing::WriteWholeFile(firmware, patched);
-    const std::size_t round = std::max(1u, std::thread::hardware_concurrency());
+    // Those decoding when the stop comes finish: more photos than that, so that some are left.
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min<std::size_t>(threads + 4, 72);
     struct TCase {
         const char* name;
-        int roundsBeforeStop;  // -1: never stopped
+        int stopAfter;  // photos done before the stop is asked for; -1: never
         TImportOutcome outcome;
     };
     const TCase cases[] = {
-        {"stopped before the first round", 0, TImportOutcome::Stopped},
-        {"stopped after the first round", 1, TImportOutcome::Stopped},
+        {"stopped before the first photo", 0, TImportOutcome::Stopped},
+        {"stopped after two photos", 2, TImportOutcome::Stopped},
         {"never stopped", -1, TImportOutcome::Done},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TImportRequest request;
         request.File = TPath(firmware);
-        request.Images.assign(std::min<std::size_t>(round + 1, 81), TPath(image));
-        std::vector<std::size_t> loaded;
-        int asked = 0;
-        request.Loaded = [&](std::size_t done) { loaded.push_back(done); };
-        request.Stopped = [&] { return c.roundsBeforeStop >= 0 && asked++ >= c.roundsBeforeStop; };
+        request.Images.assign(count, TPath(image));
+        std::vector<std::size_t> loaded;  // written one call at a time, as the engine says
+        std::atomic<int> done{0};
+        request.Loaded = [&](std::size_t n) {
+            loaded.push_back(n);
+            ++done;
+        };
+        request.Stopped = [&] { return c.stopAfter >= 0 && done >= c.stopAfter; };
         const TImportResult result = ImportImages(request);
         EXPECT_EQ(int(result.Outcome), int(c.outcome));
-        const std::size_t rounds = request.Images.size() > round ? 2 : 1;
-        EXPECT_EQ(loaded.size(), c.roundsBeforeStop < 0
-                                     ? rounds
-                                     : std::min(rounds, std::size_t(c.roundsBeforeStop)));
+        for (std::size_t i = 0; i < loaded.size(); ++i)
+            EXPECT_EQ(loaded[i], i + 1);
+        if (c.stopAfter < 0) {
+            EXPECT_EQ(loaded.size(), count);
+        } else {
+            EXPECT_GE(loaded.size(), std::size_t(c.stopAfter));
+            EXPECT_LT(loaded.size(), std::size_t(c.stopAfter) + threads);
+        }
         const bool written = testing::ReadWholeFile(firmware) != patched;
         EXPECT_EQ(written, c.outcome == TImportOutcome::Done);
         if (c.outcome == TImportOutcome::Stopped) {

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "file/Commit.h"
@@ -897,18 +898,97 @@ class PicturesWindowTest : public QObject {
         QVERIFY(window_->HasChanges());
     }
 
-    // Many photos: the progress is shown while they load, then every slot has its photo.
+    // Many photos: the progress is shown while they load and counts each photo as it comes in,
+    // then every slot has its photo.
     void manyPhotosShowProgress() {
         const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
         Open(file);
+        auto* bar = window_->findChild<QProgressBar*>();
+        QList<int> whileLoading;
+        connect(bar, &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            if (window_->Busy())
+                whileLoading << value;
+        });
         window_->PutPhotos(10, QPaths(WritePhotos(dir_->Path(), 30)));
         QVERIFY(window_->Busy());
-        QVERIFY(window_->findChild<QProgressBar*>()->isVisibleTo(window_.get()));
+        QVERIFY(bar->isVisibleTo(window_.get()));
         QCOMPARE(window_->StatusText(), L("Загрузка фото: 0 из 30…", "Loading photos: 0 of 30…"));
         QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QList<int> each;  // from the empty bar on
+        for (int n = 0; n <= 30; ++n)
+            each << n;
+        QCOMPARE(whileLoading, each);
         QCOMPARE(ChangedSlots(*window_), 30);
         QVERIFY(window_->Slot(39)->Changed() && !window_->Slot(40)->Changed());
-        QVERIFY(!window_->findChild<QProgressBar*>()->isVisibleTo(window_.get()));
+        QVERIFY(!bar->isVisibleTo(window_.get()));
+    }
+
+    // Cancel, or Esc, while photos load: the window is as it was before them (the slots, the
+    // undo history, the selection, the status), and what the stopped batch still decodes never
+    // arrives; the next batch loads as usual.
+    void cancelLeavesTheWindowAsItWas_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void cancelLeavesTheWindowAsItWas() {
+        QFETCH(bool, escape);
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        const std::vector<fs::path> photos = WritePhotos(dir_->Path(), 30);
+        QVERIFY(Drop(window_->Slot(1), {photos[0]}));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges() && !window_->Busy(), kWait);
+        window_->SelectSlot(5);
+        const auto state = [this] {
+            QList<QImage> shown;
+            for (int slot = 1; slot <= IconTableEntries; ++slot)
+                shown << window_->Shown(slot);
+            return std::make_tuple(shown, ChangedSlots(*window_), window_->SelectedSlot(),
+                                   window_->StatusText(), window_->Model().CanUndo(),
+                                   window_->Model().CanRedo());
+        };
+        const auto before = state();
+
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : window_->findChildren<QPushButton*>())
+            cancel = b->text() == L("Отмена", "Cancel") ? b : cancel;
+        QVERIFY(cancel != nullptr);
+        QVERIFY(!cancel->isVisible());
+        window_->PutPhotos(10, QPaths(photos));
+        QVERIFY(window_->Busy());
+        QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        QVERIFY(cancel->fontMetrics().horizontalAdvance(cancel->text()) <=
+                cancel->contentsRect().width());
+        const auto focus = [this] {
+            QWidget* w = QApplication::focusWidget();
+            return w != nullptr ? w : window_.get();
+        };
+        if (escape)
+            QTest::keyClick(focus(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!window_->Busy());
+        QVERIFY(!cancel->isVisible());
+        QVERIFY(!window_->findChild<QProgressBar*>()->isVisible());
+        QVERIFY(state() == before);
+
+        // The stopped batch's photos that were decoding finish on their own: its result, had it
+        // come, lands before the next batch's.
+        QVERIFY(Drop(window_->Slot(50), {photos[1], photos[2]}));
+        QTRY_VERIFY_WITH_TIMEOUT(ChangedSlots(*window_) == 3 && !window_->Busy(), kWait);
+        QVERIFY(window_->Slot(50)->Changed() && window_->Slot(51)->Changed());
+        QVERIFY(!window_->Slot(10)->Changed());
+        // Esc means nothing once nothing loads.
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        QCOMPARE(ChangedSlots(*window_), 3);
+        // The history holds the first photo and the last batch, nothing between.
+        window_->Undo();
+        QCOMPARE(ChangedSlots(*window_), 1);
+        window_->Undo();
+        QCOMPARE(ChangedSlots(*window_), 0);
+        QVERIFY(!window_->Model().CanUndo());
     }
 
     void exportsWhatIsShown() {
@@ -1198,11 +1278,13 @@ class PicturesWindowTest : public QObject {
         QApplication::processEvents();
         QVERIFY(screen.contains(window_->frameGeometry()));
         const QList<QPushButton*> buttons = window_->findChildren<QPushButton*>();
-        QCOMPARE(buttons.size(), 7);  // Open, the five actions, Save
+        QCOMPARE(buttons.size(), 8);  // Open, the five actions, Save; Cancel while photos load
         for (const int slot : {1, 73, 81}) {
             window_->SelectSlot(slot);
             QApplication::processEvents();
             for (QPushButton* button : buttons) {
+                if (button->text() == L("Отмена", "Cancel"))
+                    continue;
                 QVERIFY2(button->isVisible(), qPrintable(button->text()));
                 QVERIFY2(button->visibleRegion() == QRegion(button->rect()),
                          qPrintable(QStringLiteral("%1 at slot %2").arg(button->text()).arg(slot)));
@@ -1316,6 +1398,8 @@ class PicturesWindowTest : public QObject {
                 cut << label->text();
         }
         for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;  // Cancel, while no photos load
             if (button->fontMetrics().horizontalAdvance(button->text()) >
                     button->contentsRect().width() ||
                 button->width() < button->sizeHint().width() ||
