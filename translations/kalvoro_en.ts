@@ -985,6 +985,10 @@ Nothing was changed</translation>
         <translation>Loading photos</translation>
     </message>
     <message>
+        <source>Фото целиком, в рамке — часть, которая останется в ячейке</source>
+        <translation>The whole photo; the frame is the part the slot keeps</translation>
+    </message>
+    <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
     </message>

@@ -987,6 +987,10 @@ Thanks to: Alex Example (the initial idea); Sam Sample (hosting); Example Hostin
         <translation>Загрузка фото</translation>
     </message>
     <message>
+        <source>Фото целиком, в рамке — часть, которая останется в ячейке</source>
+        <translation>Фото целиком, в рамке — часть, которая останется в ячейке</translation>
+    </message>
+    <message>
         <source>Отмена</source>
         <translation>Отмена</translation>
     </message>

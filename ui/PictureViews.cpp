@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 #include <algorithm>
 
@@ -280,6 +281,59 @@ void TPicturePreview::paintEvent(QPaintEvent* /*event*/) {
         DrawZoomed(painter, rect(), image_,
                    IntegerZoom(image_.width(), image_.height(), kPreviewSide));
     }
+}
+
+TWholePhoto::TWholePhoto(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(kPreviewSide, kPreviewSide * 3 / 4);
+}
+
+void TWholePhoto::SetPhoto(const QImage& whole) {
+    photo_ = whole;
+    update();
+}
+
+void TWholePhoto::SetKept(const TShare& kept) {
+    kept_ = kept;
+    update();
+}
+
+QSize TWholePhoto::sizeHint() const {
+    return minimumSize();
+}
+
+QRectF TWholePhoto::PhotoArea() const {
+    if (photo_.isNull())
+        return {};
+    const QSizeF fitted = QSizeF(photo_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    return {(width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
+            fitted.height()};
+}
+
+QRectF TWholePhoto::Frame() const {
+    const QRectF area = PhotoArea();
+    return {area.x() + kept_.X * area.width(), area.y() + kept_.Y * area.height(),
+            kept_.W * area.width(), kept_.H * area.height()};
+}
+
+void TWholePhoto::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    if (photo_.isNull())
+        return;
+    const QRectF area = PhotoArea(), frame = Frame();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(area, photo_);
+    // What the slot leaves out, dimmed; what it keeps, framed in both light and dark.
+    QPainterPath outside;
+    outside.addRect(area);
+    QPainterPath kept;
+    kept.addRect(frame);
+    painter.fillPath(outside.subtracted(kept), QColor(0, 0, 0, 140));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawRect(frame);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(frame);
 }
 
 void TPicturePreview::mousePressEvent(QMouseEvent* event) {

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "patch/uImage.h"
+#include "pictures/Geometry.h"
 #include "pictures/ImageCodec.h"
 #include "pictures/Pictures.h"
 #include "ui/FittedCaption.h"
@@ -118,6 +119,30 @@ class TPicturePreview : public QWidget {
     QImage image_;
     bool croppable_ = false;
     QPoint last_;
+};
+
+// The selected slot's photo whole, reduced, with the part the slot keeps of it framed and the
+// rest dimmed.
+class TWholePhoto : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TWholePhoto(QWidget* parent);
+    // A null image shows nothing.
+    void SetPhoto(const QImage& whole);
+    void SetKept(const TShare& kept);
+    QImage Photo() const { return photo_; }
+    // Where the photo and the frame are drawn, in the view's pixels.
+    QRectF PhotoArea() const;
+    QRectF Frame() const;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QImage photo_;
+    TShare kept_;
 };
 
 // A combo box's items and the values they stand for, in the order shown.

@@ -154,6 +154,24 @@ bool TPicturesJobs::StopPhotos() {
     return true;
 }
 
+void TPicturesJobs::LoadWhole(const QString& path, int side) {
+    Pool().start([this, link = link_, generation = generation_, path, side] {
+        if (!Wanted(link, generation))
+            return;
+        QSize size;
+        QImage whole;
+        try {
+            const TPhotoView view = LoadPhotoView(path.toStdString(), side);
+            size = QSize(view.Width, view.Height);
+            whole = ToImage(view.Whole);
+        } catch (const std::exception&) {
+            // The photo's slot was read from it; one that cannot be read now shows no frame.
+        }
+        Deliver(link, generation,
+                [this, path, size, whole] { emit WholeLoaded(path, size, whole); });
+    });
+}
+
 void TPicturesJobs::Refit(TRefit refit) {
     if (refitRunning_) {
         refitNext_ = std::move(refit);

@@ -6,7 +6,9 @@
 // the decoder finishes on its own and its result goes nowhere; the batch's photos that have not
 // started decoding are not decoded.
 
+#include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -60,6 +62,8 @@ class TPicturesJobs : public QObject {
     // Ends the batch loading: nothing more of it is reported, photos not started are not
     // decoded. False when none is loading.
     bool StopPhotos();
+    // Reads a photo whole, reduced to side; WholeLoaded follows.
+    void LoadWhole(const QString& path, int side);
     // Only the newest request waiting matters; Refitted follows for each one run.
     void Refit(TRefit refit);
     // Drops a refit that waits.
@@ -79,6 +83,8 @@ class TPicturesJobs : public QObject {
     void Progress(int done, int total);
     void PhotosLoaded(TPhotoBatch batch);
     void Refitted(TRefit refit, QString error);
+    // The photo's own size, upright, and the whole of it reduced; null when it cannot be read.
+    void WholeLoaded(QString path, QSize size, QImage whole);
 
   private:
     // What the workers report to, cut off when the jobs go.

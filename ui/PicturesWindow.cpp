@@ -142,6 +142,14 @@ void TPicturesWindow::Connect() {
     });
     On(this, &jobs_, &TPicturesJobs::PhotosLoaded,
        [this](const TPhotoBatch& batch) { PhotosLoaded(batch); });
+    On(this, &jobs_, &TPicturesJobs::WholeLoaded,
+       [this](const QString& path, const QSize& size, const QImage& whole) {
+           if (path != wholePath_)
+               return;
+           wholeSize_ = size;
+           whole_->SetPhoto(whole);
+           ShowWhole(ViewFromControls());
+       });
     On(this, &jobs_, &TPicturesJobs::Refitted,
        [this](const TRefit& refit, const QString& error) { Refitted(refit, error); });
 }
@@ -152,6 +160,9 @@ TRunner TPicturesWindow::Runner() {
 
 void TPicturesWindow::Clear(const QString& status) {
     model_.Close();
+    // A whole photo on its way is dropped with the file (the jobs forget it).
+    wholePath_.clear();
+    wholeSize_ = {};
     grid_->setEnabled(false);
     lblVersion_->clear();
     status_ = status;
@@ -392,12 +403,34 @@ void TPicturesWindow::ShowSelection() {
     slPanX_->setEnabled(croppable);
     slPanY_->setEnabled(croppable);
     settingControls_ = false;
+    ShowWhole(view);
 }
 
 void TPicturesWindow::ViewControlsChanged() {
     if (!settingControls_) {
+        // The frame follows the controls at once; the slot's picture when its refit is done.
+        ShowWhole(ViewFromControls());
         SetCropView(ViewFromControls());
     }
+}
+
+void TPicturesWindow::ShowWhole(const TCropView& view) {
+    const auto& change = model_.Change(selected_);
+    const bool photo = model_.IsOpen() && change && !change->Source.isEmpty();
+    whole_->setVisible(photo);
+    if (!photo)
+        return;
+    if (change->Source != wholePath_) {
+        wholePath_ = change->Source;
+        wholeSize_ = {};
+        whole_->SetPhoto({});
+        jobs_.LoadWhole(wholePath_, kPreviewSide);
+    }
+    if (wholeSize_.isEmpty())
+        return;
+    const IconTableEntry& entry = model_.Entry(selected_);
+    whole_->SetKept(KeptPart(wholeSize_.width(), wholeSize_.height(), entry.Width, entry.Height,
+                             change->Fit, view));
 }
 
 TCropView TPicturesWindow::ViewFromControls() const {

@@ -88,6 +88,8 @@ class TPicturesWindow : public QWidget {
     QString VersionText() const { return lblVersion_->text(); }
     QString StatusText() const { return lblStatus_->text(); }
     TPicturePreview* Preview() const { return preview_; }
+    // The selected slot's photo whole, with the part kept framed.
+    TWholePhoto* WholePhoto() const { return whole_; }
     const TPicturesModel& Model() const { return model_; }
 
     // Sized to what it needs, but within available (a screen's free area), and moved into it;
@@ -112,6 +114,8 @@ class TPicturesWindow : public QWidget {
     void Refit(const TSlotChange& change, bool cropEdit);
     void ShowSlot(int slot);
     void ShowSelection();
+    // The whole photo of the selected slot and the part its fit and view keep.
+    void ShowWhole(const TCropView& view);
     // How many slots from slot on, one after another, take a picture.
     int PictureRun(int slot) const;
     // Marks the slots a drop of count photos on slot fills; slot 0 clears the marks.
@@ -171,6 +175,9 @@ class TPicturesWindow : public QWidget {
     QPushButton* btnSave_;
     QPushButton* btnCancel_;
     QShortcut* escape_;
+    TWholePhoto* whole_;
+    QString wholePath_;  // the photo whole_ shows or waits for
+    QSize wholeSize_;    // its own size, upright; empty while it loads
     QWidget* grid_;
     QScrollArea* gridScroll_;
 

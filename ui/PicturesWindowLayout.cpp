@@ -82,6 +82,10 @@ void TPicturesWindow::CreateControls() {
     preview_ = new TPicturePreview(this);
     named(preview_, tr("Выбранная ячейка крупно"));
     preview_->setToolTip(tr("Обрезку можно сдвинуть мышью и увеличить колесом"));
+    whole_ = new TWholePhoto(this);
+    named(whole_, tr("Фото целиком, в рамке — часть, которая останется в ячейке"));
+    whole_->setToolTip(whole_->accessibleName());
+    whole_->setVisible(false);
     cbFit_ = new QComboBox(this);
     AddChoices<TFit>(cbFit_, kFitChoices);
     QStringList fitTips{tr("Как фото приводится к размеру ячейки:")};
@@ -136,6 +140,7 @@ void TPicturesWindow::CreateControls() {
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(lblSlot_);
     side->addWidget(preview_, 0, Qt::AlignHCenter);
+    side->addWidget(whole_, 0, Qt::AlignHCenter);
     side->addWidget(caption(QT_TR_NOOP("Подгонка фото:"), cbFit_));
     side->addWidget(cbFit_);
     side->addWidget(caption(QT_TR_NOOP("Сглаживание цветов (16 бит):"), cbDither_));

@@ -991,6 +991,83 @@ class PicturesWindowTest : public QObject {
         QVERIFY(!window_->Model().CanUndo());
     }
 
+    // The side panel shows the selected photo whole beside the slot, with the part the slot
+    // keeps framed: the centre at first, following the pan and zoom controls, all of it padded.
+    void wholePhotoFramesTheKeptPart_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRectF>("centre");  // the share a 60 x 60 slot keeps, unzoomed
+        QTest::addColumn<QRectF>("farEnd");  // panned to the right or bottom edge, zoom 2
+        QTest::newRow("landscape")
+            << QSize(200, 100) << QRectF(0.25, 0, 0.5, 1) << QRectF(0.75, 0.25, 0.25, 0.5);
+        QTest::newRow("portrait") << QSize(100, 200) << QRectF(0, 0.25, 1, 0.5)
+                                  << QRectF(0.25, 0.75, 0.5, 0.25);
+    }
+    void wholePhotoFramesTheKeptPart() {
+        QFETCH(QSize, size);
+        QFETCH(QRectF, centre);
+        QFETCH(QRectF, farEnd);
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 0, TPatchMethod::UpperMemory);
+        Open(file);
+        QCOMPARE(window_->Model().Entry(1).Width, 60);
+        QCOMPARE(window_->Model().Entry(1).Height, 60);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const fs::path photo = *dir_ / "known.png";
+        QVERIFY(image.save(Q(photo)));
+        TWholePhoto* whole = window_->WholePhoto();
+        QVERIFY(!whole->isVisible());
+        QVERIFY(Drop(window_->Slot(1), {photo}));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges() && !window_->Busy(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!whole->Photo().isNull(), kWait);
+        QVERIFY(whole->isVisible());
+        // Reduced to the preview's side at its own proportions.
+        const QSize shown = whole->Photo().size();
+        QCOMPARE(std::max(shown.width(), shown.height()), kPreviewSide);
+        QVERIFY(std::abs(shown.width() * size.height() - shown.height() * size.width()) <=
+                std::max(size.width(), size.height()));
+        const auto share = [whole] {
+            const QRectF area = whole->PhotoArea(), frame = whole->Frame();
+            return QRectF((frame.x() - area.x()) / area.width(),
+                          (frame.y() - area.y()) / area.height(), frame.width() / area.width(),
+                          frame.height() / area.height());
+        };
+        const auto near = [](const QRectF& a, const QRectF& b) {
+            const double e = 1e-6;
+            return std::abs(a.x() - b.x()) < e && std::abs(a.y() - b.y()) < e &&
+                   std::abs(a.width() - b.width()) < e && std::abs(a.height() - b.height()) < e;
+        };
+        QVERIFY2(near(share(), centre), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                       .arg(share().x())
+                                                       .arg(share().y())
+                                                       .arg(share().width())
+                                                       .arg(share().height())));
+
+        QSlider* zoom = nullptr;
+        QSlider* pan = nullptr;
+        for (QSlider* slider : window_->findChildren<QSlider*>()) {
+            if (slider->accessibleName() == L("Масштаб обрезки", "Crop zoom"))
+                zoom = slider;
+            const bool wide = size.width() > size.height();
+            if (slider->accessibleName() == (wide ? L("Сдвиг по горизонтали", "Horizontal shift")
+                                                  : L("Сдвиг по вертикали", "Vertical shift")))
+                pan = slider;
+        }
+        QVERIFY(zoom != nullptr && pan != nullptr);
+        zoom->setValue(2 * kZoomSteps);
+        pan->setValue(kPanSteps);
+        QVERIFY(near(share(), farEnd));
+        // Once refitted, the slot's change has the view the frame shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QVERIFY(near(share(), farEnd));
+
+        window_->SetFit(TFit::Pad);
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QVERIFY(near(share(), QRectF(0, 0, 1, 1)));
+        // A slot with the built-in picture has no photo to show.
+        window_->SelectSlot(2);
+        QVERIFY(!whole->isVisible());
+    }
+
     void exportsWhatIsShown() {
         const fs::path file = WriteFixture(*dir_ / "f.bin", 1, TPatchMethod::UpperMemory);
         Open(file);
