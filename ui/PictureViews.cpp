@@ -284,7 +284,7 @@ void TPicturePreview::paintEvent(QPaintEvent* /*event*/) {
 }
 
 TWholePhoto::TWholePhoto(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(kPreviewSide, kPreviewSide * 3 / 4);
+    setMinimumSize(kPreviewSide, kPreviewSide / 2);
 }
 
 void TWholePhoto::SetPhoto(const QImage& whole) {
