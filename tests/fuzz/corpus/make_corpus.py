@@ -150,7 +150,8 @@ for big in (False, True):
 write("exif", "no_prefix", b"\x00II*\x00")
 
 # heif_items/ is not written here: its seeds are HEIC and AVIF samples made by
-# tests/cli/heif-samples (a grid, an identity over one, a grid of grids, 900 tiles, ...), each
+# tests/cli/heif-samples (a grid, an identity over one, a grid of grids, 900 tiles, a JPEG-coded
+# HEIF, the compact layout, a sequence alone, two thumbnails, ...), each
 # after a 0 byte (the item to walk: the primary).
 # tga/zero_bit_pixels and heif_items/tile_sizes_past_64_bits are what the fuzzer found: a TGA
 # whose pixels have no bytes (read past the file) and tile sizes whose sum wrapped around.
