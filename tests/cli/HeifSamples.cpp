@@ -306,11 +306,15 @@ const std::map<std::string, std::function<void(const std::string&)>>& Samples() 
         {"premultiplied.avif",
          [](const std::string& path) { Avifenc(FadingRose(), "--premultiply", path); }},
         {"straight-alpha.avif", [](const std::string& path) { Avifenc(FadingRose(), "", path); }},
-        // Rose 64 x 48 cropped (clap) to 32 x 32, turned (irot) and mirrored (imir), all three
-        // marked not essential.
+        // 64 x 48 of green but for its top left 32 x 32, rose over blue; cropped (clap) to that
+        // square, turned a quarter (irot) and mirrored (imir), all three marked not essential.
         {"loose-transforms.avif",
          [](const std::string& path) {
-             Avifenc(Solid(64, 48, qRgb(200, 40, 90)), "--crop 0,0,32,32 --irot 1 --imir 1", path);
+             QImage image = Solid(64, 48, qRgb(40, 160, 60));
+             for (int y = 0; y < 32; ++y)
+                 for (int x = 0; x < 32; ++x)
+                     image.setPixel(x, y, y < 16 ? qRgb(200, 40, 90) : qRgb(10, 40, 200));
+             Avifenc(image, "--crop 0,0,32,32 --irot 1 --imir 1", path);
              MarkNotEssential(path, {"clap", "irot", "imir"});
          }},
         // A "thumbnail" of 240 x 180 (more than half the image's sides), purple on green.

@@ -846,9 +846,27 @@ TEST(CliPictures, PhotosOfEveryKind) {
          HeifSample, {"--dither", "none"}, 0, {}, all({40, 160, 60}, 6)},
         {"HEIC with two thumbnails, one not of its header's size: the image",
          "two-thumbnails.heic", HeifSample, {"--dither", "none"}, 0, {}, all({40, 160, 60}, 6)},
-        // clap, irot and imir that the file does not mark essential are applied all the same.
-        {"AVIF whose transformations are not marked essential", "loose-transforms.avif",
-         HeifSample, {"--dither", "none"}, 0, {}, all({200, 40, 90}, 6)},
+        // clap, irot and imir that the file does not mark essential are applied all the same:
+        // cropped, no green is left; turned, rose and blue lie side by side (which on the left
+        // is the mirror's, read differently by libheif's versions).
+        {"AVIF whose transformations are not marked essential",
+         "loose-transforms.avif",
+         HeifSample,
+         {"--dither", "none", "--fit", "stretch"},
+         0,
+         {},
+         [](const std::vector<std::array<int, 3>>& slot) {
+             const std::array<int, 3> rose{200, 40, 90}, blue{10, 40, 200};
+             const bool roseLeft = Near(slot[30 * 60 + 5], rose, 8);
+             int wrong = 0;
+             for (int y = 0; y < 60; ++y)
+                 for (int x = 0; x < 60; ++x)
+                     if (x < 28 || x > 31)
+                         wrong += !Near(slot[std::size_t(y * 60 + x)],
+                                        (x < 30) == roseLeft ? rose : blue, 8);
+             EXPECT_EQ(wrong, 0) << "top left " << slot[0][0] << "," << slot[0][1] << ","
+                                 << slot[0][2];
+         }},
         // A sequence with its first frame as a still image too reads as that image; without
         // it, and in other codings or layouts, the refusal names what the file holds.
         {"AVIF sequence with a still image", "sequence.avif", HeifSample, {"--dither", "none"}, 0,
