@@ -322,12 +322,14 @@ const std::map<std::string, std::function<void(const std::string&)>>& Samples() 
          [](const std::string& path) {
              WriteHeic(path, Thumbnailed(Solid(400, 300, qRgb(150, 40, 170)), 240));
          }},
-        // Two purple thumbnails, as some cameras write them: 80 x 60, and one coded 160 x 128
-        // whose header says 160 x 120 (the image's proportions).
+        // Two thumbnails of the same green, as some cameras write them: 80 x 60, and one coded
+        // 160 x 128 whose header says 160 x 120 (the image's proportions). Whether libheif
+        // gives that one at its coded size (1.15: it is then not taken) or cuts it to its
+        // header's, the file reads green.
         {"two-thumbnails.heic",
          [](const std::string& path) {
-             THeifSource source = Thumbnailed(Solid(400, 320, qRgb(150, 40, 170)), 160);
-             source.Thumbnails.push_back({Solid(400, 300, qRgb(150, 40, 170)), 80});
+             THeifSource source = Thumbnailed(Solid(400, 320, qRgb(40, 160, 60)), 160);
+             source.Thumbnails.push_back({Solid(400, 300, qRgb(40, 160, 60)), 80});
              WriteHeic(path, source);
              Redeclare(path, 160, 128, 160, 120);
          }},

@@ -840,11 +840,11 @@ TEST(CliPictures, PhotosOfEveryKind) {
          {"made of more than 512 tiles"}},
         {"HEIC grid declaring a canvas far beyond its tile", "vast-canvas.heic", HeifSample, {}, 1,
          {"more than the 192 MB allowed"}},
-        // Thumbnails that are not the image's to show: one of more than half its sides (purple
-        // on green), and one of two that decodes larger than its header says.
+        // A thumbnail that is not the image's to show, of more than half its sides (purple on
+        // green); a file whose thumbnail decodes larger than its header says, read all the same.
         {"HEIC whose thumbnail is larger than thumbnails are: the image", "large-thumbnail.heic",
          HeifSample, {"--dither", "none"}, 0, {}, all({40, 160, 60}, 6)},
-        {"HEIC with two thumbnails, one not of its header's size: the image",
+        {"HEIC with two thumbnails, one not of its header's size: read",
          "two-thumbnails.heic", HeifSample, {"--dither", "none"}, 0, {}, all({40, 160, 60}, 6)},
         // clap, irot and imir that the file does not mark essential are applied all the same:
         // cropped, no green is left; turned, rose and blue lie side by side (which on the left
