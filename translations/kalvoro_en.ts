@@ -329,6 +329,18 @@
         <translation>it is made of more than %1 tiles, which no camera writes</translation>
     </message>
     <message>
+        <source>it is in the compact HEIF layout (a 'mini' box in place of 'meta'), which is not read</source>
+        <translation>it is in the compact HEIF layout (a 'mini' box in place of 'meta'), which is not read</translation>
+    </message>
+    <message>
+        <source>it is an image sequence, not a photo</source>
+        <translation>it is an image sequence, not a photo</translation>
+    </message>
+    <message>
+        <source>it is a HEIF coded as %1 (not read)</source>
+        <translation>it is a HEIF coded as %1 (not read)</translation>
+    </message>
+    <message>
         <source>the %1 image cannot be decoded (%2)</source>
         <translation>the %1 image cannot be decoded (%2)</translation>
     </message>

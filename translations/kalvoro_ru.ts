@@ -329,6 +329,18 @@
         <translation>она составлена из более чем %1 частей; так не пишет ни один фотоаппарат</translation>
     </message>
     <message>
+        <source>it is in the compact HEIF layout (a 'mini' box in place of 'meta'), which is not read</source>
+        <translation>она в компактной разметке HEIF (блок «mini» вместо «meta»), которая не читается</translation>
+    </message>
+    <message>
+        <source>it is an image sequence, not a photo</source>
+        <translation>это последовательность кадров, а не фотография</translation>
+    </message>
+    <message>
+        <source>it is a HEIF coded as %1 (not read)</source>
+        <translation>это HEIF, закодированный в %1 (не читается)</translation>
+    </message>
+    <message>
         <source>the %1 image cannot be decoded (%2)</source>
         <translation>картинку %1 не удаётся раскодировать (%2)</translation>
     </message>

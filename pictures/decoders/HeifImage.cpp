@@ -140,18 +140,21 @@ QColorSpace ColourSpace(const heif_image_handle* handle, const heif_image* image
 std::string HeifFormat(const QByteArray& head) {
     if (head.mid(4, 4) != "ftyp")
         return {};
-    // The major brand, then the compatible ones, within the file type box.
+    // The major brand, then the compatible ones, within the file type box; after the compact
+    // layout's major brand (mif3), the minor version is the file's own brand.
     const qsizetype end = std::min<qsizetype>(
         head.size(), qsizetype(uint8_t(head[2])) << 8 | qsizetype(uint8_t(head[3])));
+    const qsizetype step = head.mid(8, 4) == "mif3" ? 4 : 8;
     std::string found;
-    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? step : 4) {
         const QByteArray brand = head.mid(at, 4);
         if (brand == "avif" || brand == "avis")
             return "AVIF";
         for (const char* heic : {"heic", "heix", "hevc", "hevx", "heim", "heis"})
             if (brand == heic)
                 found = "HEIC";
-        if (found.empty() && (brand == "mif1" || brand == "msf1"))
+        if (found.empty() &&
+            (brand == "mif1" || brand == "mif2" || brand == "mif3" || brand == "msf1"))
             found = "HEIF";
     }
     return found == "HEIF" ? "HEIC" : found;
@@ -234,7 +237,11 @@ THeifFile::TChoice THeifFile::Choose(double w, double h, int minWidth, int minHe
         const bool proportional = std::abs(double(tw) * height_ / width_ - th) <= 1 &&
                                   std::abs(double(th) * width_ / height_ - tw) <= 1;
         const bool enough = w * tw / width_ >= minWidth && h * th / height_ >= minHeight;
-        if (proportional && enough && tw > 0 && th > 0 && tw < best.Width)
+        // A "thumbnail" of more than half the image's sides saves less than three quarters of
+        // the decode, and is in files where it shows another, larger picture than thumbnails
+        // do: the image itself is decoded instead.
+        const bool small = 2 * tw <= width_ && 2 * th <= height_;
+        if (proportional && enough && small && tw > 0 && th > 0 && tw < best.Width)
             best = {tw, th, true, id, PeakBytes(thumb.Handle)};
     }
     return best;
@@ -271,13 +278,17 @@ QImage THeifFile::Decode(const TChoice& choice, int threads) const {
         throw EHeifError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
                                                            "the decoded image is not "
                                                            "the size its header gives")),
-                         EHeifError::Undecodable);
+                         EHeifError::WrongSize);
     }
-    // The pixels stay libheif's: the image releases them when its last copy goes.
-    const QImage::Format format = !alpha ? QImage::Format_RGB888
-                                  : heif_image_is_premultiplied_alpha(image)
-                                      ? QImage::Format_RGBA8888_Premultiplied
-                                      : QImage::Format_RGBA8888;
+    // The pixels stay libheif's: the image releases them when its last copy goes. libheif
+    // hands premultiplied colours back as they are coded; the handle's 'prem' reference says so
+    // also where the decoded image does not (alpha in a grid's tiles), and Qt undoes it before
+    // the averaging, which composites.
+    const bool premultiplied = heif_image_is_premultiplied_alpha(image) ||
+                               heif_image_handle_is_premultiplied_alpha(handle);
+    const QImage::Format format = !alpha          ? QImage::Format_RGB888
+                                  : premultiplied ? QImage::Format_RGBA8888_Premultiplied
+                                                  : QImage::Format_RGBA8888;
     QImage result(
         pixels, w, h, stride, format,
         [](void* i) { heif_image_release(static_cast<heif_image*>(i)); }, image);

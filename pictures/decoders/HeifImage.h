@@ -25,6 +25,7 @@ struct EHeifError : std::runtime_error {
         Truncated,    // shorter than its boxes say, or the boxes broken
         Undecodable,  // the coded image itself failed
         Limit,        // past one of libheif's own limits (later versions have more of them)
+        WrongSize,    // decoded, but not at the size its header gives
     };
     EHeifError(const TMessage& why, TKind kind)
         : std::runtime_error(why.Format()), Kind(kind), words_(why) {}
@@ -50,9 +51,10 @@ class THeifFile {
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // What will be decoded: the smallest thumbnail with the image's proportions in which a
-    // part w x h of the image (in its pixels) has at least minWidth x minHeight pixels; else
-    // the image itself. Where the part lies does not matter.
+    // What will be decoded: the smallest of the image's own thumbnails (by libheif's thumbnail
+    // references of the primary image) with its proportions and at most half its sides, in
+    // which a part w x h of the image (in its pixels) has at least minWidth x minHeight pixels;
+    // else the image itself. Where the part lies does not matter.
     struct TChoice {
         int Width = 0, Height = 0;  // upright
         bool Thumbnail = false;

@@ -296,6 +296,38 @@ std::uint64_t CanvasPixels(const std::vector<std::uint8_t>& head, std::size_t sk
     return f.Ok ? w * h : 0;
 }
 
+// The coding of an image that is not read here, as a person knows it; empty for those read.
+std::string CodingName(std::uint32_t type) {
+    if (type == 0)
+        return {};  // no type given: libheif's to judge
+    switch (type) {
+        case Type("hvc1"):
+        case Type("av01"):
+        case Type("grid"):
+        case Type("iovl"):
+        case Type("iden"):
+            return {};
+        case Type("jpeg"):
+            return "JPEG";
+        case Type("j2k1"):
+            return "JPEG 2000";
+        case Type("avc1"):
+            return "H.264";
+        case Type("vvc1"):
+            return "H.266 (VVC)";
+        case Type("unci"):
+            return "uncompressed samples";
+        default:
+            break;
+    }
+    std::string name = "'";
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char(type >> shift);
+        name += c >= ' ' && c <= '~' ? c : '?';
+    }
+    return name + "'";
+}
+
 TMessage TooDeep() {
     return Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
                                              "its image is made of images that are themselves made "
@@ -325,6 +357,12 @@ THeifCost Cost(const TItems& items, std::uint32_t id, std::uint32_t above) {
                                                              "the size of an image "
                                                              "it is made of is not "
                                                              "given"));
+            return cost;
+        }
+        if (const std::string coding = CodingName(item.Type); !coding.empty()) {
+            cost.Refusal =
+                Msg("Pictures",
+                    QT_TRANSLATE_NOOP("Pictures", "it is a HEIF coded as %1 (not read)"), coding);
             return cost;
         }
         cost.Pixels = cost.TilePixels = cost.LargestTile = declared;
@@ -364,6 +402,33 @@ THeifCost Cost(const TItems& items, std::uint32_t id, std::uint32_t above) {
 }
 
 }  // namespace
+
+TMessage HeifLayoutRefusal(std::span<const std::uint8_t> file) {
+    const auto top = Boxes(file, true);
+    if (!top)
+        return {};
+    if (Find(*top, Type("meta")) == nullptr) {
+        if (Find(*top, Type("mini")) != nullptr)
+            return Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
+                                                     "it is in the compact HEIF layout (a "
+                                                     "'mini' box in place of 'meta'), which "
+                                                     "is not read"));
+        if (Find(*top, Type("moov")) != nullptr)
+            return Msg("Pictures",
+                       QT_TRANSLATE_NOOP("Pictures", "it is an image sequence, not a photo"));
+        return {};
+    }
+    const TItems items = ReadItems(file);
+    const auto primary = items.Items.find(items.Primary);
+    if (!items.Broken.empty() || primary == items.Items.end())
+        return {};
+    // Only the primary's own coding: that of a derived image's tiles is the walk's to judge.
+    const std::string coding = CodingName(primary->second.Type);
+    if (coding.empty())
+        return {};
+    return Msg("Pictures", QT_TRANSLATE_NOOP("Pictures", "it is a HEIF coded as %1 (not read)"),
+               coding);
+}
 
 THeifCost HeifCost(std::span<const std::uint8_t> file, std::uint32_t item) {
     const TItems items = ReadItems(file);

@@ -33,4 +33,10 @@ struct THeifCost {
 // images, and one identity transformation over a coded image, a grid or an overlay.
 THeifCost HeifCost(std::span<const std::uint8_t> file, std::uint32_t item = 0);
 
+// Why the file, a HEIF by its brands, holds no photo that is read here, named by what it holds:
+// frames of a sequence without a still image, the compact layout (a 'mini' box instead of
+// 'meta'), a primary image coded otherwise than in HEVC or AV1 (JPEG, JPEG 2000, ...). Empty
+// when it may be read, or when its boxes are libheif's to judge.
+TMessage HeifLayoutRefusal(std::span<const std::uint8_t> file);
+
 }  // namespace kalvoro

@@ -96,17 +96,23 @@ TSniffed Sniff(std::span<const uint8_t> b) {
         return {"TIFF", "tiff"};
     if (At(b, 4, "ftyp")) {
         // The major brand, then the compatible ones the box holds (within the bytes given).
+        // The compact layout's major brand, mif3, keeps the file's own in the minor version.
         const std::size_t box = std::size_t(b[0]) << 24 | std::size_t(b[1]) << 16 |
                                 std::size_t(b[2]) << 8 | std::size_t(b[3]);
         const std::size_t end = std::min(box, b.size());
-        for (std::size_t at = 8; at == 8 || at + 4 <= end; at += at == 8 ? 8 : 4) {
-            for (const char* brand :
-                 {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+        const std::size_t step = At(b, 8, "mif3") ? 4 : 8;
+        bool heif = false;  // by a brand of the whole family, not of one coding
+        for (std::size_t at = 8; at == 8 || at + 4 <= end; at += at == 8 ? step : 4) {
+            for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis"})
                 if (At(b, at, brand))
                     return {"HEIC", "", true};
             if (At(b, at, "avif") || At(b, at, "avis"))
                 return {"AVIF", "", true};
+            for (const char* brand : {"mif1", "mif2", "mif3", "msf1"})
+                heif = heif || At(b, at, brand);
         }
+        if (heif)
+            return {"HEIC", "", true};
         // Cut before its brand: most likely a photo cut short, for libheif to say so.
         if (b.size() < 12)
             return {"HEIC", "", true};

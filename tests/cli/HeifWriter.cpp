@@ -48,7 +48,9 @@ void WriteHeic(const std::string& path, const THeifSource& source) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_image* image = ToHeif(source.Image);
-    heif_image* thumbnail = source.Thumbnail.isNull() ? nullptr : ToHeif(source.Thumbnail);
+    std::vector<heif_image*> thumbnails;
+    for (const THeifSource::TThumbnail& t : source.Thumbnails)
+        thumbnails.push_back(ToHeif(t.Image));
     heif_encoding_options* options = heif_encoding_options_alloc();
     try {
         Check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder),
@@ -63,10 +65,10 @@ void WriteHeic(const std::string& path, const THeifSource& source) {
         options->image_orientation = heif_orientation(source.Orientation);
         heif_image_handle* handle = nullptr;
         Check(heif_context_encode_image(context, image, encoder, options, &handle), "encode");
-        if (thumbnail != nullptr) {
+        for (std::size_t i = 0; i < thumbnails.size(); ++i) {
             heif_image_handle* thumb = nullptr;
-            Check(heif_context_encode_thumbnail(context, thumbnail, handle, encoder, options,
-                                                source.ThumbnailSide, &thumb),
+            Check(heif_context_encode_thumbnail(context, thumbnails[i], handle, encoder, options,
+                                                source.Thumbnails[i].Side, &thumb),
                   "thumbnail");
             if (thumb == nullptr)
                 throw std::runtime_error("the thumbnail is no smaller than its bounding box");
@@ -84,16 +86,16 @@ void WriteHeic(const std::string& path, const THeifSource& source) {
         if (encoder != nullptr)
             heif_encoder_release(encoder);
         heif_image_release(image);
-        if (thumbnail != nullptr)
-            heif_image_release(thumbnail);
+        for (heif_image* t : thumbnails)
+            heif_image_release(t);
         heif_context_free(context);
         throw;
     }
     heif_encoding_options_free(options);
     heif_encoder_release(encoder);
     heif_image_release(image);
-    if (thumbnail != nullptr)
-        heif_image_release(thumbnail);
+    for (heif_image* t : thumbnails)
+        heif_image_release(t);
     heif_context_free(context);
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <string>
+#include <vector>
 
 namespace kalvoro::testing {
 
@@ -13,8 +14,12 @@ struct THeifSource {
     int Orientation = 1;      // as EXIF numbers them, written as irot/imir
     int ExifOrientation = 0;  // an EXIF block with this orientation; 0 for none
     QByteArray Icc;           // an ICC profile, or none
-    QImage Thumbnail;         // encoded as the thumbnail, scaled into ThumbnailSide; or none
-    int ThumbnailSide = 0;
+    // Encoded as the image's thumbnails, each scaled into its side; none, one or several.
+    struct TThumbnail {
+        QImage Image;
+        int Side = 0;
+    };
+    std::vector<TThumbnail> Thumbnails;
 };
 
 // Writes the file; a failure raises std::runtime_error.

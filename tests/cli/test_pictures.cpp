@@ -14,15 +14,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #ifndef _WIN32
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -30,6 +33,7 @@
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
 #include "patch/Patches.h"
+#include "pictures/ImageCodec.h"
 #include "tests/cli/CliRun.h"
 #include "tests/cli/TestImages.h"
 #include "tests/support/Checks.h"
@@ -836,6 +840,43 @@ TEST(CliPictures, PhotosOfEveryKind) {
          {"made of more than 512 tiles"}},
         {"HEIC grid declaring a canvas far beyond its tile", "vast-canvas.heic", HeifSample, {}, 1,
          {"more than the 192 MB allowed"}},
+        // A thumbnail that is not the image's to show, of more than half its sides (purple on
+        // green); a file whose thumbnail decodes larger than its header says, read all the same.
+        {"HEIC whose thumbnail is larger than thumbnails are: the image", "large-thumbnail.heic",
+         HeifSample, {"--dither", "none"}, 0, {}, all({40, 160, 60}, 6)},
+        {"HEIC with two thumbnails, one not of its header's size: read",
+         "two-thumbnails.heic", HeifSample, {"--dither", "none"}, 0, {}, all({40, 160, 60}, 6)},
+        // clap, irot and imir that the file does not mark essential are applied all the same:
+        // cropped, no green is left; turned, rose and blue lie side by side (which on the left
+        // is the mirror's, read differently by libheif's versions).
+        {"AVIF whose transformations are not marked essential",
+         "loose-transforms.avif",
+         HeifSample,
+         {"--dither", "none", "--fit", "stretch"},
+         0,
+         {},
+         [](const std::vector<std::array<int, 3>>& slot) {
+             const std::array<int, 3> rose{200, 40, 90}, blue{10, 40, 200};
+             const bool roseLeft = Near(slot[30 * 60 + 5], rose, 8);
+             int wrong = 0;
+             for (int y = 0; y < 60; ++y)
+                 for (int x = 0; x < 60; ++x)
+                     if (x < 28 || x > 31)
+                         wrong += !Near(slot[std::size_t(y * 60 + x)],
+                                        (x < 30) == roseLeft ? rose : blue, 8);
+             EXPECT_EQ(wrong, 0) << "top left " << slot[0][0] << "," << slot[0][1] << ","
+                                 << slot[0][2];
+         }},
+        // A sequence with its first frame as a still image too reads as that image; without
+        // it, and in other codings or layouts, the refusal names what the file holds.
+        {"AVIF sequence with a still image", "sequence.avif", HeifSample, {"--dither", "none"}, 0,
+         {}, all({200, 40, 90}, 6)},
+        {"AVIF sequence alone", "sequence-only.avif", HeifSample, {}, 1,
+         {"it is an image sequence, not a photo"}},
+        {"HEIF coded as JPEG", "jpeg-coded.heif", HeifSample, {}, 1,
+         {"it is a HEIF coded as JPEG (not read)"}},
+        {"AVIF in the compact layout", "compact.avif", HeifSample, {}, 1,
+         {"it is in the compact HEIF layout (a 'mini' box in place of 'meta')"}},
 #else
          {"HEIC", "not supported on this system"}},
 #endif
@@ -932,6 +973,83 @@ TEST(CliPictures, PhotosOfEveryKind) {
         c.check(SlotColours(after, 0xA2EB00, 60, 60));
     }
 }
+
+#ifdef KALVORO_WITH_HEIF
+// The slot that one HEIC or AVIF sample makes in slot 1 of a language-patched fixture.
+std::vector<std::array<int, 3>> HeifSlot(const std::string& sample) {
+    TempDir dir;
+    const std::string file = Utf8(dir / "firmware.bin");
+    WriteWholeFile(file, PatchedFixture(0, TPatchMethod::Languages));
+    const std::string image = Utf8(dir / sample);
+    HeifSample(image);
+    const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    return SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+}
+
+// Premultiplied colours are undone before the picture is laid on black: the slot is that of the
+// same picture with straight alpha, the fading edge included (no darker ring).
+TEST(CliPictures, PremultipliedAlphaReadsAsStraightAlpha) {
+    const auto premultiplied = HeifSlot("premultiplied.avif");
+    const auto straight = HeifSlot("straight-alpha.avif");
+    ASSERT_EQ(premultiplied.size(), straight.size());
+    int differ = 0;
+    // To within a step of the slot's 5-bit red and blue.
+    for (std::size_t i = 0; i < straight.size(); ++i)
+        if (!Near(premultiplied[i], straight[i], 8) && ++differ <= 3)
+            ADD_FAILURE() << "row " << i / 60 << ": " << premultiplied[i][0] << ","
+                          << premultiplied[i][1] << "," << premultiplied[i][2] << " against "
+                          << straight[i][0] << "," << straight[i][1] << "," << straight[i][2];
+    EXPECT_EQ(differ, 0);
+    // The reference itself: rose at half opacity on black in the top half.
+    EXPECT_TRUE(Near(straight[10 * 60 + 30], {100, 20, 45}, 6))
+        << straight[10 * 60 + 30][0] << "," << straight[10 * 60 + 30][1] << ","
+        << straight[10 * 60 + 30][2];
+}
+
+#ifndef _WIN32
+// The peak resident memory of kalvoro-cli importing `image` into a fresh fixture, in bytes.
+std::size_t ImportPeak(const std::string& image) {
+    TempDir dir;
+    const std::string file = Utf8(dir / "firmware.bin");
+    const fs::path report = dir / "peak";
+    WriteWholeFile(file, PatchedFixture(0, TPatchMethod::Languages));
+    // In a copy of this process, whose only child is the import: its children's peak is the
+    // import's own.
+    const int code = testing::InChild([&] {
+        const TCliRun run = RunCli({"pictures", "import", file, image});
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        std::ofstream(report) << usage.ru_maxrss;
+        return run.code;
+    });
+    EXPECT_EQ(code, 0);
+    std::ifstream in(report);
+    std::size_t kilobytes = 0;
+    in >> kilobytes;
+    return kilobytes * 1024;
+}
+
+// The tiles of a grid decoded side by side are charged what each holds (the AV1 decoder's own
+// frame grows with the cores it runs on): above an import of a PNG of one pixel, the grid's
+// import peaks within the decode budget however many cores there are. This 5 x 4 grid of 18 MP
+// peaked 216-224 MiB above it on 15 cores (the budget is 192 MiB) when each tile was charged
+// its planes alone; on a few cores it stays within the budget either way.
+TEST(CliPictures, AvifGridDecodesWithinTheBudget) {
+    TempDir dir;
+    const std::string grid = Utf8(dir / "busy-grid.avif");
+    const std::string png = Utf8(dir / "dot.png");
+    HeifSample(grid);
+    SaveQImage(Solid(1, 1, qRgb(200, 40, 90)), png, "png");
+    const std::size_t base = ImportPeak(png);
+    const std::size_t peak = ImportPeak(grid);
+    ASSERT_GT(base, 0u);
+    EXPECT_LE(peak - std::min(peak, base), kMaxDecodeBytes)
+        << "peak " << peak / 1000000 << " MB, of which " << base / 1000000
+        << " MB for any import, on " << std::thread::hardware_concurrency() << " cores";
+}
+#endif
+#endif
 
 // Files whose decoding a hostile user drives (by scans, by declared sizes), formats not read,
 // damage the decoders pass over: each refused by name or read, and nothing of the libraries'

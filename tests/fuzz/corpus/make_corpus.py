@@ -92,6 +92,7 @@ write("sniff", "gif_cut", gif_head + gif_frame[:-3])
 write("sniff", "gif_animated", gif_head + b"\x21\xf9\x04\x00\x0a\x00\x00\x00" + gif_frame * 2 + b"\x3b")
 write("sniff", "heic_cut", b"\x00\x00\x00\x18ftyp")
 write("sniff", "heic_compatible", b"\x00\x00\x00\x18ftypmp42\x00\x00\x00\x00mif1heic")
+write("sniff", "avif_compact", b"\x00\x00\x00\x10ftypmif3avif\x00\x00\x00\x10mini" + bytes(8))
 write("sniff", "webp_lossless", b"RIFF\x20\x00\x00\x00WEBPVP8L\x0a\x00\x00\x00" + bytes(10))
 write("sniff", "png", b"\x89PNG\r\n\x1a\n" + bytes(16))
 write("sniff", "svg", b"\xef\xbb\xbf  <?xml?><svg/>")
@@ -150,7 +151,8 @@ for big in (False, True):
 write("exif", "no_prefix", b"\x00II*\x00")
 
 # heif_items/ is not written here: its seeds are HEIC and AVIF samples made by
-# tests/cli/heif-samples (a grid, an identity over one, a grid of grids, 900 tiles, ...), each
+# tests/cli/heif-samples (a grid, an identity over one, a grid of grids, 900 tiles, a JPEG-coded
+# HEIF, the compact layout, a sequence alone, two thumbnails, ...), each
 # after a 0 byte (the item to walk: the primary).
 # tga/zero_bit_pixels and heif_items/tile_sizes_past_64_bits are what the fuzzer found: a TGA
 # whose pixels have no bytes (read past the file) and tile sizes whose sum wrapped around.
