@@ -57,10 +57,10 @@ TMessage Corrupt(const std::string& format, const std::string& details) {
 }
 
 TPicture Fitted(const QImage& image, double x, double y, double w, double h,
-                const TPlacement& place, int tw, int th) {
+                const TPlacement& place, int tw, int th, const TLinearLight* profile) {
     const double sx = std::max(0.0, x), sy = std::max(0.0, y);
     return Placed(AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
-                              std::min(h, image.height() - sy), place.Width, place.Height),
+                              std::min(h, image.height() - sy), place.Width, place.Height, profile),
                   place, tw, th);
 }
 
