@@ -1417,10 +1417,9 @@ TEST(CliPictures, EveryKindOfColourProfileIsApplied) {
     const std::array<int, 3> expectedCmyk = ThroughProfile(cmykLut, cmyk, TYPE_CMYK_8);
     const std::array<int, 3> expectedP3 = ThroughProfile(p3, rgb, TYPE_RGB_8);
     // Grey 100 in a linear grey space is sRGB's grey of that light.
-    const int linearGrey =
-        int(std::lround(255 * (100 / 255.0 <= 0.0031308
-                                   ? 12.92 * 100 / 255.0
-                                   : 1.055 * std::pow(100 / 255.0, 1 / 2.4) - 0.055)));
+    const int linearGrey = int(std::lround(
+        255 * (100 / 255.0 <= 0.0031308 ? 12.92 * 100 / 255.0
+                                        : 1.055 * std::pow(100 / 255.0, 1 / 2.4) - 0.055)));
     const std::array<int, 3> expectedGrey = {linearGrey, linearGrey, linearGrey};
     QImage rgbImage = Solid(48, 40, qRgb(rgb[0], rgb[1], rgb[2]));
     QImage greyImage(48, 40, QImage::Format_Grayscale8);
@@ -1528,16 +1527,18 @@ TEST(CliPictures, EveryKindOfColourProfileIsApplied) {
         const std::string image = Utf8(dir / c.file);
         c.write(image);
         const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
-        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.code, 0) << run.err;
+        if (run.code != 0)
+            continue;
         EXPECT_EQ(Contains(run.err, "colour profile is broken and was ignored"), c.warned)
             << run.err;
         const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
         const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
             return !Near(p, c.expected, tolerance);
         });
-        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << ","
-                          << slot[0][2] << ", expected " << c.expected[0] << ","
-                          << c.expected[1] << "," << c.expected[2];
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2]
+                          << ", expected " << c.expected[0] << "," << c.expected[1] << ","
+                          << c.expected[2];
     }
 }
 #endif
@@ -2132,8 +2133,9 @@ TEST(CliPictures, AModuleOfAnotherVersionIsRefused) {
 #endif
 
 #ifdef KALVORO_JPEG_MODULE
-// Plain JPEGs are read by the module without Qt; what it reads must be the Qt codec's very
-// pixels, and what it leaves (grey, a colour profile, damage) the Qt codec's answer. A copy of
+// Plain JPEGs, and those with a colour profile, are read by the module without Qt; what it
+// reads must be the Qt codec's very pixels, and what it leaves (grey without a profile,
+// damage) the Qt codec's answer. A copy of
 // the program with only the Qt codec beside it reads them all with Qt; one with only the JPEG
 // module reads the plain ones and cannot read the rest.
 TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
@@ -2180,7 +2182,23 @@ TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
         save(Busy(500, 400).convertToFormat(QImage::Format_Grayscale8), "grey.jpg", false, 90));
     QImage p3 = Busy(500, 400);
     p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    rest.push_back(save(p3, "p3.jpg", false, 90));
+    plain.push_back(save(p3, "p3.jpg", false, 90));
+#ifdef KALVORO_TEST_LCMS
+    // A LUT-based profile, which the Qt codec too applies through LittleCMS.
+    {
+        const std::string path = save(Busy(500, 400), "lut.jpg", false, 90);
+        const TBytes icc = LutProfile(false);
+        TBytes app2 = {0xFF, 0xE2, uint8_t((icc.size() + 16) >> 8), uint8_t(icc.size() + 16)};
+        const char tag[] = "ICC_PROFILE";
+        app2.insert(app2.end(), tag, tag + sizeof tag);
+        app2.insert(app2.end(), {1, 1});
+        app2.insert(app2.end(), icc.begin(), icc.end());
+        auto bytes = ReadWholeFile(path);
+        bytes.insert(bytes.begin() + 2, app2.begin(), app2.end());
+        WriteWholeFile(path, bytes);
+        plain.push_back(path);
+    }
+#endif
 
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     const std::string file = Utf8(dir / "firmware.bin");
