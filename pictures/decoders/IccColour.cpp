@@ -79,7 +79,7 @@ std::optional<TMatrix> Colorants(cmsHPROFILE profile) {
 
 // The curves and matrix of an RGB or grey profile of matrix and curves, as LittleCMS applies
 // them; empty for any other.
-std::optional<TLinearLight> MatrixLight(cmsHPROFILE profile, cmsColorSpaceSignature space) {
+std::optional<TLinearLight> MatrixLight(cmsHPROFILE profile, uint32_t space) {
     if (!cmsIsMatrixShaper(profile) || cmsIsCLUT(profile, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT))
         return std::nullopt;
     std::array<const cmsToneCurve*, 3> curves{};
@@ -168,7 +168,7 @@ cmsUInt32Number InputFormat(TIccPixels pixels, TPixels kind) {
     return 0;
 }
 
-bool Fits(cmsColorSpaceSignature space, TIccPixels pixels) {
+bool Fits(uint32_t space, TIccPixels pixels) {
     switch (pixels) {
         case TIccPixels::Rgb:
             return space == cmsSigRgbData;
@@ -181,7 +181,7 @@ bool Fits(cmsColorSpaceSignature space, TIccPixels pixels) {
     return false;
 }
 
-std::string Named(cmsColorSpaceSignature space) {
+std::string Named(uint32_t space) {
     switch (space) {
         case cmsSigRgbData:
             return "RGB";
@@ -192,6 +192,14 @@ std::string Named(cmsColorSpaceSignature space) {
         default:
             return "other";
     }
+}
+
+// The colour space the header names, as a number: a file may name one LittleCMS's enumeration
+// has not (held in it, that value would be undefined behaviour).
+uint32_t SpaceOf(std::span<const uint8_t> icc) {
+    if (icc.size() < 20)
+        return 0;
+    return uint32_t(icc[16]) << 24 | uint32_t(icc[17]) << 16 | uint32_t(icc[18]) << 8 | icc[19];
 }
 
 struct TCachedLight {
@@ -207,7 +215,7 @@ char IccPixelsOf(std::span<const uint8_t> icc) {
         cmsOpenProfileFromMemTHR(context.Context, icc.data(), cmsUInt32Number(icc.size())));
     if (profile.Handle == nullptr)
         return '\0';
-    switch (cmsGetColorSpace(profile.Handle)) {
+    switch (SpaceOf(icc)) {
         case cmsSigRgbData:
             return 'R';
         case cmsSigGrayData:
@@ -237,7 +245,7 @@ TIccLight IccLight(std::span<const uint8_t> icc, TIccPixels pixels, TPixels kind
         cmsOpenProfileFromMemTHR(context->Context, icc.data(), cmsUInt32Number(icc.size())));
     if (profile.Handle == nullptr)
         return {std::nullopt, context->Said.empty() ? "LittleCMS cannot read it" : context->Said};
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.Handle);
+    const uint32_t space = SpaceOf(icc);
     if (!Fits(space, pixels))
         return {std::nullopt, "a profile for " + Named(space) + " pixels"};
     if (rgbLike) {
