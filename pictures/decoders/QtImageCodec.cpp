@@ -87,7 +87,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         return LoadTga(request, fit, bytes);
 
     // PNG, TIFF and WebP a row at a time through their own libraries, where they take the
-    // file and its colour space has curves to linearise by.
+    // file and its colour space has curves to linearise by (an ICC profile: LittleCMS's).
     std::string broken;
     if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt, broken)) {
         // An ICC profile LittleCMS cannot apply leaves the pixels as they are, and says so.

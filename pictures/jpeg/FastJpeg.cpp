@@ -227,10 +227,10 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit) {
         } else if (info.num_components != 3 || info.out_color_space != JCS_RGB) {
             throw TDeclined{};
         }
-        TIccLight icc2 = IccLight(profile, pixels, kind);
-        if (!icc2.Light)
+        TIccLight profileLight = IccLight(profile, pixels, kind);
+        if (!profileLight.Light)
             throw TDeclined{};  // Qt's reader, which then warns of it
-        light = std::move(*icc2.Light);
+        light = std::move(*profileLight.Light);
     } else if (info.num_components != 3 || info.out_color_space != JCS_RGB) {
         throw TDeclined{};
     }

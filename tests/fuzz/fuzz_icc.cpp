@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         TPixels Kind;
     };
     static const TLayout layouts[] = {
-        {TIccPixels::Rgb, TPixels::Rgb8},          {TIccPixels::Rgb, TPixels::Rgba16},
-        {TIccPixels::Grey, TPixels::Rgb8},         {TIccPixels::Grey, TPixels::Rgba8},
-        {TIccPixels::Cmyk, TPixels::Cmyk8},        {TIccPixels::CmykInverted, TPixels::Cmyk8},
-        {TIccPixels::Cmyk, TPixels::Cmyk16},       {TIccPixels::Rgb, TPixels::Rgb16},
+        {TIccPixels::Rgb, TPixels::Rgb8},    {TIccPixels::Rgb, TPixels::Rgba16},
+        {TIccPixels::Grey, TPixels::Rgb8},   {TIccPixels::Grey, TPixels::Rgba8},
+        {TIccPixels::Cmyk, TPixels::Cmyk8},  {TIccPixels::CmykInverted, TPixels::Cmyk8},
+        {TIccPixels::Cmyk, TPixels::Cmyk16}, {TIccPixels::Rgb, TPixels::Rgb16},
     };
     const TLayout& layout = layouts[data[0] % std::size(layouts)];
     const std::span<const uint8_t> icc(data + 1, size - 1);
