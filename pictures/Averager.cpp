@@ -11,7 +11,23 @@ namespace kalvoro {
 
 TLinearLight SrgbLight() {
     const float* curve = LinearOf16Bit().data();
-    return {{curve, curve, curve}, std::nullopt, nullptr};
+    return {{curve, curve, curve}, std::nullopt, nullptr, nullptr};
+}
+
+int PixelBytes(TPixels kind) {
+    switch (kind) {
+        case TPixels::Rgb8:
+            return 3;
+        case TPixels::Rgba8:
+        case TPixels::Cmyk8:
+            return 4;
+        case TPixels::Rgb16:
+            return 6;
+        case TPixels::Rgba16:
+        case TPixels::Cmyk16:
+            return 8;
+    }
+    return 4;
 }
 
 // ---- Averaging ----
@@ -93,6 +109,18 @@ void TAreaAverager::Add(int row, int column, int count, const void* pixels, TPix
         std::fill(rowSum_.begin(), rowSum_.end(), 0.0f);
     }
     const int c0 = std::max(column, firstColumn_), c1 = std::min(column + count, endColumn_);
+    if (light_.Convert) {
+        // Only the columns the averaging reads are converted.
+        if (c1 <= c0)
+            return;
+        converted_.resize(std::size_t(c1 - c0) * 4);
+        light_.Convert->ToSrgb(static_cast<const uint8_t*>(pixels) +
+                                   std::size_t(c0 - column) * std::size_t(PixelBytes(kind)),
+                               kind, c1 - c0, converted_.data());
+        AddColumns<TPixels::Rgba16>(converted_.data(), c0, c0, c1, firstColumn_, light_.Curve,
+                                    firstTarget_, weightsAt_, weights_, rowSum_.data());
+        return;
+    }
     switch (kind) {
         case TPixels::Rgb8:
             AddColumns<TPixels::Rgb8>(pixels, column, c0, c1, firstColumn_, light_.Curve,
@@ -110,6 +138,9 @@ void TAreaAverager::Add(int row, int column, int count, const void* pixels, TPix
             AddColumns<TPixels::Rgba16>(pixels, column, c0, c1, firstColumn_, light_.Curve,
                                         firstTarget_, weightsAt_, weights_, rowSum_.data());
             break;
+        case TPixels::Cmyk8:
+        case TPixels::Cmyk16:
+            break;  // never without a converter
     }
 }
 

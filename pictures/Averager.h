@@ -3,6 +3,7 @@
 // JPEG reader without Qt, so that both give the same pixels.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,8 +13,19 @@
 namespace kalvoro {
 
 // How a row's pixels are laid out: 8 or 16 bits a channel (16 in the host's byte order), with
-// or without alpha (not premultiplied).
-enum class TPixels { Rgb8, Rgba8, Rgb16, Rgba16 };
+// or without alpha (not premultiplied). CMYK only where a converter (below) takes it.
+enum class TPixels { Rgb8, Rgba8, Rgb16, Rgba16, Cmyk8, Cmyk16 };
+
+// The bytes of one pixel of a layout.
+int PixelBytes(TPixels kind);
+
+// Pixels of a colour space no curves and matrix describe (a LUT-based profile, CMYK), each
+// made 16-bit sRGB with its alpha (65535 where it has none) before it is averaged.
+class TPixelConverter {
+  public:
+    virtual ~TPixelConverter() = default;
+    virtual void ToSrgb(const void* pixels, TPixels kind, int count, uint16_t* rgba) const = 0;
+};
 
 // How a colour space's encoded values become linear light in sRGB's primaries: its curve per
 // channel, looked up for every source pixel, and a matrix applied to the averages only, which
@@ -22,6 +34,8 @@ struct TLinearLight {
     std::array<const float*, 3> Curve{};         // 65536 entries each, by the 16-bit encoded value
     std::optional<std::array<float, 9>> Matrix;  // row-major, to sRGB's primaries
     std::shared_ptr<const void> Keep;            // holds the curves
+    // When set, every pixel goes through it first and the curves are sRGB's.
+    std::shared_ptr<const TPixelConverter> Convert;
 };
 
 // sRGB's own curve and no matrix: the light of an image without a colour profile.
@@ -61,6 +75,7 @@ class TAreaAverager {
     std::vector<float> rowSum_;  // the current row reduced across: width_ x 3
     int row_ = -1;
     std::vector<float> out_;
+    std::vector<uint16_t> converted_;  // a row's part through light_.Convert
 };
 
 // The averages (in linear light) of a placement, in sRGB, in their place in a black slot of

@@ -20,6 +20,11 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
     TJpegLayout layout;
     const std::size_t size = file.size();
     std::vector<TComponent> components;
+    struct TIccChunk {
+        int Number, Count;
+        std::span<const uint8_t> Bytes;
+    };
+    std::vector<TIccChunk> iccChunks;
     std::size_t i = 2;
     while (i + 1 < size) {
         if (file[i] != 0xFF) {
@@ -71,6 +76,11 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
                 c.Blocks = ((w + 7) / 8 + 1) * ((h + 7) / 8 + 1);
             }
         }
+        // The ICC profile's chunks, each numbered, before the first scan.
+        if (marker == 0xE2 && layout.Scans == 0 && end > body + 14 &&
+            std::equal(file.begin() + std::ptrdiff_t(body),
+                       file.begin() + std::ptrdiff_t(body + 12), "ICC_PROFILE"))
+            iccChunks.push_back({at(12), at(13), file.subspan(body + 14, end - body - 14)});
         i = i + 2 + length;
         if (marker != 0xDA)
             continue;
@@ -116,6 +126,16 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
         while (i + 1 < size && !(file[i] == 0xFF && file[i + 1] != 0x00 &&
                                  !(file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7)))
             ++i;
+    }
+    // All of 1..count once each, as libjpeg's jpeg_read_icc_profile asks; else none.
+    for (int n = 1; n <= int(iccChunks.size()); ++n) {
+        const auto chunk = std::find_if(iccChunks.begin(), iccChunks.end(),
+                                        [n](const TIccChunk& c) { return c.Number == n; });
+        if (chunk == iccChunks.end() || chunk->Count != int(iccChunks.size())) {
+            layout.Icc.clear();
+            break;
+        }
+        layout.Icc.insert(layout.Icc.end(), chunk->Bytes.begin(), chunk->Bytes.end());
     }
     if (layout.Progressive || layout.Scans > 1)
         for (const TComponent& c : components)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kalvoro {
 
@@ -22,6 +23,8 @@ struct TJpegLayout {
     // Why the scans cannot be decoded as they are (libjpeg's own words where it has them),
     // empty when they can.
     std::string Broken;
+    // The ICC profile its APP2 chunks hold whole; empty for none.
+    std::vector<uint8_t> Icc;
 };
 
 // The file's bytes, whole; a file without a frame header gives Width 0.

@@ -145,7 +145,10 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
                     line[x] = 0;
         }
     }
-    if (!profile.empty()) {
+    // A JPEG's profile by LittleCMS, as the JPEG reader without Qt applies it: Qt's own
+    // complaints about it, if any, then do not count.
+    const std::optional<TLinearLight> iccLight = IccLightOf(image, layout.Icc);
+    if (!profile.empty() && !iccLight) {
         image.setColorSpace(QColorSpace());
         warning = ProfileIgnoredText(path, profile);
     }
@@ -155,7 +158,7 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     const double scale = 1.0 / shrink;
     return Transformed(
         Fitted(image, (place.X - clip.left()) * scale, (place.Y - clip.top()) * scale,
-               place.W * scale, place.H * scale, place, tw, th),
+               place.W * scale, place.H * scale, place, tw, th, iccLight ? &*iccLight : nullptr),
         turn);
 }
 

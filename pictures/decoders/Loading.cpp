@@ -17,10 +17,13 @@ std::string Megabytes(std::size_t bytes) {
 
 // Whether a decoder's warning says nothing about the pixels: bytes left between two markers by
 // many cameras (libjpeg), a palette's transparency put before the palette (libpng ignores it,
-// as browsers do), libtiff's warnings (unknown tags and the like).
+// as browsers do), a profile's illuminant other than D50 (libpng keeps the profile, and it is
+// applied: its white is the media white point's, not the header's), libtiff's warnings (unknown
+// tags and the like).
 bool Harmless(const TDecodeWarning& w) {
     return w.Text.find("extraneous bytes before marker") != std::string::npos ||
            w.Text.find("tRNS: out of place") != std::string::npos ||
+           w.Text.find("PCS illuminant is not D50") != std::string::npos ||
            (w.Category == "tiff" && !w.Error);
 }
 
@@ -57,10 +60,10 @@ TMessage Corrupt(const std::string& format, const std::string& details) {
 }
 
 TPicture Fitted(const QImage& image, double x, double y, double w, double h,
-                const TPlacement& place, int tw, int th) {
+                const TPlacement& place, int tw, int th, const TLinearLight* profile) {
     const double sx = std::max(0.0, x), sy = std::max(0.0, y);
     return Placed(AreaAverage(image, sx, sy, std::min(w, image.width() - sx),
-                              std::min(h, image.height() - sy), place.Width, place.Height),
+                              std::min(h, image.height() - sy), place.Width, place.Height, profile),
                   place, tw, th);
 }
 

@@ -45,7 +45,7 @@ TMessage Corrupt(const std::string& format, const std::string& details = {});
 // The part x, y, w, h of the image (clipped to it) averaged to the placement and laid into
 // the slot of tw x th.
 TPicture Fitted(const QImage& image, double x, double y, double w, double h,
-                const TPlacement& place, int tw, int th);
+                const TPlacement& place, int tw, int th, const TLinearLight* profile = nullptr);
 
 // The part of the stored image a placement needs, in whole pixels.
 QRect ClipOf(const TPlacement& place, const QSize& stored);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "pictures/Averager.h"
+#include "pictures/decoders/IccColour.h"
 #include "pictures/decoders/RowDecode.h"
 #include "pictures/decoders/Sniff.h"
 
@@ -54,18 +55,46 @@ bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> byte
 // of 3 floats, a row at a time, in stripes of columns so that no converted copy of a row of a
 // very wide image is ever whole. A profile Qt describes by matrix and curves is applied as the
 // averaging goes (TLinearLight); any other is applied to each pixel by Qt.
+namespace {
+
+// 16 bits for deep images, alpha and Qt's transform; 8 for the rest.
+bool Deep(const QImage& image, bool qtTransform) {
+    return image.depth() > 32 || image.hasAlphaChannel() || qtTransform;
+}
+
+}  // namespace
+
+#ifdef KALVORO_WITH_LCMS
+
+std::optional<TLinearLight> IccLightOf(const QImage& image, std::span<const uint8_t> icc) {
+    if (icc.empty())
+        return std::nullopt;
+    const bool grey =
+        image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
+    return IccLight(icc, grey ? TIccPixels::Grey : TIccPixels::Rgb,
+                    Deep(image, false) ? TPixels::Rgba16 : TPixels::Rgb8)
+        .Light;
+}
+
+#else
+
+std::optional<TLinearLight> IccLightOf(const QImage&, std::span<const uint8_t>) {
+    return std::nullopt;
+}
+
+#endif
+
 std::vector<float> AreaAverage(const QImage& image, double x, double y, double w, double h,
-                               int width, int height) {
+                               int width, int height, const TLinearLight* profile) {
     const QColorSpace space = image.colorSpace();
-    std::optional<TLinearLight> light = LinearLightOf(space);
+    std::optional<TLinearLight> light = profile ? *profile : LinearLightOf(space);
     std::optional<QColorTransform> toSrgb;
     if (!light) {
         toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
         light = LinearLightOf(QColorSpace());
     }
     TAreaAverager averager(x, y, w, h, width, height, *light);
-    // 16 bits for deep images, alpha and Qt's transform; 8 for the rest.
-    const bool deep = image.depth() > 32 || image.hasAlphaChannel() || toSrgb;
+    const bool deep = Deep(image, toSrgb.has_value());
     const QImage::Format format = deep ? QImage::Format_RGBA64 : QImage::Format_RGB888;
     const TPixels kind = deep ? TPixels::Rgba16 : TPixels::Rgb8;
     const int left = averager.FirstColumn(), right = std::min(averager.EndColumn(), image.width());

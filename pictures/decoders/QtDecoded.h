@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "pictures/Averager.h"
 
 namespace kalvoro {
 
@@ -15,9 +18,14 @@ namespace kalvoro {
 // stop short, a BMP shorter than its pixel rows or its compressed data.
 bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> bytes);
 
+// The light of the file's ICC profile for the image Qt's reader made of it, when LittleCMS
+// applies it (a LUT-based profile, which Qt 6.4 cannot, too); empty otherwise, and in a build
+// without LittleCMS.
+std::optional<TLinearLight> IccLightOf(const QImage& image, std::span<const uint8_t> icc);
+
 // Averages the source rectangle (inside the image) in linear light into width x height pixels
-// of 3 floats.
+// of 3 floats: in the profile's light when given, else in the image's colour space.
 std::vector<float> AreaAverage(const QImage& image, double x, double y, double w, double h,
-                               int width, int height);
+                               int width, int height, const TLinearLight* profile = nullptr);
 
 }  // namespace kalvoro

@@ -88,15 +88,21 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         return LoadTga(request, fit, bytes, upright);
 
     // PNG, TIFF and WebP a row at a time through their own libraries, where they take the
-    // file and its colour space has curves to linearise by.
+    // file and its colour space has curves to linearise by (an ICC profile: LittleCMS's).
     std::string broken;
     if (const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(*file, sniffed.Qt, broken)) {
-        if (const std::optional<TLinearLight> light = LinearLightOf(rows->ColourSpace())) {
+        // An ICC profile LittleCMS cannot apply leaves the pixels as they are, and says so.
+        const std::optional<TIccLight>& icc = rows->Icc();
+        const std::optional<TLinearLight> light =
+            icc ? (icc->Light ? icc->Light : SrgbLight()) : LinearLightOf(rows->ColourSpace());
+        if (light) {
             const int frames = FramesHeld(formatName, bytes);
             all.Release();
             TPicture picture =
                 LoadRows(request, fit, *rows, *light, formatName, frames, threads, stored, upright);
             JudgeWarnings(guard, path, formatName, warning);
+            if (icc && !icc->Light && warning.IsEmpty())
+                warning = ProfileIgnoredText(path, icc->Problem);
             return picture;
         }
         file->seek(0);

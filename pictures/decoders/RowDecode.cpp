@@ -103,7 +103,7 @@ std::optional<TLinearLight> MakeLight(const QColorSpace& space) {
         }
     }
     const float* t = tables->data();
-    return TLinearLight{{t, t + 65536, t + 2 * 65536}, matrix, tables};
+    return TLinearLight{{t, t + 65536, t + 2 * 65536}, matrix, tables, nullptr};
 }
 
 }  // namespace

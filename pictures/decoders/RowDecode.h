@@ -17,6 +17,7 @@
 
 #include "pictures/Averager.h"
 #include "pictures/Geometry.h"
+#include "pictures/decoders/IccColour.h"
 
 namespace kalvoro {
 
@@ -29,7 +30,11 @@ class TRowDecoder {
   public:
     virtual ~TRowDecoder() = default;
     virtual QSize Size() const = 0;
+    // The file's colour space when it holds no ICC profile (or one that a cICP chunk
+    // overrides); an ICC profile is LittleCMS's, below.
     virtual QColorSpace ColourSpace() const = 0;
+    // The light of the file's ICC profile, when that is what its colours are in.
+    const std::optional<TIccLight>& Icc() const { return icc_; }
     // The clip grown to what the decoder can cut out.
     virtual QRect Aligned(const QRect& clip) const;
     // The size the clip is decoded at: its own, or for WebP, which scales while it decodes,
@@ -42,6 +47,9 @@ class TRowDecoder {
     // top and columns from its left; false, with why, when the file is damaged.
     virtual bool Decode(const QRect& clip, const QSize& decoded, TAreaAverager& averager,
                         int threads, std::string& why) = 0;
+
+  protected:
+    std::optional<TIccLight> icc_;
 };
 
 // A decoder for the file when its format (Qt's name: "png", "tiff", "webp") and layout are

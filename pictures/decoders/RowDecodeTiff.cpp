@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <span>
 
 #include <tiffio.h>
 
@@ -9,7 +10,8 @@ namespace kalvoro {
 
 namespace {
 
-// ---- TIFF through libtiff: contiguous RGB or RGBA strips of 8 or 16 bits, stored upright ----
+// ---- TIFF through libtiff: contiguous RGB, RGBA or (with a profile) CMYK strips of 8 or 16
+//      bits, stored upright ----
 
 class TTiffDecoder final : public TRowDecoder {
   public:
@@ -37,12 +39,25 @@ class TTiffDecoder final : public TRowDecoder {
         TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planar);
         TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLEFORMAT, &format);
         TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
-        if (TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric) != 1 ||
-            photometric != PHOTOMETRIC_RGB || planar != PLANARCONFIG_CONTIG ||
+        if (TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+            return false;
+        uint32_t iccLength = 0;
+        void* icc = nullptr;
+        std::span<const uint8_t> profile;
+        if (TIFFGetField(tiff_, TIFFTAG_ICCPROFILE, &iccLength, &icc) == 1 && icc != nullptr)
+            profile = {static_cast<const uint8_t*>(icc), iccLength};
+        // CMYK only with a CMYK profile to convert it by; without one, Qt's reader as before.
+        uint16_t inks = INKSET_CMYK;
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_INKSET, &inks);
+        const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK &&
+                          samples == 4 && IccPixelsOf(profile) == 'C';
+        if ((photometric != PHOTOMETRIC_RGB && !cmyk) || planar != PLANARCONFIG_CONTIG ||
             format != SAMPLEFORMAT_UINT || orientation != ORIENTATION_TOPLEFT ||
             (bits != 8 && bits != 16) || w == 0 || h == 0)
             return false;
-        if (samples == 4) {
+        if (cmyk) {
+            kind_ = bits == 8 ? TPixels::Cmyk8 : TPixels::Cmyk16;
+        } else if (samples == 4) {
             uint16_t extra = 0;
             uint16_t* types = nullptr;
             // Straight alpha only; premultiplied and unnamed extra samples go to Qt's reader.
@@ -52,16 +67,14 @@ class TTiffDecoder final : public TRowDecoder {
         } else if (samples != 3) {
             return false;
         }
-        kind_ = bits == 8 ? (samples == 3 ? TPixels::Rgb8 : TPixels::Rgba8)
-                          : (samples == 3 ? TPixels::Rgb16 : TPixels::Rgba16);
+        if (!cmyk)
+            kind_ = bits == 8 ? (samples == 3 ? TPixels::Rgb8 : TPixels::Rgba8)
+                              : (samples == 3 ? TPixels::Rgb16 : TPixels::Rgba16);
         width_ = int(w);
         height_ = int(h);
-        uint32_t iccLength = 0;
-        void* icc = nullptr;
-        if (TIFFGetField(tiff_, TIFFTAG_ICCPROFILE, &iccLength, &icc) == 1 && icc != nullptr)
-            space_ = QColorSpace::fromIccProfile(
-                QByteArray(static_cast<const char*>(icc), qsizetype(iccLength)));
-        return true;
+        if (!profile.empty())
+            icc_ = IccLight(profile, cmyk ? TIccPixels::Cmyk : TIccPixels::Rgb, kind_);
+        return !cmyk || icc_->Light;
     }
 
     QSize Size() const override { return {width_, height_}; }

@@ -29,8 +29,8 @@ class TWebpDecoder final : public TRowDecoder {
             WebPChunkIterator chunk;
             if ((WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) &&
                 WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
-                space_ = QColorSpace::fromIccProfile(QByteArray(
-                    reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size)));
+                icc_ = IccLight({chunk.chunk.bytes, chunk.chunk.size}, TIccPixels::Rgb,
+                                alpha_ ? TPixels::Rgba8 : TPixels::Rgb8);
                 WebPDemuxReleaseChunkIterator(&chunk);
             }
             WebPDemuxDelete(demux);

@@ -1,9 +1,12 @@
 // The plainest JPEGs read without Qt: libjpeg alone, so that importing a photo does not first
 // load Qt Gui and the sixty libraries behind it (most of a one-photo import's time). Whatever
-// is not plain here (a colour profile, grey or CMYK pixels, a warning from libjpeg, an odd
-// EXIF block, a file past the budget) is left to the Qt codec, which then gives its own
-// answer; what is read here is the same pixels the Qt codec gives: the same libjpeg with the
-// settings Qt's JPEG reader uses, the same cut, shrink, averaging and turn.
+// is not plain here (grey or CMYK pixels without a colour profile, a profile LittleCMS cannot
+// apply, a warning from libjpeg, an odd EXIF block, a file past the budget) is left to the Qt
+// codec, which then gives its own answer; what is read here is the same pixels the Qt codec
+// gives: the same libjpeg with the settings Qt's JPEG reader uses, the same cut, shrink,
+// averaging and turn. A profile is applied here by LittleCMS, every kind of it: RGB, grey,
+// CMYK and YCCK (decoded to CMYK), matrix or LUT; Qt's reader converts CMYK without one and
+// applies only matrix profiles.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,6 +21,7 @@
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -31,6 +35,7 @@
 #include "pictures/DecodeBudget.h"
 #include "pictures/Geometry.h"
 #include "pictures/ImageCodec.h"
+#include "pictures/decoders/IccColour.h"
 #include "pictures/decoders/JpegMarkers.h"
 #include "pictures/decoders/Sniff.h"
 #include "pictures/jpeg/ExifOrientation.h"
@@ -149,8 +154,8 @@ bool ReadHeader(TJpeg& jpeg, std::span<const uint8_t> bytes) {
 // The rows of the clip (in the decoded pixels) in order into the averager, reading one line
 // at a time from the top and stopping after the clip's last, as Qt's reader does; false on an
 // error or a warning.
-bool ReadRows(TJpeg& jpeg, const TRect& clip, TAreaAverager& averager, uint8_t* line,
-              uint8_t* rgb) {
+bool ReadRows(TJpeg& jpeg, const TRect& clip, TAreaAverager& averager, TPixels kind, uint8_t* line,
+              uint8_t* part) {
     if (setjmp(jpeg.errors.Jump) != 0)
         return false;
     jpeg_decompress_struct& info = jpeg.info;
@@ -167,10 +172,10 @@ bool ReadRows(TJpeg& jpeg, const TRect& clip, TAreaAverager& averager, uint8_t* 
         (void)jpeg_read_scanlines(&info, rows, 1);
         if (y < 0 || y < top || y >= bottom)
             continue;
-        std::memcpy(rgb, line + std::size_t(clip.X) * 3, std::size_t(clip.W) * 3);
+        const std::size_t n = std::size_t(PixelBytes(kind));
+        std::memcpy(part, line + std::size_t(clip.X) * n, std::size_t(clip.W) * n);
         for (int c0 = left; c0 < right; c0 += kStripe)
-            averager.Add(y, c0, std::min(kStripe, right - c0), rgb + std::size_t(c0) * 3,
-                         TPixels::Rgb8);
+            averager.Add(y, c0, std::min(kStripe, right - c0), part + std::size_t(c0) * n, kind);
     }
     if (info.output_scanline == info.output_height)
         (void)jpeg_finish_decompress(&info);
@@ -190,15 +195,46 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int& uprightW, int& u
     jpeg_decompress_struct& info = jpeg.info;
     if (!ReadHeader(jpeg, bytes))
         throw TDeclined{};
-    if (info.num_components != 3 || info.out_color_space != JCS_RGB || info.image_width == 0 ||
-        info.image_height == 0)
+    if (info.image_width == 0 || info.image_height == 0)
         throw TDeclined{};
     std::vector<uint8_t> exif;
+    bool app2 = false;
     for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
         if (m->marker == JPEG_APP0 + 2)
-            throw TDeclined{};  // a colour profile, perhaps: Qt converts it
-        exif.insert(exif.end(), m->data, m->data + m->data_length);
+            app2 = true;
+        else
+            exif.insert(exif.end(), m->data, m->data + m->data_length);
     }
+    // The pixels as libjpeg gives them and the light they are averaged in.
+    TLinearLight light = SrgbLight();
+    TPixels kind = TPixels::Rgb8;
+    if (app2) {
+        JOCTET* icc = nullptr;
+        unsigned int length = 0;
+        if (!jpeg_read_icc_profile(&info, &icc, &length))
+            throw TDeclined{};  // APP2 of another kind, or a profile's chunks out of order
+        const std::vector<uint8_t> profile(icc, icc + length);
+        std::free(icc);
+        TIccPixels pixels = TIccPixels::Rgb;
+        if (info.num_components == 4) {
+            // YCCK too, made CMYK by libjpeg; Adobe's writers store CMYK inverted.
+            info.out_color_space = JCS_CMYK;
+            pixels = info.saw_Adobe_marker ? TIccPixels::CmykInverted : TIccPixels::Cmyk;
+            kind = TPixels::Cmyk8;
+        } else if (info.num_components == 1) {
+            info.out_color_space = JCS_RGB;
+            pixels = TIccPixels::Grey;
+        } else if (info.num_components != 3 || info.out_color_space != JCS_RGB) {
+            throw TDeclined{};
+        }
+        TIccLight profileLight = IccLight(profile, pixels, kind);
+        if (!profileLight.Light)
+            throw TDeclined{};  // Qt's reader, which then warns of it
+        light = std::move(*profileLight.Light);
+    } else if (info.num_components != 3 || info.out_color_space != JCS_RGB) {
+        throw TDeclined{};
+    }
+    const int components = PixelBytes(kind);
     const std::optional<int> exifTurn = exif.empty() ? 0 : ExifOrientation(exif);
     if (!exifTurn)
         throw TDeclined{};
@@ -243,7 +279,7 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int& uprightW, int& u
     jpeg_calc_output_dimensions(&info);
     const TRect decodedClip = Intersected({clip.X / shrink, clip.Y / shrink, dw, dh},
                                           {0, 0, int(info.output_width), int(info.output_height)});
-    if (decodedClip.W != dw || decodedClip.H != dh || info.output_components != 3)
+    if (decodedClip.W != dw || decodedClip.H != dh || info.output_components != components)
         throw TDeclined{};
 
     const double scale = 1.0 / shrink;
@@ -251,12 +287,12 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int& uprightW, int& u
     const double w = place.W * scale, h = place.H * scale;
     const double sx = std::max(0.0, x), sy = std::max(0.0, y);
     TAreaAverager averager(sx, sy, std::min(w, dw - sx), std::min(h, dh - sy), place.Width,
-                           place.Height, SrgbLight());
-    std::vector<uint8_t> line(std::size_t(info.output_width) * 3);
-    std::vector<uint8_t> rgb(std::size_t(dw) * 3);
+                           place.Height, std::move(light));
+    std::vector<uint8_t> line(std::size_t(info.output_width) * std::size_t(components));
+    std::vector<uint8_t> part(std::size_t(dw) * std::size_t(components));
     {
         const TTaken taken(need);
-        if (!ReadRows(jpeg, decodedClip, averager, line.data(), rgb.data()))
+        if (!ReadRows(jpeg, decodedClip, averager, kind, line.data(), part.data()))
             throw TDeclined{};
     }
     return Transformed(Placed(averager.Result(), place, tw, th), turn);

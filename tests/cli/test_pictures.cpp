@@ -29,6 +29,14 @@
 #include <sys/stat.h>
 #endif
 
+#ifdef KALVORO_TEST_LCMS
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <lcms2.h>
+#include <tiffio.h>
+#endif
+
 #include "file/Stream.h"
 #include "firmware/uOffsets.h"
 #include "patch/IconParams.h"
@@ -1269,6 +1277,390 @@ void AddWebpExif(const std::string& path, uint8_t orientation, int width, int he
     WriteWholeFile(path, b);
 }
 
+// Qt's simple WebP rewritten as the extended layout with an ICC profile: VP8X, ICCP, then the
+// image.
+void AddWebpProfile(const std::string& path, const std::vector<uint8_t>& icc, int width,
+                    int height) {
+    const auto simple = ReadWholeFile(path);
+    ASSERT_GT(simple.size(), 20u);
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W',  'E', 'B', 'P',
+                              'V', 'P', '8', 'X', 10, 0, 0, 0, 0x20, 0,   0,   0};
+    for (const int v : {width - 1, height - 1})
+        for (int k = 0; k < 3; ++k)
+            b.push_back(uint8_t(v >> (8 * k)));
+    b.insert(b.end(), {'I', 'C', 'C', 'P'});
+    for (int k = 0; k < 4; ++k)
+        b.push_back(uint8_t(icc.size() >> (8 * k)));
+    b.insert(b.end(), icc.begin(), icc.end());
+    if (icc.size() % 2 != 0)
+        b.push_back(0);
+    b.insert(b.end(), simple.begin() + 12, simple.end());
+    const std::size_t riff = b.size() - 8;
+    for (int k = 0; k < 4; ++k)
+        b[std::size_t(4 + k)] = uint8_t(riff >> (8 * k));
+    WriteWholeFile(path, b);
+}
+
+#ifdef KALVORO_TEST_LCMS
+// ---- Colour profiles: each file's colour against LittleCMS's own conversion of it ----
+
+using TBytes = std::vector<uint8_t>;
+
+TBytes SavedProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    TBytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// What the LUT profiles below stand for: device values to Lab through an sRGB colour made of
+// them by the model, so that a reader which ignores the profile shows another colour.
+struct TLutModel {
+    bool Cmyk;
+    cmsHTRANSFORM SrgbToLab;
+};
+
+int LutSample(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const auto* model = static_cast<const TLutModel*>(cargo);
+    double rgb[3];
+    if (model->Cmyk) {
+        // Inks that darken less than the naive formula says, and a cyan with some green.
+        const double k = 1 - 0.8 * in[3] / 65535.0;
+        rgb[0] = std::pow(1 - in[0] / 65535.0, 0.5) * k;
+        rgb[1] = std::pow(1 - 0.7 * in[1] / 65535.0, 0.7) * k;
+        rgb[2] = std::pow(1 - 0.9 * in[2] / 65535.0, 0.6) * k;
+    } else {
+        // Red, green and blue taken round.
+        rgb[0] = in[1] / 65535.0;
+        rgb[1] = in[2] / 65535.0;
+        rgb[2] = in[0] / 65535.0;
+    }
+    cmsUInt16Number device[3];
+    for (int c = 0; c < 3; ++c)
+        device[c] = cmsUInt16Number(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 65535));
+    cmsDoTransform(model->SrgbToLab, device, out, 1);
+    return 1;
+}
+
+// A LUT-based profile (a version 2 one, its A2B0 an mft2) for RGB or CMYK pixels.
+TBytes LutProfile(bool cmyk) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    const TLutModel model{cmyk, cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_LabV2_16,
+                                                   INTENT_RELATIVE_COLORIMETRIC, 0)};
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmyk ? cmsSigOutputClass : cmsSigInputClass);
+    cmsSetColorSpace(profile, cmyk ? cmsSigCmykData : cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    const int channels = cmyk ? 4 : 3;
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, cmsUInt32Number(channels), 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(channels), 3, nullptr);
+    cmsStageSampleCLut16bit(clut, &LutSample, const_cast<TLutModel*>(&model), 0);
+    cmsPipelineInsertStage(lut, cmsAT_BEGIN, clut);
+    cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* name = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(name, "en", "US", cmyk ? "test press" : "test scanner");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, name);
+    cmsMLUfree(name);
+    cmsPipelineFree(lut);
+    cmsDeleteTransform(model.SrgbToLab);
+    return SavedProfile(profile);
+}
+
+// A matrix profile of Display P3's primaries and sRGB's curve.
+TBytes P3Profile() {
+    const cmsCIExyY white{0.3127, 0.329, 1};
+    const cmsCIExyYTRIPLE primaries{{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}};
+    const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return SavedProfile(profile);
+}
+
+// The sRGB colour LittleCMS makes of one pixel (8 bits a channel) under the profile.
+std::array<int, 3> ThroughProfile(const TBytes& icc, const std::vector<uint8_t>& pixel,
+                                  cmsUInt32Number format) {
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, format, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+    cmsUInt16Number out[3] = {};
+    if (t != nullptr)
+        cmsDoTransform(t, pixel.data(), out, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(srgb);
+    return {out[0] / 257, out[1] / 257, out[2] / 257};
+}
+
+// A JPEG of w x h pixels of one colour of the given components (1, 3 or 4), with the profile
+// in APP2; CMYK with Adobe's marker or without it, or stored as YCCK.
+void WriteJpeg(const std::string& path, int components, const std::vector<uint8_t>& pixel,
+               const TBytes& icc, bool adobe = true, bool ycck = false) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = 48;
+    c.image_height = 40;
+    c.input_components = components;
+    c.in_color_space = components == 4 ? JCS_CMYK : components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    if (ycck)
+        jpeg_set_colorspace(&c, JCS_YCCK);
+    if (components == 4)
+        c.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_set_quality(&c, 98, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    if (!icc.empty())
+        jpeg_write_icc_profile(&c, icc.data(), unsigned(icc.size()));
+    std::vector<uint8_t> row;
+    for (unsigned x = 0; x < c.image_width; ++x)
+        row.insert(row.end(), pixel.begin(), pixel.end());
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    WriteWholeFile(path, TBytes(out, out + size));
+    std::free(out);
+}
+
+// A CMYK TIFF of one colour (8 or 16 bits a sample, no ink at 0) with the profile.
+void WriteCmykTiff(const std::string& path, const std::vector<uint16_t>& ink, int bits,
+                   const TBytes& icc) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const uint32_t w = 40, h = 30;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_SEPARATED));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
+    std::vector<uint8_t> row;
+    for (uint32_t x = 0; x < w; ++x)
+        for (const uint16_t v : ink) {
+            if (bits == 8) {
+                row.push_back(uint8_t(v >> 8));
+            } else {
+                row.push_back(uint8_t(v));  // the host's order, little-endian here
+                row.push_back(uint8_t(v >> 8));
+            }
+        }
+    for (uint32_t y = 0; y < h; ++y)
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    TIFFClose(tiff);
+}
+
+TBytes PngChunkOf(const char* type, const TBytes& data) {
+    TBytes chunk = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16),
+                    uint8_t(data.size() >> 8), uint8_t(data.size())};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uint32_t crc = PngCrc(chunk.data() + 4, chunk.size() - 4);
+    for (int k = 3; k >= 0; --k)
+        chunk.push_back(uint8_t(crc >> (8 * k)));
+    return chunk;
+}
+
+// A PNG written by Qt with chunks put right after IHDR: iCCP of the profile when given, gAMA
+// when gamma > 0, cICP when given.
+void WritePng(const std::string& path, const QImage& image, const TBytes& icc, double gamma,
+              const std::vector<uint8_t>& cicp) {
+    SaveQImage(image, path, "png");
+    TBytes bytes = ReadWholeFile(path);
+    TBytes extra;
+    if (!cicp.empty()) {
+        const TBytes chunk = PngChunkOf("cICP", cicp);
+        extra.insert(extra.end(), chunk.begin(), chunk.end());
+    }
+    if (!icc.empty()) {
+        const QByteArray z =
+            qCompress(QByteArray(reinterpret_cast<const char*>(icc.data()), qsizetype(icc.size())))
+                .mid(4);  // Qt's four bytes of length before the zlib stream
+        TBytes data = {'t', 'e', 's', 't', 0, 0};
+        data.insert(data.end(), z.begin(), z.end());
+        const TBytes chunk = PngChunkOf("iCCP", data);
+        extra.insert(extra.end(), chunk.begin(), chunk.end());
+    }
+    if (gamma > 0) {
+        const auto g = uint32_t(std::lround(100000 / gamma));
+        const TBytes chunk =
+            PngChunkOf("gAMA", {uint8_t(g >> 24), uint8_t(g >> 16), uint8_t(g >> 8), uint8_t(g)});
+        extra.insert(extra.end(), chunk.begin(), chunk.end());
+    }
+    bytes.insert(bytes.begin() + 33, extra.begin(), extra.end());
+    WriteWholeFile(path, bytes);
+}
+
+// Each kind of embedded profile applied as LittleCMS applies it, against its own conversion of
+// the file's one colour: LUT-based RGB, CMYK (Adobe's inverted, plain, YCCK) and grey profiles
+// in JPEG, PNG and TIFF; PNG's cICP above its gAMA and iCCP; a profile whose illuminant is not
+// D50 applied without a warning; one for other pixels not applied, and said so. Each
+// expected colour is far from the one a reader ignoring the profile would show.
+TEST(CliPictures, EveryKindOfColourProfileIsApplied) {
+    const TBytes rgbLut = LutProfile(false), cmykLut = LutProfile(true), p3 = P3Profile();
+    // The P3 profile with a D65 illuminant in its header, as some writers leave it.
+    TBytes d65 = p3;
+    const uint8_t d65Xyz[12] = {0, 0, 0xF3, 0x54, 0, 1, 0, 0, 0, 1, 0x16, 0xC9};
+    std::copy(std::begin(d65Xyz), std::end(d65Xyz), d65.begin() + 68);
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    const TBytes greyLinear = SavedProfile(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+    cmsFreeToneCurve(linear);
+
+    const std::vector<uint8_t> rgb = {200, 60, 30}, cmyk = {30, 150, 200, 40};
+    const std::vector<uint8_t> inverted = {225, 105, 55, 215};
+    const auto naiveCmyk = [&] {
+        std::array<int, 3> c{};
+        for (int k = 0; k < 3; ++k)
+            c[std::size_t(k)] = (255 - cmyk[std::size_t(k)]) * (255 - cmyk[3]) / 255;
+        return c;
+    }();
+    const std::array<int, 3> asStored = {200, 60, 30};
+    const std::array<int, 3> expectedRgbLut = ThroughProfile(rgbLut, rgb, TYPE_RGB_8);
+    const std::array<int, 3> expectedCmyk = ThroughProfile(cmykLut, cmyk, TYPE_CMYK_8);
+    const std::array<int, 3> expectedP3 = ThroughProfile(p3, rgb, TYPE_RGB_8);
+    // Grey 100 in a linear grey space is sRGB's grey of that light.
+    const int linearGrey = int(std::lround(
+        255 * (100 / 255.0 <= 0.0031308 ? 12.92 * 100 / 255.0
+                                        : 1.055 * std::pow(100 / 255.0, 1 / 2.4) - 0.055)));
+    const std::array<int, 3> expectedGrey = {linearGrey, linearGrey, linearGrey};
+    QImage rgbImage = Solid(48, 40, qRgb(rgb[0], rgb[1], rgb[2]));
+    QImage greyImage(48, 40, QImage::Format_Grayscale8);
+    greyImage.fill(uint(100));
+
+    struct TCase {
+        const char* name;
+        const char* file;
+        std::function<void(const std::string&)> write;
+        std::array<int, 3> expected, naive;
+        bool warned = false;
+    };
+    const TCase cases[] = {
+        {"RGB JPEG with a LUT-based profile",
+         "lut.jpg",
+         [&](const std::string& p) { WriteJpeg(p, 3, rgb, rgbLut); },
+         expectedRgbLut,
+         asStored},
+        {"CMYK JPEG with a press profile, Adobe's inverted CMYK",
+         "adobe.jpg",
+         [&](const std::string& p) { WriteJpeg(p, 4, inverted, cmykLut); },
+         expectedCmyk,
+         naiveCmyk},
+        {"CMYK JPEG with a press profile, plain CMYK",
+         "plain-cmyk.jpg",
+         [&](const std::string& p) { WriteJpeg(p, 4, cmyk, cmykLut, false); },
+         expectedCmyk,
+         {cmyk[0] * cmyk[3] / 255, cmyk[1] * cmyk[3] / 255, cmyk[2] * cmyk[3] / 255}},
+        {"YCCK JPEG with a press profile",
+         "ycck.jpg",
+         [&](const std::string& p) { WriteJpeg(p, 4, inverted, cmykLut, true, true); },
+         expectedCmyk,
+         naiveCmyk},
+        {"grey JPEG with a linear grey profile",
+         "grey.jpg",
+         [&](const std::string& p) { WriteJpeg(p, 1, {100}, greyLinear); },
+         expectedGrey,
+         {100, 100, 100}},
+        {"CMYK TIFF with a press profile",
+         "cmyk.tif",
+         [&](const std::string& p) {
+             WriteCmykTiff(p, {30 * 257, 150 * 257, 200 * 257, 40 * 257}, 8, cmykLut);
+         },
+         expectedCmyk,
+         naiveCmyk},
+        {"16-bit CMYK TIFF with a press profile",
+         "cmyk16.tif",
+         [&](const std::string& p) {
+             WriteCmykTiff(p, {30 * 257, 150 * 257, 200 * 257, 40 * 257}, 16, cmykLut);
+         },
+         expectedCmyk,
+         naiveCmyk},
+        {"16-bit PNG with a LUT-based profile",
+         "lut16.png",
+         [&](const std::string& p) {
+             WritePng(p, rgbImage.convertToFormat(QImage::Format_RGBX64), rgbLut, 0, {});
+         },
+         expectedRgbLut,
+         asStored},
+        {"grey PNG with a linear grey profile",
+         "grey.png",
+         [&](const std::string& p) { WritePng(p, greyImage, greyLinear, 0, {}); },
+         expectedGrey,
+         {100, 100, 100}},
+        {"PNG whose cICP (sRGB) is above its gAMA (linear)",
+         "cicp.png",
+         [&](const std::string& p) { WritePng(p, rgbImage, {}, 1.0, {1, 13, 0, 1}); },
+         asStored,
+         {int(std::lround(255 * std::pow(200 / 255.0, 1 / 2.2))),
+          int(std::lround(255 * std::pow(60 / 255.0, 1 / 2.2))),
+          int(std::lround(255 * std::pow(30 / 255.0, 1 / 2.2)))}},
+        {"PNG whose cICP (Display P3) is above its LUT-based iCCP",
+         "cicp-p3.png",
+         [&](const std::string& p) { WritePng(p, rgbImage, rgbLut, 0, {12, 13, 0, 1}); },
+         expectedP3,
+         expectedRgbLut},
+        {"PNG whose profile's illuminant is not D50",
+         "d65.png",
+         [&](const std::string& p) { WritePng(p, rgbImage, d65, 0, {}); },
+         expectedP3,
+         asStored},
+        {"WebP with a LUT-based profile",
+         "lut.webp",
+         [&](const std::string& p) {
+             SaveQImage(rgbImage, p, "webp");
+             AddWebpProfile(p, rgbLut, 48, 40);
+         },
+         expectedRgbLut,
+         asStored},
+        {"RGB PNG with a CMYK profile: not applied, and said",
+         "wrong.png",
+         [&](const std::string& p) { WritePng(p, rgbImage, cmykLut, 0, {}); },
+         asStored,
+         expectedCmyk,
+         true},
+    };
+    const int tolerance = 6;
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(Near(c.expected, c.naive, 3 * tolerance));  // the case tells them apart
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / c.file);
+        c.write(image);
+        const TCliRun run = RunCli({"pictures", "import", file, image, "--dither", "none"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        if (run.code != 0)
+            continue;
+        EXPECT_EQ(Contains(run.err, "colour profile is broken and was ignored"), c.warned)
+            << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
+            return !Near(p, c.expected, tolerance);
+        });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2]
+                          << ", expected " << c.expected[0] << "," << c.expected[1] << ","
+                          << c.expected[2];
+    }
+}
+#endif
+
 // Each of the eight EXIF orientations, stored as PNG, WebP and TIFF keep them, comes out
 // upright as JPEG's does: the upright picture is four coloured quarters, stored turned and
 // mirrored the other way, tagged, and every quarter must land where it belongs.
@@ -1859,8 +2251,9 @@ TEST(CliPictures, AModuleOfAnotherVersionIsRefused) {
 #endif
 
 #ifdef KALVORO_JPEG_MODULE
-// Plain JPEGs are read by the module without Qt; what it reads must be the Qt codec's very
-// pixels, and what it leaves (grey, a colour profile, damage) the Qt codec's answer. A copy of
+// Plain JPEGs, and those with a colour profile, are read by the module without Qt; what it
+// reads must be the Qt codec's very pixels, and what it leaves (grey without a profile,
+// damage) the Qt codec's answer. A copy of
 // the program with only the Qt codec beside it reads them all with Qt; one with only the JPEG
 // module reads the plain ones and cannot read the rest.
 TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
@@ -1907,7 +2300,23 @@ TEST(CliPictures, JpegsReadWithoutQtAreTheQtCodecsPixels) {
         save(Busy(500, 400).convertToFormat(QImage::Format_Grayscale8), "grey.jpg", false, 90));
     QImage p3 = Busy(500, 400);
     p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    rest.push_back(save(p3, "p3.jpg", false, 90));
+    plain.push_back(save(p3, "p3.jpg", false, 90));
+#ifdef KALVORO_TEST_LCMS
+    // A LUT-based profile, which the Qt codec too applies through LittleCMS.
+    {
+        const std::string path = save(Busy(500, 400), "lut.jpg", false, 90);
+        const TBytes icc = LutProfile(false);
+        TBytes app2 = {0xFF, 0xE2, uint8_t((icc.size() + 16) >> 8), uint8_t(icc.size() + 16)};
+        const char tag[] = "ICC_PROFILE";
+        app2.insert(app2.end(), tag, tag + sizeof tag);
+        app2.insert(app2.end(), {1, 1});
+        app2.insert(app2.end(), icc.begin(), icc.end());
+        auto bytes = ReadWholeFile(path);
+        bytes.insert(bytes.begin() + 2, app2.begin(), app2.end());
+        WriteWholeFile(path, bytes);
+        plain.push_back(path);
+    }
+#endif
 
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     const std::string file = Utf8(dir / "firmware.bin");

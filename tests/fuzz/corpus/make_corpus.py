@@ -150,6 +150,44 @@ for big in (False, True):
     write("exif", f"{name}_backwards", b"\x01" + head_ + struct.pack(p + "H", 1) + ifd_entry(big, 1, 3, 1, 0) + struct.pack(p + "I", 2))
 write("exif", "no_prefix", b"\x00II*\x00")
 
+# ICC profiles: the first byte picks the layout of the pixels converted (see fuzz_icc.cpp),
+# the rest is the profile. A matrix one of RGB (gamma curves), a grey one, and an RGB one of a
+# 2 x 2 x 2 LUT to Lab (mft2).
+def icc(space, pcs, tags):
+    table, data = b"", b""
+    offset = 128 + 4 + 12 * len(tags)
+    for sig, body in tags:
+        body += b"\0" * (-len(body) % 4)
+        table += sig + struct.pack(">II", offset + len(data), len(body))
+        data += body
+    size = offset + len(data)
+    header = (struct.pack(">I", size) + b"lcms" + bytes([2, 0x10, 0, 0]) + b"mntr" + space + pcs +
+              b"\0" * 12 + b"acsp" + b"\0" * 24 + struct.pack(">I", 0) +
+              struct.pack(">iii", 0xF6D6, 0x10000, 0xD32D) + b"\0" * 48)
+    return header + struct.pack(">I", len(tags)) + table + data
+
+def xyz(x, y, z):
+    return b"XYZ \0\0\0\0" + struct.pack(">iii", round(x * 65536), round(y * 65536), round(z * 65536))
+
+def gamma(g):
+    return b"curv\0\0\0\0" + struct.pack(">IH", 1, round(g * 256))
+
+white = xyz(0.9642, 1.0, 0.8249)
+matrix = icc(b"RGB ", b"XYZ ", [(b"wtpt", white), (b"rXYZ", xyz(0.4361, 0.2225, 0.0139)),
+                                (b"gXYZ", xyz(0.3851, 0.7169, 0.0971)),
+                                (b"bXYZ", xyz(0.1431, 0.0606, 0.7141)), (b"rTRC", gamma(2.2)),
+                                (b"gTRC", gamma(1.8)), (b"bTRC", gamma(2.4))])
+grey = icc(b"GRAY", b"XYZ ", [(b"wtpt", white), (b"kTRC", gamma(1.0))])
+identity = struct.pack(">9i", 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000)
+ramp = struct.pack(">HH", 0, 0xFFFF) * 3
+clut = b"".join(struct.pack(">HHH", (r + g + b) * 0x5500, 0x8000 + r * 0x2000, 0x8000 - b * 0x2000)
+                for r in (0, 1) for g in (0, 1) for b in (0, 1))
+mft2 = b"mft2\0\0\0\0" + bytes([3, 3, 2, 0]) + identity + struct.pack(">HH", 2, 2) + ramp + clut + ramp
+lut = icc(b"RGB ", b"Lab ", [(b"wtpt", white), (b"A2B0", mft2)])
+write("icc", "matrix_rgb", b"\x00" + matrix)
+write("icc", "grey", b"\x02" + grey)
+write("icc", "lut_rgb", b"\x01" + lut)
+
 # heif_items/ is not written here: its seeds are HEIC and AVIF samples made by
 # tests/cli/heif-samples (a grid, an identity over one, a grid of grids, 900 tiles, a JPEG-coded
 # HEIF, the compact layout, a sequence alone, two thumbnails, ...), each
