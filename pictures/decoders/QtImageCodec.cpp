@@ -93,8 +93,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         if (const std::optional<TLinearLight> light = LinearLightOf(rows->ColourSpace())) {
             const int frames = FramesHeld(formatName, bytes);
             all.Release();
-            TPicture picture =
-                LoadRows(request, fit, *rows, *light, formatName, frames, threads, stored);
+            TPicture picture = LoadRows(request, fit, *rows, *light, formatName, frames, threads,
+                                        rows->OwnOrientation().value_or(stored));
             JudgeWarnings(guard, path, formatName, warning);
             return picture;
         }

@@ -30,6 +30,8 @@ class TRowDecoder {
     virtual ~TRowDecoder() = default;
     virtual QSize Size() const = 0;
     virtual QColorSpace ColourSpace() const = 0;
+    // The orientation the format itself stores (TIFF's tag), applied in place of any other.
+    virtual std::optional<TOrientation> OwnOrientation() const { return std::nullopt; }
     // The clip grown to what the decoder can cut out.
     virtual QRect Aligned(const QRect& clip) const;
     // The size the clip is decoded at: its own, or for WebP, which scales while it decodes,

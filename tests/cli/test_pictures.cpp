@@ -40,6 +40,7 @@
 #include "tests/support/HostilePhotos.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TiffWriter.h"
 
 namespace kalvoro {
 namespace {
@@ -1263,12 +1264,13 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
         {"PNG of an unknown colour type", "type9.png", png(rgb, 25, 9, true), "the PNG image"},
         {"palette PNG of bit depth 16", "palette16.png", png(palette, 24, 16, true),
          "the PNG image"},
-        {"TIFF of 12 bits a sample (ImageMagick)", "deep12.tif",
+        {"TIFF of 12 bits a sample, cut short (ImageMagick)", "deep12.tif",
          [](const std::string& path) {
              const std::string plain = path + ".png";
              SaveQImage(Busy(40, 30), plain, "png");
              const std::string command = "convert '" + plain + "' -depth 12 '" + path + "'";
              ASSERT_EQ(std::system(command.c_str()), 0) << command;
+             Truncate(path, 0.6);
          },
          "the TIFF image", true},
     };
@@ -1402,6 +1404,196 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
         const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
         const auto off = std::count_if(slot.begin(), slot.end(),
                                        [&](const auto& p) { return !Near(p, c.expected, 5); });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
+    }
+}
+
+// Every sample layout libtiff decodes, in files written by hand (TiffWriter.h): four coloured
+// quarters, stored in that layout, each land where they belong with their colours. A layout
+// read wrong (planes taken as one, bits unpacked off by one) scrambles or darkens a quarter.
+TEST(CliPictures, EveryTiffSampleLayoutIsRead) {
+#ifdef _WIN32
+    // The Windows build reads TIFF through Qt's reader only, which takes 8 and 16 bits.
+    GTEST_SKIP() << "TIFF's row reader is not in the Windows build";
+#endif
+    using testing::TTiffPage;
+    const std::array<QRgb, 4> quarters = {qRgb(220, 30, 30), qRgb(30, 200, 40), qRgb(30, 40, 210),
+                                          qRgb(230, 230, 230)};
+    // 41 x 31: rows of packed samples end inside a byte, and tiles of 16 overhang.
+    QImage upright(41, 31, QImage::Format_RGB32);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x)
+            upright.setPixel(x, y, quarters[std::size_t((y >= 15) * 2 + (x >= 20))]);
+    const auto unit = [](int v) { return v / 255.0; };
+    // The RGB samples of a colour, then an opaque alpha.
+    const auto rgb = [&](QRgb c, int s) {
+        return s == 0 ? unit(qRed(c)) : s == 1 ? unit(qGreen(c)) : s == 2 ? unit(qBlue(c)) : 1.0;
+    };
+    const auto cmyk = [&](QRgb c, int s) {
+        // The light grey as black ink alone, the others as coloured inks.
+        if (qRed(c) == 230)
+            return s == 3 ? 1 - unit(230) : 0.0;
+        return s == 0   ? 1 - unit(qRed(c))
+               : s == 1 ? 1 - unit(qGreen(c))
+               : s == 2 ? 1 - unit(qBlue(c))
+                        : 0.0;
+    };
+    const auto index = [&](QRgb c) {
+        return double(std::find(quarters.begin(), quarters.end(), c) - quarters.begin());
+    };
+    // A palette of 2^bits entries, the quarters' colours at first + 0..3.
+    const auto colormap = [&](int bits, int first) {
+        const std::size_t n = std::size_t(1) << bits;
+        std::vector<uint16_t> map(3 * n, 0);
+        for (std::size_t q = 0; q < 4; ++q) {
+            map[std::size_t(first) + q] = uint16_t(qRed(quarters[q]) * 257);
+            map[n + std::size_t(first) + q] = uint16_t(qGreen(quarters[q]) * 257);
+            map[2 * n + std::size_t(first) + q] = uint16_t(qBlue(quarters[q]) * 257);
+        }
+        return map;
+    };
+    const auto same = [](QRgb c) { return c; };
+    const auto grey = [](QRgb c) { return qRgb(qGreen(c), qGreen(c), qGreen(c)); };
+    struct TCase {
+        const char* name;
+        TTiffPage page;  // all but the size and the samples
+        std::function<double(QRgb c, int s)> sample;
+        std::function<QRgb(QRgb)> shown = nullptr;  // the colour shown; the stored one if null
+        bool bigEndian = false;
+        int orientation = 1;  // as stored; the upright picture is turned to it
+    };
+    const auto page = [](int bits, int samples, int photometric, bool planar, int format = 1) {
+        TTiffPage p;
+        p.Bits = bits;
+        p.Samples = samples;
+        p.Photometric = photometric;
+        p.Planar = planar;
+        p.SampleFormat = format;
+        p.RowsPerStrip = 4;
+        return p;
+    };
+    const auto with = [](TTiffPage p, const std::function<void(TTiffPage&)>& change) {
+        change(p);
+        return p;
+    };
+    const TCase cases[] = {
+        {"8-bit RGB", page(8, 3, 2, false), rgb},
+        {"16-bit RGB, one plane a sample", page(16, 3, 2, true), rgb},
+        {"16-bit RGB, one plane a sample, big-endian", page(16, 3, 2, true), rgb, nullptr, true},
+        {"16-bit RGB, one strip, one plane a sample",
+         with(page(16, 3, 2, true), [](TTiffPage& p) { p.RowsPerStrip = 0; }), rgb},
+        {"8-bit RGB with straight alpha, one plane a sample",
+         with(page(8, 4, 2, true), [](TTiffPage& p) { p.ExtraSample = 2; }), rgb},
+        {"10-bit RGB", page(10, 3, 2, false), rgb},
+        {"12-bit RGB", page(12, 3, 2, false), rgb},
+        {"14-bit RGB", page(14, 3, 2, false), rgb},
+        {"12-bit RGB, one plane a sample", page(12, 3, 2, true), rgb},
+        {"24-bit integer RGB", page(24, 3, 2, false), rgb},
+        {"24-bit integer RGB, big-endian", page(24, 3, 2, false), rgb, nullptr, true},
+        {"32-bit integer RGB", page(32, 3, 2, false), rgb},
+        {"16-bit float RGB", page(16, 3, 2, false, 3), rgb},
+        {"32-bit float RGB, big-endian", page(32, 3, 2, false, 3), rgb, nullptr, true},
+        {"64-bit float RGB", page(64, 3, 2, false, 3), rgb},
+        {"64-bit float RGB, one plane a sample", page(64, 3, 2, true, 3), rgb},
+        {"12-bit grey", page(12, 1, 1, false), [&](QRgb c, int) { return unit(qGreen(c)); }, grey},
+        {"16-bit grey, white at zero", page(16, 1, 0, false),
+         [&](QRgb c, int) { return 1 - unit(qGreen(c)); }, grey},
+        {"4-bit palette",
+         with(page(4, 1, 3, false), [&](TTiffPage& p) { p.Colormap = colormap(4, 9); }),
+         [&](QRgb c, int) { return 9 + index(c); }},
+        {"16-bit palette",
+         with(page(16, 1, 3, false), [&](TTiffPage& p) { p.Colormap = colormap(16, 40000); }),
+         [&](QRgb c, int) { return 40000 + index(c); }},
+        {"16-bit CMYK", page(16, 4, 5, false), cmyk},
+        {"8-bit CMYK, one plane a sample", page(8, 4, 5, true), cmyk},
+        {"16-bit RGB in tiles of 16",
+         with(page(16, 3, 2, false), [](TTiffPage& p) { p.Tile = 16; }), rgb},
+        {"12-bit RGB in tiles of 16, one plane a sample",
+         with(page(12, 3, 2, true), [](TTiffPage& p) { p.Tile = 16; }), rgb},
+        {"12-bit RGB turned by its Orientation tag (right top)", page(12, 3, 2, false), rgb,
+         nullptr, false, 6},
+        {"12-bit RGB turned by its Orientation tag (left bottom), one plane a sample",
+         page(12, 3, 2, true), rgb, nullptr, false, 8},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shown = turned right after mirroring and flipping; so stored = the reverse.
+        const int o = c.orientation;
+        const bool mirror = o == 2 || o == 3 || o == 7 || o == 8;
+        const bool flip = o == 3 || o == 4 || o == 5 || o == 8;
+        QImage stored = o >= 5 ? upright.transformed(QTransform().rotate(-90)) : upright;
+        stored = stored.mirrored(mirror, flip);
+        TTiffPage p = c.page;
+        p.Width = stored.width();
+        p.Height = stored.height();
+        p.Orientation = o == 1 ? 0 : o;
+        p.Sample = [&](int x, int y, int s) { return c.sample(stored.pixel(x, y), s); };
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / "layout.tif");
+        WriteWholeFile(image, testing::TiffBytes({p}, c.bigEndian));
+        const TCliRun run =
+            RunCli({"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        for (int q = 0; q < 4; ++q) {
+            const int x = q % 2 ? 45 : 14, y = q / 2 ? 45 : 14;
+            const QRgb want = (c.shown ? c.shown : same)(quarters[std::size_t(q)]);
+            const auto& got = slot[std::size_t(y * 60 + x)];
+            EXPECT_TRUE(Near(got, {qRed(want), qGreen(want), qBlue(want)}, 6))
+                << "quarter " << q << " is " << got[0] << "," << got[1] << "," << got[2];
+        }
+    }
+}
+
+// A multi-page TIFF is its first page, in whichever layout: the later pages, of other sizes
+// and colours, are never looked at.
+TEST(CliPictures, AMultiPageTiffIsItsFirstPage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "TIFF's row reader is not in the Windows build";
+#endif
+    using testing::TTiffPage;
+    const auto solid = [](int w, int h, int bits, bool planar, QRgb c) {
+        TTiffPage p;
+        p.Width = w;
+        p.Height = h;
+        p.Bits = bits;
+        p.Planar = planar;
+        p.Sample = [c](int, int, int s) {
+            return (s == 0 ? qRed(c) : s == 1 ? qGreen(c) : qBlue(c)) / 255.0;
+        };
+        return p;
+    };
+    const QRgb rose = qRgb(200, 40, 90), green = qRgb(20, 160, 60);
+    struct TCase {
+        const char* name;
+        std::vector<TTiffPage> pages;
+    };
+    const TCase cases[] = {
+        {"two 8-bit pages", {solid(40, 30, 8, false, rose), solid(50, 50, 8, false, green)}},
+        {"a 16-bit planar page, then an 8-bit one",
+         {solid(40, 30, 16, true, rose), solid(64, 20, 8, false, green)}},
+        {"three 12-bit pages",
+         {solid(40, 30, 12, false, rose), solid(40, 30, 12, false, green),
+          solid(10, 10, 12, true, green)}},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / "pages.tif");
+        WriteWholeFile(image, testing::TiffBytes(c.pages));
+        const TCliRun run =
+            RunCli({"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
+            return !Near(p, {200, 40, 90}, 5);
+        });
         EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
     }
 }
