@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -30,7 +31,10 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     const std::span<const uint8_t> bytes = all.Bytes;
     const std::string& formatName = sniffed.Name;
     // Only the plug-in of the format found: no other one may claim the file.
-    QImageReader reader(&file, sniffed.Qt);
+    QByteArray bmp = formatName == "BMP" ? BmpForQt(bytes) : QByteArray();
+    QBuffer rewritten(&bmp);
+    rewritten.open(QIODevice::ReadOnly);
+    QImageReader reader(bmp.isEmpty() ? static_cast<QIODevice*>(&file) : &rewritten, sniffed.Qt);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
@@ -95,6 +99,7 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
         need = std::size_t(stored.width()) * std::size_t(stored.height()) *
                std::size_t(std::max(depth, 32) / 8) * std::size_t(FramesHeld(formatName, bytes));
     }
+    need += std::size_t(bmp.size());
     if (need > kMaxDecodeBytes)
         RefuseSize(path, stored.width(), stored.height(), need);
     if (layout.BlockPasses > kMaxJpegBlockPasses)

@@ -2,6 +2,7 @@
 // What a Qt reader decoded: whether the file held all its header promised (Qt shows what
 // arrived and says nothing), and the average of a part of the image in linear light.
 
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <cstdint>
@@ -14,6 +15,10 @@ namespace kalvoro {
 // False when the file ends before its own header says it does: a GIF whose blocks or pixels
 // stop short, a BMP shorter than its pixel rows or its compressed data.
 bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> bytes);
+
+// A BMP whose info header Qt's reader refuses, rewritten as the 108-byte header it reads, the
+// same fields in it; empty for every other file (Qt reads it as it is).
+QByteArray BmpForQt(std::span<const uint8_t> bytes);
 
 // Averages the source rectangle (inside the image) in linear light into width x height pixels
 // of 3 floats.

@@ -1598,6 +1598,172 @@ TEST(CliPictures, AMultiPageTiffIsItsFirstPage) {
     }
 }
 
+// A BMP of the image in an info header of headerSize bytes: 12 (OS/2's), 40, 52 and 56
+// (Adobe's, the masks inside), 108 or 124. Bits 8 make a palette of the image's colours; 16 and
+// 32 with compression 3 or 6 are bit fields of the masks (red, green, blue, alpha), which a
+// header of 40 bytes follows with and the longer ones hold.
+std::vector<uint8_t> BmpBytes(const QImage& image, int headerSize, int bits, int compression,
+                              std::array<uint32_t, 4> masks = {}) {
+    const int w = image.width(), h = image.height();
+    std::vector<QRgb> palette;
+    if (bits == 8)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::find(palette.begin(), palette.end(), image.pixel(x, y)) == palette.end())
+                    palette.push_back(image.pixel(x, y));
+    std::vector<uint8_t> pixels;
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (bits == 8) {
+                pixels.push_back(
+                    uint8_t(std::find(palette.begin(), palette.end(), c) - palette.begin()));
+            } else if (bits == 24 || compression == 0) {
+                pixels.insert(pixels.end(),
+                              {uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c))});
+                if (bits == 32)
+                    pixels.push_back(0);  // unused: an alpha of zero, which must not count
+            } else {
+                uint32_t v = 0;
+                const int channels[4] = {qRed(c), qGreen(c), qBlue(c), qAlpha(c)};
+                for (std::size_t k = 0; k < 4; ++k) {
+                    if (masks[k] == 0)
+                        continue;
+                    const int shift = __builtin_ctz(masks[k]);
+                    const uint32_t top = masks[k] >> shift;
+                    v |= uint32_t(std::lround(channels[k] * double(top) / 255)) << shift;
+                }
+                for (int k = 0; k < bits / 8; ++k)
+                    pixels.push_back(uint8_t(v >> (8 * k)));
+            }
+        }
+        while (pixels.size() % 4 != 0)
+            pixels.push_back(0);
+    }
+    std::vector<uint8_t> b;
+    const auto put = [&b](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            b.push_back(uint8_t(v >> (8 * k)));
+    };
+    b.insert(b.end(), {'B', 'M'});
+    put(0, 4);  // the file's size, below
+    put(0, 4);
+    put(0, 4);  // the pixels' offset, below
+    put(uint32_t(headerSize), 4);
+    if (headerSize == 12) {
+        put(uint32_t(w), 2);
+        put(uint32_t(h), 2);
+        put(1, 2);
+        put(uint32_t(bits), 2);
+    } else {
+        put(uint32_t(w), 4);
+        put(uint32_t(h), 4);
+        put(1, 2);
+        put(uint32_t(bits), 2);
+        put(uint32_t(compression), 4);
+        put(uint32_t(pixels.size()), 4);
+        put(2835, 4);
+        put(2835, 4);
+        put(uint32_t(palette.size()), 4);
+        put(0, 4);
+        const std::size_t inside = headerSize >= 56 ? 4 : headerSize == 52 ? 3 : 0;
+        const std::size_t after = headerSize == 40 ? compression == 3   ? 3
+                                                     : compression == 6 ? 4
+                                                                        : 0
+                                                   : 0;
+        for (std::size_t k = 0; k < inside + after; ++k)
+            put(masks[k], 4);
+        if (headerSize >= 108) {
+            put(0x73524742, 4);  // sRGB
+            b.resize(14 + std::size_t(headerSize) + 4 * after, 0);
+        }
+    }
+    // OS/2's header has no count of colours: its palette is always whole.
+    if (headerSize == 12 && bits == 8)
+        palette.resize(256, qRgb(0, 0, 0));
+    for (QRgb c : palette) {
+        b.insert(b.end(), {uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c))});
+        if (headerSize > 12)
+            b.push_back(0);
+    }
+    const auto at = uint32_t(b.size());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    for (int k = 0; k < 4; ++k) {
+        b[std::size_t(2 + k)] = uint8_t(b.size() >> (8 * k));
+        b[std::size_t(10 + k)] = uint8_t(at >> (8 * k));
+    }
+    return b;
+}
+
+// BMP with every info header version, each in the pixel layouts it is written with: the four
+// quarters land where they belong with their colours, a half transparent one laid on black.
+TEST(CliPictures, EveryBmpHeaderIsRead) {
+    const std::array<QRgb, 4> quarters = {qRgba(220, 30, 30, 128), qRgb(30, 200, 40),
+                                          qRgb(30, 40, 210), qRgb(230, 230, 230)};
+    QImage image(41, 31, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, quarters[std::size_t((y >= 15) * 2 + (x >= 20))]);
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    const std::array<uint32_t, 4> rgba = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                                  rgb = {0xFF0000, 0xFF00, 0xFF, 0},
+                                  rgb565 = {0xF800, 0x7E0, 0x1F, 0},
+                                  rgb555 = {0x7C00, 0x3E0, 0x1F, 0};
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool alpha;  // the first quarter half transparent
+        // Qt's reader (seen on 6.4.2) widens 5-bit fields by shifting: 31 is 248.
+        int tolerance = 8;
+    };
+    const TCase cases[] = {
+        {"12 bytes (OS/2), 24 bits", BmpBytes(opaque, 12, 24, 0), false},
+        {"12 bytes (OS/2), a palette", BmpBytes(opaque, 12, 8, 0), false},
+        {"40 bytes, 24 bits", BmpBytes(opaque, 40, 24, 0), false},
+        {"40 bytes, 32 bits, the fourth byte unused", BmpBytes(opaque, 40, 32, 0), false},
+        {"40 bytes, a palette", BmpBytes(opaque, 40, 8, 0), false},
+        {"40 bytes, 16-bit 5-6-5 fields", BmpBytes(opaque, 40, 16, 3, rgb565), false},
+        {"40 bytes, 32-bit fields", BmpBytes(opaque, 40, 32, 3, rgb), false},
+        {"40 bytes, 32-bit fields with alpha (compression 6)", BmpBytes(image, 40, 32, 6, rgba),
+         true},
+        {"52 bytes, 24 bits", BmpBytes(opaque, 52, 24, 0), false},
+        {"52 bytes, 32-bit fields", BmpBytes(opaque, 52, 32, 3, rgb), false},
+        {"52 bytes, 16-bit 5-6-5 fields", BmpBytes(opaque, 52, 16, 3, rgb565), false},
+        {"56 bytes, 32-bit fields with alpha", BmpBytes(image, 56, 32, 3, rgba), true},
+        {"56 bytes, 16-bit 5-5-5 fields", BmpBytes(opaque, 56, 16, 3, rgb555), false, 12},
+        {"56 bytes, 32 bits, the fourth byte unused", BmpBytes(opaque, 56, 32, 0), false},
+        {"56 bytes, a palette", BmpBytes(opaque, 56, 8, 0), false},
+        {"108 bytes, 32-bit fields with alpha", BmpBytes(image, 108, 32, 3, rgba), true},
+        {"108 bytes, 32-bit fields with alpha (compression 6)", BmpBytes(image, 108, 32, 6, rgba),
+         true},
+        {"124 bytes, 32-bit fields with alpha", BmpBytes(image, 124, 32, 3, rgba), true},
+        {"124 bytes, 24 bits", BmpBytes(opaque, 124, 24, 0), false},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string path = Utf8(dir / "header.bmp");
+        WriteWholeFile(path, c.bytes);
+        const TCliRun run =
+            RunCli({"pictures", "import", file, path, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        for (int q = 0; q < 4; ++q) {
+            const int x = q % 2 ? 45 : 14, y = q / 2 ? 45 : 14;
+            const QRgb colour = quarters[std::size_t(q)];
+            const int a = c.alpha ? qAlpha(colour) : 255;
+            const std::array<int, 3> want = {qRed(colour) * a / 255, qGreen(colour) * a / 255,
+                                             qBlue(colour) * a / 255};
+            const auto& got = slot[std::size_t(y * 60 + x)];
+            EXPECT_TRUE(Near(got, want, c.tolerance))
+                << "quarter " << q << " is " << got[0] << "," << got[1] << "," << got[2];
+        }
+    }
+}
+
 // A TGA of w x h true-colour pixels, top row first, each the bytes given (little-endian);
 // the descriptor's low bits are the attribute (alpha) bits the header declares.
 std::vector<uint8_t> TgaBytes(int w, int h, int bits, int attributeBits,

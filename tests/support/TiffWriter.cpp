@@ -96,8 +96,7 @@ std::vector<uint8_t> TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndi
     for (const TTiffPage& p : pages) {
         const int planes = p.Planar ? p.Samples : 1;
         const int across = p.Tile > 0 ? (p.Width + p.Tile - 1) / p.Tile : 1;
-        const int bandHeight =
-            p.Tile > 0 ? p.Tile : p.RowsPerStrip > 0 ? p.RowsPerStrip : p.Height;
+        const int bandHeight = p.Tile > 0 ? p.Tile : p.RowsPerStrip > 0 ? p.RowsPerStrip : p.Height;
         const int bands = (p.Height + bandHeight - 1) / bandHeight;
         std::vector<uint32_t> offsets, counts;
         for (int plane = 0; plane < planes; ++plane)
