@@ -50,6 +50,11 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     TJpegLayout layout;
     if (jpeg) {
         layout = ReadJpegLayout(bytes);
+        // libjpeg here is built for 8 bits a sample, and takes a 12-bit file for a broken one.
+        if (layout.Precision != 0 && layout.Precision != 8)
+            Refuse(path, Why(QT_TRANSLATE_NOOP(
+                                 "Pictures", "it is a %1-bit JPEG, not read (only 8-bit JPEG is)"),
+                             std::to_string(layout.Precision)));
         if (!layout.Broken.empty())
             Refuse(path, Corrupt("JPEG", layout.Broken));
     }

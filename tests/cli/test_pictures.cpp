@@ -1264,6 +1264,20 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
         {"PNG of an unknown colour type", "type9.png", png(rgb, 25, 9, true), "the PNG image"},
         {"palette PNG of bit depth 16", "palette16.png", png(palette, 24, 16, true),
          "the PNG image"},
+        // libjpeg here takes 8 bits a sample only; the frame header says 12 (the scans are
+        // still 8-bit ones: the refusal comes before them).
+        {"JPEG of 12 bits a sample", "deep12.jpg",
+         [](const std::string& path) {
+             SaveQImage(Busy(40, 30), path, "jpeg");
+             auto b = ReadWholeFile(path);
+             for (std::size_t i = 2; i + 4 < b.size(); ++i)
+                 if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1)) {
+                     b[i + 4] = 12;
+                     break;
+                 }
+             WriteWholeFile(path, b);
+         },
+         "it is a 12-bit JPEG, not read"},
         {"TIFF of 12 bits a sample, cut short (ImageMagick)", "deep12.tif",
          [](const std::string& path) {
              const std::string plain = path + ".png";
