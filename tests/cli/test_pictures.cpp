@@ -1182,7 +1182,17 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
              SaveQImage(stored, path, "png");
              AddPngExif(path, value, true);
          }},
-        {"palette PNG (Qt's reader)", "palette.png",
+        {"interlaced PNG (ImageMagick)", "interlaced.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             const std::string plain = path + ".plain.png";
+             SaveQImage(stored, plain, "png");
+             const std::string command =
+                 "convert '" + plain +
+                 "' -interlace PNG -define png:exclude-chunk=gAMA,cHRM,sRGB,iCCP '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+             AddPngExif(path, value, false);
+         }},
+        {"palette PNG", "palette.png",
          [](const QImage& stored, const std::string& path, uint8_t value) {
              SaveQImage(stored.convertToFormat(QImage::Format_Indexed8), path, "png");
              AddPngExif(path, value, false);
@@ -1203,7 +1213,9 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const TLayout& layout : layouts) {
-        if (std::string(layout.file) == "turned.tif" && !magick)
+        if ((std::string(layout.file) == "turned.tif" ||
+             std::string(layout.file) == "interlaced.png") &&
+            !magick)
             continue;
         for (uint8_t value = 1; value <= 8; ++value) {
             SCOPED_TRACE(std::string(layout.name) + ", orientation " + std::to_string(value));
@@ -1249,6 +1261,35 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
             WriteWholeFile(path, b);
         };
     };
+    // The first IDAT's deflate block made one of the reserved type (zlib's "invalid block
+    // type"), its CRC made right; or only its CRC made wrong.
+    const auto damagedIdat = [](const std::string& path, bool crcOnly) {
+        auto b = ReadWholeFile(path);
+        for (std::size_t at = 8; at + 12 <= b.size();) {
+            const std::size_t n = std::size_t(b[at]) << 24 | std::size_t(b[at + 1]) << 16 |
+                                  std::size_t(b[at + 2]) << 8 | b[at + 3];
+            if (std::string(b.begin() + std::ptrdiff_t(at + 4),
+                            b.begin() + std::ptrdiff_t(at + 8)) == "IDAT") {
+                ASSERT_GT(n, 3u);
+                if (!crcOnly)
+                    b[at + 10] = 0x07;
+                const uint32_t crc = PngCrc(b.data() + at + 4, n + 4) ^ (crcOnly ? 1u : 0u);
+                for (int k = 0; k < 4; ++k)
+                    b[at + 8 + n + std::size_t(k)] = uint8_t(crc >> (8 * (3 - k)));
+                break;
+            }
+            at += 12 + n;
+        }
+        WriteWholeFile(path, b);
+    };
+    const auto interlaced = [](const std::string& path) {
+        const std::string plain = path + ".png";
+        SaveQImage(Busy(40, 30), plain, "png");
+        const std::string command =
+            "convert '" + plain +
+            "' -interlace PNG -define png:exclude-chunk=gAMA,cHRM,sRGB,iCCP '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
     struct TCase {
         const char* name;
         const char* file;
@@ -1264,6 +1305,32 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
         {"PNG of an unknown colour type", "type9.png", png(rgb, 25, 9, true), "the PNG image"},
         {"palette PNG of bit depth 16", "palette16.png", png(palette, 24, 16, true),
          "the PNG image"},
+        // libpng's errors in the pixels, of layouts Qt's reader once took, whose libpng prints
+        // them on stderr.
+        {"palette PNG, its pixel data damaged", "palette-data.png",
+         [&](const std::string& path) {
+             SaveQImage(palette, path, "png");
+             damagedIdat(path, false);
+         },
+         "the PNG image is truncated or corrupt"},
+        {"palette PNG, its pixel data failing its CRC", "palette-crc.png",
+         [&](const std::string& path) {
+             SaveQImage(palette, path, "png");
+             damagedIdat(path, true);
+         },
+         "the PNG image is truncated or corrupt"},
+        {"interlaced PNG, its pixel data damaged (ImageMagick)", "interlaced-data.png",
+         [&](const std::string& path) {
+             interlaced(path);
+             damagedIdat(path, false);
+         },
+         "the PNG image is truncated or corrupt", true},
+        {"interlaced PNG, its pixel data failing its CRC (ImageMagick)", "interlaced-crc.png",
+         [&](const std::string& path) {
+             interlaced(path);
+             damagedIdat(path, true);
+         },
+         "the PNG image is truncated or corrupt", true},
         // libjpeg here takes 8 bits a sample only; the frame header says 12 (the scans are
         // still 8-bit ones: the refusal comes before them).
         {"JPEG of 12 bits a sample", "deep12.jpg",
