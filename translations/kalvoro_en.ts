@@ -369,6 +369,10 @@
         <translation>the %1 format is not read; %2</translation>
     </message>
     <message>
+        <source>it is a %1-bit JPEG, not read (only 8-bit JPEG is)</source>
+        <translation>it is a %1-bit JPEG, not read (only 8-bit JPEG is)</translation>
+    </message>
+    <message>
         <source>the JPEG image's %1 scans would take too long to decode (%2 blocks to decode, at most %3)</source>
         <translation>the JPEG image's %1 scans would take too long to decode (%2 blocks to decode, at most %3)</translation>
     </message>

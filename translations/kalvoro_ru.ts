@@ -369,6 +369,10 @@
         <translation>формат %1 не читается; %2</translation>
     </message>
     <message>
+        <source>it is a %1-bit JPEG, not read (only 8-bit JPEG is)</source>
+        <translation>это %1-битный JPEG, он не читается (читается только 8-битный)</translation>
+    </message>
+    <message>
         <source>the JPEG image's %1 scans would take too long to decode (%2 blocks to decode, at most %3)</source>
         <translation>раскодирование %1 проходов картинки JPEG заняло бы слишком много времени (блоков: %2, допустимо не больше %3)</translation>
     </message>

@@ -52,6 +52,7 @@ TJpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
         if (sof && layout.Width == 0) {
             layout.Progressive =
                 marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            layout.Precision = at(0);
             layout.Height = at(1) << 8 | at(2);
             layout.Width = at(3) << 8 | at(4);
             const int count = at(5);

@@ -14,6 +14,7 @@ namespace kalvoro {
 
 struct TJpegLayout {
     int Width = 0, Height = 0;
+    int Precision = 0;  // bits a sample, from the frame header
     bool Progressive = false;
     int Scans = 0;
     // Bytes of DCT coefficients kept for the whole image (progressive or several scans), else 0.

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -30,7 +31,10 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     const std::span<const uint8_t> bytes = all.Bytes;
     const std::string& formatName = sniffed.Name;
     // Only the plug-in of the format found: no other one may claim the file.
-    QImageReader reader(&file, sniffed.Qt);
+    QByteArray bmp = formatName == "BMP" ? BmpForQt(bytes) : QByteArray();
+    QBuffer rewritten(&bmp);
+    rewritten.open(QIODevice::ReadOnly);
+    QImageReader reader(bmp.isEmpty() ? static_cast<QIODevice*>(&file) : &rewritten, sniffed.Qt);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
@@ -46,6 +50,11 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
     TJpegLayout layout;
     if (jpeg) {
         layout = ReadJpegLayout(bytes);
+        // libjpeg here is built for 8 bits a sample, and takes a 12-bit file for a broken one.
+        if (layout.Precision != 0 && layout.Precision != 8)
+            Refuse(path, Why(QT_TRANSLATE_NOOP(
+                                 "Pictures", "it is a %1-bit JPEG, not read (only 8-bit JPEG is)"),
+                             std::to_string(layout.Precision)));
         if (!layout.Broken.empty())
             Refuse(path, Corrupt("JPEG", layout.Broken));
     }
@@ -96,6 +105,7 @@ TPicture LoadQtReader(const TPictureRequest& request, TFit fit, QFile& file, TFi
         need = std::size_t(stored.width()) * std::size_t(stored.height()) *
                std::size_t(std::max(depth, 32) / 8) * std::size_t(FramesHeld(formatName, bytes));
     }
+    need += std::size_t(bmp.size());
     if (need > kMaxDecodeBytes)
         RefuseSize(path, stored.width(), stored.height(), need);
     if (layout.BlockPasses > kMaxJpegBlockPasses)

@@ -7,7 +7,7 @@
 namespace kalvoro {
 
 // PNG, TIFF and WebP read by their own libraries, rows straight into the averaging, then
-// turned as the file's EXIF orientation says (a TIFF with an orientation of its own is Qt's).
+// turned as the file's orientation says (TIFF's own tag, the EXIF of the others).
 TPicture LoadRows(const TPictureRequest& request, TFit fit, TRowDecoder& decoder,
                   const TLinearLight& light, const std::string& formatName, int frames, int threads,
                   TOrientation turn, QSize& upright) {

@@ -51,6 +51,48 @@ bool Whole(const std::string& format, QFile& file, std::span<const uint8_t> byte
     return true;
 }
 
+// Qt's reader (seen on 6.4.2) takes info headers of 12, 40, 64, 108 and 124 bytes, and bit
+// fields of compression 3 only. Adobe's headers of 52 and 56 bytes are the 40-byte one with the
+// colour masks (and alpha's) inside it, as the 108-byte header has them at the same places; and
+// compression 6 is 3 with an alpha mask. Such a file becomes the 108-byte header, compression 3,
+// the rest of it as it was. Once Qt reads them all, this goes; EveryBmpHeaderIsRead then still
+// passes.
+QByteArray BmpForQt(std::span<const uint8_t> bytes) {
+    const auto u32 = [&bytes](std::size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+        return {};
+    const uint32_t size = u32(14), compression = u32(30);
+    const auto put32 = [](QByteArray& b, qsizetype at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = char(uint8_t(v >> (8 * k)));
+    };
+    if (size >= 108 && compression == 6) {
+        QByteArray copy(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        put32(copy, 30, 3);
+        return copy;
+    }
+    // The masks: inside a 52- or 56-byte header, after a 40-byte one.
+    const std::size_t after = size == 40 && compression == 6 ? 16 : 0;
+    if (!(size == 52 || size == 56 || after > 0) || bytes.size() < 14 + size + after)
+        return {};
+    QByteArray b(reinterpret_cast<const char*>(bytes.data()), 14 + 40);
+    b.append(reinterpret_cast<const char*>(bytes.data()) + 54, qsizetype(size + after - 40));
+    b.append(QByteArray(qsizetype(14 + 108) - b.size(), '\0'));
+    put32(b, 14 + 56, 0x73524742);  // "sRGB", the colour space a 40-byte header implies
+    const uint32_t grown = 108 - size - uint32_t(after);
+    put32(b, 2, u32(2) + grown);
+    put32(b, 10, u32(10) + grown);
+    put32(b, 14, 108);
+    if (compression == 6)
+        put32(b, 30, 3);
+    b.append(reinterpret_cast<const char*>(bytes.data()) + 14 + size + after,
+             qsizetype(bytes.size() - 14 - size - after));
+    return b;
+}
+
 // Averages the source rectangle (inside the image) in linear light into width x height pixels
 // of 3 floats, a row at a time, in stripes of columns so that no converted copy of a row of a
 // very wide image is ever whole. A profile Qt describes by matrix and curves is applied as the

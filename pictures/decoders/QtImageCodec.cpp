@@ -98,8 +98,8 @@ TPicture LoadOne(const TPictureRequest& request, TFit fit, int threads, TMessage
         if (light) {
             const int frames = FramesHeld(formatName, bytes);
             all.Release();
-            TPicture picture =
-                LoadRows(request, fit, *rows, *light, formatName, frames, threads, stored, upright);
+            TPicture picture = LoadRows(request, fit, *rows, *light, formatName, frames, threads,
+                                        rows->OwnOrientation().value_or(stored), upright);
             JudgeWarnings(guard, path, formatName, warning);
             if (icc && !icc->Light && warning.IsEmpty())
                 warning = ProfileIgnoredText(path, icc->Problem);

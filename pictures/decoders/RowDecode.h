@@ -35,6 +35,8 @@ class TRowDecoder {
     virtual QColorSpace ColourSpace() const = 0;
     // The light of the file's ICC profile, when that is what its colours are in.
     const std::optional<TIccLight>& Icc() const { return icc_; }
+    // The orientation the format itself stores (TIFF's tag), applied in place of any other.
+    virtual std::optional<TOrientation> OwnOrientation() const { return std::nullopt; }
     // The clip grown to what the decoder can cut out.
     virtual QRect Aligned(const QRect& clip) const;
     // The size the clip is decoded at: its own, or for WebP, which scales while it decodes,

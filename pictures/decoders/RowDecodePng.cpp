@@ -113,13 +113,18 @@ class TPngDecoder final : public TRowDecoder {
     QSize Size() const override { return {int(width_), int(height_)}; }
     QColorSpace ColourSpace() const override { return space_; }
     std::size_t Bytes(const QRect&, const QSize&) const override {
-        return 3 * rowBytes_ + (std::size_t(1) << 20);
+        return 3 * rowBytes_ + std::size_t(width_) * 4 + (interlaced_ ? ImageBytes() : 0) +
+               (std::size_t(1) << 20);
     }
 
     bool Decode(const QRect& clip, const QSize&, TAreaAverager& averager, int,
                 std::string& why) override {
-        std::vector<uint8_t> row(rowBytes_);
+        std::vector<uint8_t> row(rowBytes_), mapped(palette_ ? std::size_t(width_) * 4 : 0);
+        // An interlaced image's passes fill the whole image before its first row is whole.
+        std::vector<uint8_t> image(interlaced_ ? ImageBytes() : 0);
         rowData_ = row.data();
+        mapped_ = mapped.data();
+        image_ = image.data();
         clip_ = clip;
         averager_ = &averager;
         if (!ReadRows()) {
@@ -166,10 +171,11 @@ class TPngDecoder final : public TRowDecoder {
 #endif
         int depth = 0, type = 0, interlace = 0;
         png_get_IHDR(png_, info_, &width_, &height_, &depth, &type, &interlace, nullptr, nullptr);
-        // Whole passes, and palettes (libpng tells of indices past the palette only to a
-        // reader that keeps them): Qt's reader.
-        if (interlace != PNG_INTERLACE_NONE || type == PNG_COLOR_TYPE_PALETTE)
-            return false;
+        // Palettes are looked up here, not expanded by libpng, which tells of indices past the
+        // palette only to a reader that keeps them. Neither these nor interlaced files go to
+        // Qt's reader, whose libpng prints its errors on stderr.
+        interlaced_ = interlace != PNG_INTERLACE_NONE;
+        palette_ = type == PNG_COLOR_TYPE_PALETTE;
         srgb_ = png_get_valid(png_, info_, PNG_INFO_sRGB) != 0;
         png_charp name = nullptr;
         png_bytep profile = nullptr;
@@ -182,10 +188,16 @@ class TPngDecoder final : public TRowDecoder {
             gamma_ = gamma;
         chrm_ = png_get_cHRM(png_, info_, &c_[0], &c_[1], &c_[2], &c_[3], &c_[4], &c_[5], &c_[6],
                              &c_[7]) != 0;
-        if (png_get_valid(png_, info_, PNG_INFO_tRNS))
-            png_set_tRNS_to_alpha(png_);
-        if (depth < 8)
-            png_set_expand(png_);
+        if (palette_) {
+            ReadPalette();
+            if (depth < 8)
+                png_set_packing(png_);
+        } else {
+            if (png_get_valid(png_, info_, PNG_INFO_tRNS))
+                png_set_tRNS_to_alpha(png_);
+            if (depth < 8)
+                png_set_expand(png_);
+        }
         grey_ = type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA;
         if (grey_)
             png_set_gray_to_rgb(png_);
@@ -193,28 +205,87 @@ class TPngDecoder final : public TRowDecoder {
         if (depth == 16)
             png_set_swap(png_);
 #endif
+        passes_ = interlaced_ ? png_set_interlace_handling(png_) : 1;
         png_read_update_info(png_, info_);
         const int channels = png_get_channels(png_, info_);
         const int bits = png_get_bit_depth(png_, info_);
-        if ((channels != 3 && channels != 4) || (bits != 8 && bits != 16))
-            return false;
-        kind_ = bits == 8 ? (channels == 3 ? TPixels::Rgb8 : TPixels::Rgba8)
-                          : (channels == 3 ? TPixels::Rgb16 : TPixels::Rgba16);
+        if (palette_) {
+            if (channels != 1 || bits != 8)
+                return false;
+            kind_ = transparent_ ? TPixels::Rgba8 : TPixels::Rgb8;
+        } else {
+            if ((channels != 3 && channels != 4) || (bits != 8 && bits != 16))
+                return false;
+            kind_ = bits == 8 ? (channels == 3 ? TPixels::Rgb8 : TPixels::Rgba8)
+                              : (channels == 3 ? TPixels::Rgb16 : TPixels::Rgba16);
+        }
         rowBytes_ = png_get_rowbytes(png_, info_);
         return width_ > 0 && height_ > 0;
+    }
+
+    std::size_t ImageBytes() const {
+        return rowBytes_ * std::size_t(height_);
+    }
+
+    // The palette as RGB(A), 256 entries: an index past the file's palette is black.
+    void ReadPalette() {
+        png_colorp colours = nullptr;
+        int count = 0;
+        png_get_PLTE(png_, info_, &colours, &count);
+        colours_ = count;
+        png_bytep alpha = nullptr;
+        int alphas = 0;
+        if (png_get_valid(png_, info_, PNG_INFO_tRNS))
+            png_get_tRNS(png_, info_, &alpha, &alphas, nullptr);
+        transparent_ = alpha != nullptr && alphas > 0;
+        const int channels = transparent_ ? 4 : 3;
+        table_.fill(0);
+        for (int i = 0; i < 256; ++i) {
+            uint8_t* entry = table_.data() + channels * i;
+            if (i < count)
+                entry[0] = colours[i].red, entry[1] = colours[i].green, entry[2] = colours[i].blue;
+            if (transparent_)
+                entry[3] = i < alphas ? alpha[i] : 255;
+        }
+    }
+
+    void Emit(png_uint_32 y, const uint8_t* row) {
+        if (palette_) {
+            const std::size_t channels = transparent_ ? 4 : 3;
+            for (png_uint_32 x = 0; x < width_; ++x) {
+                past_ = past_ || row[x] >= colours_;
+                std::memcpy(mapped_ + x * channels, table_.data() + row[x] * channels, channels);
+            }
+            row = mapped_;
+        }
+        averager_->Add(int(y) - clip_.top(), -clip_.left(), int(width_), row, kind_);
     }
 
     // Every row is read, those outside the clip too, so that damage anywhere is found.
     bool ReadRows() {
         if (setjmp(png_jmpbuf(png_)))
             return false;
-        for (png_uint_32 y = 0; y < height_; ++y) {
-            png_read_row(png_, rowData_, nullptr);
-            averager_->Add(int(y) - clip_.top(), -clip_.left(), int(width_), rowData_, kind_);
+        if (interlaced_) {
+            for (int pass = 0; pass < passes_; ++pass)
+                for (png_uint_32 y = 0; y < height_; ++y)
+                    png_read_row(png_, image_ + y * rowBytes_, nullptr);
+            for (png_uint_32 y = 0; y < height_; ++y)
+                Emit(y, image_ + y * rowBytes_);
+        } else {
+            for (png_uint_32 y = 0; y < height_; ++y) {
+                png_read_row(png_, rowData_, nullptr);
+                Emit(y, rowData_);
+            }
         }
         // To its end, as Qt's reader reads it: libpng tells of palette indices past the
         // palette, and of a damaged end, only here.
         png_read_end(png_, nullptr);
+        // libpng tells of it itself only when it transforms the rows.
+        if (past_) {
+            message_ = "a pixel's palette index is past the palette's " + std::to_string(colours_) +
+                       " colours";
+            return false;
+        }
         return true;
     }
 
@@ -233,6 +304,13 @@ class TPngDecoder final : public TRowDecoder {
     QColorSpace space_;
     std::string message_;
     uint8_t* rowData_ = nullptr;
+    uint8_t* mapped_ = nullptr;
+    uint8_t* image_ = nullptr;
+    bool interlaced_ = false, palette_ = false, transparent_ = false;
+    int passes_ = 1;
+    int colours_ = 0;
+    bool past_ = false;  // an index past the palette seen
+    std::array<uint8_t, 256 * 4> table_{};
     QRect clip_;
     TAreaAverager* averager_ = nullptr;
 };

@@ -52,6 +52,7 @@
 #include "tests/support/HostilePhotos.h"
 #include "tests/support/Sha256Sum.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TiffWriter.h"
 
 namespace kalvoro {
 namespace {
@@ -1691,7 +1692,17 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
              SaveQImage(stored, path, "png");
              AddPngExif(path, value, true);
          }},
-        {"palette PNG (Qt's reader)", "palette.png",
+        {"interlaced PNG (ImageMagick)", "interlaced.png",
+         [](const QImage& stored, const std::string& path, uint8_t value) {
+             const std::string plain = path + ".plain.png";
+             SaveQImage(stored, plain, "png");
+             const std::string command =
+                 "convert '" + plain +
+                 "' -interlace PNG -define png:exclude-chunk=gAMA,cHRM,sRGB,iCCP '" + path + "'";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+             AddPngExif(path, value, false);
+         }},
+        {"palette PNG", "palette.png",
          [](const QImage& stored, const std::string& path, uint8_t value) {
              SaveQImage(stored.convertToFormat(QImage::Format_Indexed8), path, "png");
              AddPngExif(path, value, false);
@@ -1712,7 +1723,9 @@ TEST(CliPictures, EveryFormatsOrientationIsApplied) {
     };
     const auto patched = PatchedFixture(0, TPatchMethod::Languages);
     for (const TLayout& layout : layouts) {
-        if (std::string(layout.file) == "turned.tif" && !magick)
+        if ((std::string(layout.file) == "turned.tif" ||
+             std::string(layout.file) == "interlaced.png") &&
+            !magick)
             continue;
         for (uint8_t value = 1; value <= 8; ++value) {
             SCOPED_TRACE(std::string(layout.name) + ", orientation " + std::to_string(value));
@@ -1758,6 +1771,35 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
             WriteWholeFile(path, b);
         };
     };
+    // The first IDAT's deflate block made one of the reserved type (zlib's "invalid block
+    // type"), its CRC made right; or only its CRC made wrong.
+    const auto damagedIdat = [](const std::string& path, bool crcOnly) {
+        auto b = ReadWholeFile(path);
+        for (std::size_t at = 8; at + 12 <= b.size();) {
+            const std::size_t n = std::size_t(b[at]) << 24 | std::size_t(b[at + 1]) << 16 |
+                                  std::size_t(b[at + 2]) << 8 | b[at + 3];
+            if (std::string(b.begin() + std::ptrdiff_t(at + 4),
+                            b.begin() + std::ptrdiff_t(at + 8)) == "IDAT") {
+                ASSERT_GT(n, 3u);
+                if (!crcOnly)
+                    b[at + 10] = 0x07;
+                const uint32_t crc = PngCrc(b.data() + at + 4, n + 4) ^ (crcOnly ? 1u : 0u);
+                for (int k = 0; k < 4; ++k)
+                    b[at + 8 + n + std::size_t(k)] = uint8_t(crc >> (8 * (3 - k)));
+                break;
+            }
+            at += 12 + n;
+        }
+        WriteWholeFile(path, b);
+    };
+    const auto interlaced = [](const std::string& path) {
+        const std::string plain = path + ".png";
+        SaveQImage(Busy(40, 30), plain, "png");
+        const std::string command =
+            "convert '" + plain +
+            "' -interlace PNG -define png:exclude-chunk=gAMA,cHRM,sRGB,iCCP '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
     struct TCase {
         const char* name;
         const char* file;
@@ -1773,12 +1815,53 @@ TEST(CliPictures, BrokenFilesAreRefusedInTheProgramsOwnWords) {
         {"PNG of an unknown colour type", "type9.png", png(rgb, 25, 9, true), "the PNG image"},
         {"palette PNG of bit depth 16", "palette16.png", png(palette, 24, 16, true),
          "the PNG image"},
-        {"TIFF of 12 bits a sample (ImageMagick)", "deep12.tif",
+        // libpng's errors in the pixels, of layouts Qt's reader once took, whose libpng prints
+        // them on stderr.
+        {"palette PNG, its pixel data damaged", "palette-data.png",
+         [&](const std::string& path) {
+             SaveQImage(palette, path, "png");
+             damagedIdat(path, false);
+         },
+         "the PNG image is truncated or corrupt"},
+        {"palette PNG, its pixel data failing its CRC", "palette-crc.png",
+         [&](const std::string& path) {
+             SaveQImage(palette, path, "png");
+             damagedIdat(path, true);
+         },
+         "the PNG image is truncated or corrupt"},
+        {"interlaced PNG, its pixel data damaged (ImageMagick)", "interlaced-data.png",
+         [&](const std::string& path) {
+             interlaced(path);
+             damagedIdat(path, false);
+         },
+         "the PNG image is truncated or corrupt", true},
+        {"interlaced PNG, its pixel data failing its CRC (ImageMagick)", "interlaced-crc.png",
+         [&](const std::string& path) {
+             interlaced(path);
+             damagedIdat(path, true);
+         },
+         "the PNG image is truncated or corrupt", true},
+        // libjpeg here takes 8 bits a sample only; the frame header says 12 (the scans are
+        // still 8-bit ones: the refusal comes before them).
+        {"JPEG of 12 bits a sample", "deep12.jpg",
+         [](const std::string& path) {
+             SaveQImage(Busy(40, 30), path, "jpeg");
+             auto b = ReadWholeFile(path);
+             for (std::size_t i = 2; i + 4 < b.size(); ++i)
+                 if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1)) {
+                     b[i + 4] = 12;
+                     break;
+                 }
+             WriteWholeFile(path, b);
+         },
+         "it is a 12-bit JPEG, not read"},
+        {"TIFF of 12 bits a sample, cut short (ImageMagick)", "deep12.tif",
          [](const std::string& path) {
              const std::string plain = path + ".png";
              SaveQImage(Busy(40, 30), plain, "png");
              const std::string command = "convert '" + plain + "' -depth 12 '" + path + "'";
              ASSERT_EQ(std::system(command.c_str()), 0) << command;
+             Truncate(path, 0.6);
          },
          "the TIFF image", true},
     };
@@ -1913,6 +1996,362 @@ TEST(CliPictures, OddButReadableFilesAreRead) {
         const auto off = std::count_if(slot.begin(), slot.end(),
                                        [&](const auto& p) { return !Near(p, c.expected, 5); });
         EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
+    }
+}
+
+// Every sample layout libtiff decodes, in files written by hand (TiffWriter.h): four coloured
+// quarters, stored in that layout, each land where they belong with their colours. A layout
+// read wrong (planes taken as one, bits unpacked off by one) scrambles or darkens a quarter.
+TEST(CliPictures, EveryTiffSampleLayoutIsRead) {
+#ifdef _WIN32
+    // The Windows build reads TIFF through Qt's reader only, which takes 8 and 16 bits.
+    GTEST_SKIP() << "TIFF's row reader is not in the Windows build";
+#endif
+    using testing::TTiffPage;
+    const std::array<QRgb, 4> quarters = {qRgb(220, 30, 30), qRgb(30, 200, 40), qRgb(30, 40, 210),
+                                          qRgb(230, 230, 230)};
+    // 41 x 31: rows of packed samples end inside a byte, and tiles of 16 overhang.
+    QImage upright(41, 31, QImage::Format_RGB32);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x)
+            upright.setPixel(x, y, quarters[std::size_t((y >= 15) * 2 + (x >= 20))]);
+    const auto unit = [](int v) { return v / 255.0; };
+    // The RGB samples of a colour, then an opaque alpha.
+    const auto rgb = [&](QRgb c, int s) {
+        return s == 0 ? unit(qRed(c)) : s == 1 ? unit(qGreen(c)) : s == 2 ? unit(qBlue(c)) : 1.0;
+    };
+    const auto cmyk = [&](QRgb c, int s) {
+        // The light grey as black ink alone, the others as coloured inks.
+        if (qRed(c) == 230)
+            return s == 3 ? 1 - unit(230) : 0.0;
+        return s == 0   ? 1 - unit(qRed(c))
+               : s == 1 ? 1 - unit(qGreen(c))
+               : s == 2 ? 1 - unit(qBlue(c))
+                        : 0.0;
+    };
+    const auto index = [&](QRgb c) {
+        return double(std::find(quarters.begin(), quarters.end(), c) - quarters.begin());
+    };
+    // A palette of 2^bits entries, the quarters' colours at first + 0..3.
+    const auto colormap = [&](int bits, int first) {
+        const std::size_t n = std::size_t(1) << bits;
+        std::vector<uint16_t> map(3 * n, 0);
+        for (std::size_t q = 0; q < 4; ++q) {
+            map[std::size_t(first) + q] = uint16_t(qRed(quarters[q]) * 257);
+            map[n + std::size_t(first) + q] = uint16_t(qGreen(quarters[q]) * 257);
+            map[2 * n + std::size_t(first) + q] = uint16_t(qBlue(quarters[q]) * 257);
+        }
+        return map;
+    };
+    const auto same = [](QRgb c) { return c; };
+    const auto grey = [](QRgb c) { return qRgb(qGreen(c), qGreen(c), qGreen(c)); };
+    struct TCase {
+        const char* name;
+        TTiffPage page;  // all but the size and the samples
+        std::function<double(QRgb c, int s)> sample;
+        std::function<QRgb(QRgb)> shown = nullptr;  // the colour shown; the stored one if null
+        bool bigEndian = false;
+        int orientation = 1;  // as stored; the upright picture is turned to it
+    };
+    const auto page = [](int bits, int samples, int photometric, bool planar, int format = 1) {
+        TTiffPage p;
+        p.Bits = bits;
+        p.Samples = samples;
+        p.Photometric = photometric;
+        p.Planar = planar;
+        p.SampleFormat = format;
+        p.RowsPerStrip = 4;
+        return p;
+    };
+    const auto with = [](TTiffPage p, const std::function<void(TTiffPage&)>& change) {
+        change(p);
+        return p;
+    };
+    const TCase cases[] = {
+        {"8-bit RGB", page(8, 3, 2, false), rgb},
+        {"16-bit RGB, one plane a sample", page(16, 3, 2, true), rgb},
+        {"16-bit RGB, one plane a sample, big-endian", page(16, 3, 2, true), rgb, nullptr, true},
+        {"16-bit RGB, one strip, one plane a sample",
+         with(page(16, 3, 2, true), [](TTiffPage& p) { p.RowsPerStrip = 0; }), rgb},
+        {"8-bit RGB with straight alpha, one plane a sample",
+         with(page(8, 4, 2, true), [](TTiffPage& p) { p.ExtraSample = 2; }), rgb},
+        {"10-bit RGB", page(10, 3, 2, false), rgb},
+        {"12-bit RGB", page(12, 3, 2, false), rgb},
+        {"14-bit RGB", page(14, 3, 2, false), rgb},
+        {"12-bit RGB, one plane a sample", page(12, 3, 2, true), rgb},
+        {"24-bit integer RGB", page(24, 3, 2, false), rgb},
+        {"24-bit integer RGB, big-endian", page(24, 3, 2, false), rgb, nullptr, true},
+        {"32-bit integer RGB", page(32, 3, 2, false), rgb},
+        {"16-bit float RGB", page(16, 3, 2, false, 3), rgb},
+        {"32-bit float RGB, big-endian", page(32, 3, 2, false, 3), rgb, nullptr, true},
+        {"64-bit float RGB", page(64, 3, 2, false, 3), rgb},
+        {"64-bit float RGB, one plane a sample", page(64, 3, 2, true, 3), rgb},
+        {"12-bit grey", page(12, 1, 1, false), [&](QRgb c, int) { return unit(qGreen(c)); }, grey},
+        {"16-bit grey, white at zero", page(16, 1, 0, false),
+         [&](QRgb c, int) { return 1 - unit(qGreen(c)); }, grey},
+        {"4-bit palette",
+         with(page(4, 1, 3, false), [&](TTiffPage& p) { p.Colormap = colormap(4, 9); }),
+         [&](QRgb c, int) { return 9 + index(c); }},
+        {"16-bit palette",
+         with(page(16, 1, 3, false), [&](TTiffPage& p) { p.Colormap = colormap(16, 40000); }),
+         [&](QRgb c, int) { return 40000 + index(c); }},
+        {"16-bit CMYK", page(16, 4, 5, false), cmyk},
+        {"8-bit CMYK, one plane a sample", page(8, 4, 5, true), cmyk},
+        {"16-bit RGB in tiles of 16",
+         with(page(16, 3, 2, false), [](TTiffPage& p) { p.Tile = 16; }), rgb},
+        {"12-bit RGB in tiles of 16, one plane a sample",
+         with(page(12, 3, 2, true), [](TTiffPage& p) { p.Tile = 16; }), rgb},
+        {"12-bit RGB turned by its Orientation tag (right top)", page(12, 3, 2, false), rgb,
+         nullptr, false, 6},
+        {"12-bit RGB turned by its Orientation tag (left bottom), one plane a sample",
+         page(12, 3, 2, true), rgb, nullptr, false, 8},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shown = turned right after mirroring and flipping; so stored = the reverse.
+        const int o = c.orientation;
+        const bool mirror = o == 2 || o == 3 || o == 7 || o == 8;
+        const bool flip = o == 3 || o == 4 || o == 5 || o == 8;
+        QImage stored = o >= 5 ? upright.transformed(QTransform().rotate(-90)) : upright;
+        stored = stored.mirrored(mirror, flip);
+        TTiffPage p = c.page;
+        p.Width = stored.width();
+        p.Height = stored.height();
+        p.Orientation = o == 1 ? 0 : o;
+        p.Sample = [&](int x, int y, int s) { return c.sample(stored.pixel(x, y), s); };
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / "layout.tif");
+        WriteWholeFile(image, testing::TiffBytes({p}, c.bigEndian));
+        const TCliRun run =
+            RunCli({"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        for (int q = 0; q < 4; ++q) {
+            const int x = q % 2 ? 45 : 14, y = q / 2 ? 45 : 14;
+            const QRgb want = (c.shown ? c.shown : same)(quarters[std::size_t(q)]);
+            const auto& got = slot[std::size_t(y * 60 + x)];
+            EXPECT_TRUE(Near(got, {qRed(want), qGreen(want), qBlue(want)}, 6))
+                << "quarter " << q << " is " << got[0] << "," << got[1] << "," << got[2];
+        }
+    }
+}
+
+// A multi-page TIFF is its first page, in whichever layout: the later pages, of other sizes
+// and colours, are never looked at.
+TEST(CliPictures, AMultiPageTiffIsItsFirstPage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "TIFF's row reader is not in the Windows build";
+#endif
+    using testing::TTiffPage;
+    const auto solid = [](int w, int h, int bits, bool planar, QRgb c) {
+        TTiffPage p;
+        p.Width = w;
+        p.Height = h;
+        p.Bits = bits;
+        p.Planar = planar;
+        p.Sample = [c](int, int, int s) {
+            return (s == 0 ? qRed(c) : s == 1 ? qGreen(c) : qBlue(c)) / 255.0;
+        };
+        return p;
+    };
+    const QRgb rose = qRgb(200, 40, 90), green = qRgb(20, 160, 60);
+    struct TCase {
+        const char* name;
+        std::vector<TTiffPage> pages;
+    };
+    const TCase cases[] = {
+        {"two 8-bit pages", {solid(40, 30, 8, false, rose), solid(50, 50, 8, false, green)}},
+        {"a 16-bit planar page, then an 8-bit one",
+         {solid(40, 30, 16, true, rose), solid(64, 20, 8, false, green)}},
+        {"three 12-bit pages",
+         {solid(40, 30, 12, false, rose), solid(40, 30, 12, false, green),
+          solid(10, 10, 12, true, green)}},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string image = Utf8(dir / "pages.tif");
+        WriteWholeFile(image, testing::TiffBytes(c.pages));
+        const TCliRun run =
+            RunCli({"pictures", "import", file, image, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        const auto off = std::count_if(slot.begin(), slot.end(), [&](const auto& p) {
+            return !Near(p, {200, 40, 90}, 5);
+        });
+        EXPECT_EQ(off, 0) << "first pixel " << slot[0][0] << "," << slot[0][1] << "," << slot[0][2];
+    }
+}
+
+// A BMP of the image in an info header of headerSize bytes: 12 (OS/2's), 40, 52 and 56
+// (Adobe's, the masks inside), 108 or 124. Bits 8 make a palette of the image's colours; 16 and
+// 32 with compression 3 or 6 are bit fields of the masks (red, green, blue, alpha), which a
+// header of 40 bytes follows with and the longer ones hold.
+std::vector<uint8_t> BmpBytes(const QImage& image, int headerSize, int bits, int compression,
+                              std::array<uint32_t, 4> masks = {}) {
+    const int w = image.width(), h = image.height();
+    std::vector<QRgb> palette;
+    if (bits == 8)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::find(palette.begin(), palette.end(), image.pixel(x, y)) == palette.end())
+                    palette.push_back(image.pixel(x, y));
+    std::vector<uint8_t> pixels;
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (bits == 8) {
+                pixels.push_back(
+                    uint8_t(std::find(palette.begin(), palette.end(), c) - palette.begin()));
+            } else if (bits == 24 || compression == 0) {
+                pixels.insert(pixels.end(),
+                              {uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c))});
+                if (bits == 32)
+                    pixels.push_back(0);  // unused: an alpha of zero, which must not count
+            } else {
+                uint32_t v = 0;
+                const int channels[4] = {qRed(c), qGreen(c), qBlue(c), qAlpha(c)};
+                for (std::size_t k = 0; k < 4; ++k) {
+                    if (masks[k] == 0)
+                        continue;
+                    const int shift = __builtin_ctz(masks[k]);
+                    const uint32_t top = masks[k] >> shift;
+                    v |= uint32_t(std::lround(channels[k] * double(top) / 255)) << shift;
+                }
+                for (int k = 0; k < bits / 8; ++k)
+                    pixels.push_back(uint8_t(v >> (8 * k)));
+            }
+        }
+        while (pixels.size() % 4 != 0)
+            pixels.push_back(0);
+    }
+    std::vector<uint8_t> b;
+    const auto put = [&b](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            b.push_back(uint8_t(v >> (8 * k)));
+    };
+    b.insert(b.end(), {'B', 'M'});
+    put(0, 4);  // the file's size, below
+    put(0, 4);
+    put(0, 4);  // the pixels' offset, below
+    put(uint32_t(headerSize), 4);
+    if (headerSize == 12) {
+        put(uint32_t(w), 2);
+        put(uint32_t(h), 2);
+        put(1, 2);
+        put(uint32_t(bits), 2);
+    } else {
+        put(uint32_t(w), 4);
+        put(uint32_t(h), 4);
+        put(1, 2);
+        put(uint32_t(bits), 2);
+        put(uint32_t(compression), 4);
+        put(uint32_t(pixels.size()), 4);
+        put(2835, 4);
+        put(2835, 4);
+        put(uint32_t(palette.size()), 4);
+        put(0, 4);
+        const std::size_t inside = headerSize >= 56 ? 4 : headerSize == 52 ? 3 : 0;
+        const std::size_t after = headerSize == 40 ? compression == 3   ? 3
+                                                     : compression == 6 ? 4
+                                                                        : 0
+                                                   : 0;
+        for (std::size_t k = 0; k < inside + after; ++k)
+            put(masks[k], 4);
+        if (headerSize >= 108) {
+            put(0x73524742, 4);  // sRGB
+            b.resize(14 + std::size_t(headerSize) + 4 * after, 0);
+        }
+    }
+    // OS/2's header has no count of colours: its palette is always whole.
+    if (headerSize == 12 && bits == 8)
+        palette.resize(256, qRgb(0, 0, 0));
+    for (QRgb c : palette) {
+        b.insert(b.end(), {uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c))});
+        if (headerSize > 12)
+            b.push_back(0);
+    }
+    const auto at = uint32_t(b.size());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    for (int k = 0; k < 4; ++k) {
+        b[std::size_t(2 + k)] = uint8_t(b.size() >> (8 * k));
+        b[std::size_t(10 + k)] = uint8_t(at >> (8 * k));
+    }
+    return b;
+}
+
+// BMP with every info header version, each in the pixel layouts it is written with: the four
+// quarters land where they belong with their colours, a half transparent one laid on black.
+TEST(CliPictures, EveryBmpHeaderIsRead) {
+    const std::array<QRgb, 4> quarters = {qRgba(220, 30, 30, 128), qRgb(30, 200, 40),
+                                          qRgb(30, 40, 210), qRgb(230, 230, 230)};
+    QImage image(41, 31, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, quarters[std::size_t((y >= 15) * 2 + (x >= 20))]);
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    const std::array<uint32_t, 4> rgba = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                                  rgb = {0xFF0000, 0xFF00, 0xFF, 0},
+                                  rgb565 = {0xF800, 0x7E0, 0x1F, 0},
+                                  rgb555 = {0x7C00, 0x3E0, 0x1F, 0};
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool alpha;  // the first quarter half transparent
+        // Qt's reader (seen on 6.4.2) widens 5-bit fields by shifting: 31 is 248.
+        int tolerance = 8;
+    };
+    const TCase cases[] = {
+        {"12 bytes (OS/2), 24 bits", BmpBytes(opaque, 12, 24, 0), false},
+        {"12 bytes (OS/2), a palette", BmpBytes(opaque, 12, 8, 0), false},
+        {"40 bytes, 24 bits", BmpBytes(opaque, 40, 24, 0), false},
+        {"40 bytes, 32 bits, the fourth byte unused", BmpBytes(opaque, 40, 32, 0), false},
+        {"40 bytes, a palette", BmpBytes(opaque, 40, 8, 0), false},
+        {"40 bytes, 16-bit 5-6-5 fields", BmpBytes(opaque, 40, 16, 3, rgb565), false},
+        {"40 bytes, 32-bit fields", BmpBytes(opaque, 40, 32, 3, rgb), false},
+        {"40 bytes, 32-bit fields with alpha (compression 6)", BmpBytes(image, 40, 32, 6, rgba),
+         true},
+        {"52 bytes, 24 bits", BmpBytes(opaque, 52, 24, 0), false},
+        {"52 bytes, 32-bit fields", BmpBytes(opaque, 52, 32, 3, rgb), false},
+        {"52 bytes, 16-bit 5-6-5 fields", BmpBytes(opaque, 52, 16, 3, rgb565), false},
+        {"56 bytes, 32-bit fields with alpha", BmpBytes(image, 56, 32, 3, rgba), true},
+        {"56 bytes, 16-bit 5-5-5 fields", BmpBytes(opaque, 56, 16, 3, rgb555), false, 12},
+        {"56 bytes, 32 bits, the fourth byte unused", BmpBytes(opaque, 56, 32, 0), false},
+        {"56 bytes, a palette", BmpBytes(opaque, 56, 8, 0), false},
+        {"108 bytes, 32-bit fields with alpha", BmpBytes(image, 108, 32, 3, rgba), true},
+        {"108 bytes, 32-bit fields with alpha (compression 6)", BmpBytes(image, 108, 32, 6, rgba),
+         true},
+        {"124 bytes, 32-bit fields with alpha", BmpBytes(image, 124, 32, 3, rgba), true},
+        {"124 bytes, 24 bits", BmpBytes(opaque, 124, 24, 0), false},
+    };
+    const auto patched = PatchedFixture(0, TPatchMethod::Languages);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = Utf8(dir / "firmware.bin");
+        WriteWholeFile(file, patched);
+        const std::string path = Utf8(dir / "header.bmp");
+        WriteWholeFile(path, c.bytes);
+        const TCliRun run =
+            RunCli({"pictures", "import", file, path, "--dither", "none", "--fit", "stretch"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto slot = SlotColours(ReadWholeFile(file), 0xA2EB00, 60, 60);
+        for (int q = 0; q < 4; ++q) {
+            const int x = q % 2 ? 45 : 14, y = q / 2 ? 45 : 14;
+            const QRgb colour = quarters[std::size_t(q)];
+            const int a = c.alpha ? qAlpha(colour) : 255;
+            const std::array<int, 3> want = {qRed(colour) * a / 255, qGreen(colour) * a / 255,
+                                             qBlue(colour) * a / 255};
+            const auto& got = slot[std::size_t(y * 60 + x)];
+            EXPECT_TRUE(Near(got, want, c.tolerance))
+                << "quarter " << q << " is " << got[0] << "," << got[1] << "," << got[2];
+        }
     }
 }
 

@@ -188,6 +188,82 @@ write("icc", "matrix_rgb", b"\x00" + matrix)
 write("icc", "grey", b"\x02" + grey)
 write("icc", "lut_rgb", b"\x01" + lut)
 
+# GIF's first frame: the first byte's lowest bit puts "GIF89a" in front. A frame off the
+# screen's corner after an extension, and one after a global colour table.
+framed = le16(30) + le16(30) + bytes([0, 0, 0]) + b"\x21\xf9\x04\x00\x0a\x00\x00\x00"
+framed += b"\x2c" + le16(10) + le16(10) + le16(10) + le16(10) + b"\x00\x02\x02\x44\x01\x00\x3b"
+write("gif_frame", "framed", b"\x01" + framed)
+write("gif_frame", "colour_table", b"\x01" + gif_head[6:] + gif_frame + b"\x3b")
+write("gif_frame", "no_signature", b"\x00" + gif_head + gif_frame + b"\x3b")
+
+# EXIF stored beside the pixels: the first byte picks PNG (0), WebP (1) or none (2).
+def png_chunk(kind, body):
+    import zlib
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+turned = b"MM" + struct.pack(">HI", 0x2A, 8) + struct.pack(">H", 1) + ifd_entry(True, 0x0112, 3, 1, 6) + struct.pack(">I", 0)
+ihdr = png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+write("stored_orientation", "png_exif_first", b"\x00" + ihdr + png_chunk(b"eXIf", turned) + png_chunk(b"IEND", b""))
+write("stored_orientation", "png_exif_last", b"\x00" + ihdr + png_chunk(b"IDAT", bytes(12)) + png_chunk(b"eXIf", b"Exif\x00\x00" + turned))
+write("stored_orientation", "webp_exif", b"\x01" + b"VP8X" + struct.pack("<I", 10) + bytes(10) + b"EXIF" + struct.pack("<I", len(turned)) + turned)
+write("stored_orientation", "exif_alone", b"\x02" + turned)
+
+# TIFF pages for the row decoder: uncompressed, 4 x 3 pixels, one strip a plane (or tiles of 16).
+def tiff(bits, samples, photometric, planar=False, fmt=1, extra=None, colormap=None, tile=0):
+    w, h = 4, 3
+    planes = samples if planar else 1
+    per = 1 if planar else samples
+    def row_bytes(width):
+        return (width * per * bits + 7) // 8
+    chunks = []
+    for plane in range(planes):
+        if tile:
+            chunks.append(bytes((plane * 37 + i * 11) & 0xFF for i in range(row_bytes(tile) * tile)))
+        else:
+            chunks.append(bytes((plane * 37 + i * 11) & 0xFF for i in range(row_bytes(w) * h)))
+    data = b"".join(chunks)
+    offsets, at = [], 8
+    for c in chunks:
+        offsets.append(at)
+        at += len(c)
+    entries = [(256, 4, [w]), (257, 4, [h]), (258, 3, [bits] * samples), (259, 3, [1]), (262, 3, [photometric])]
+    if not tile:
+        entries.append((273, 4, offsets))
+    entries.append((277, 3, [samples]))
+    if not tile:
+        entries += [(278, 4, [h]), (279, 4, [len(c) for c in chunks])]
+    entries.append((284, 3, [2 if planar else 1]))
+    if colormap:
+        entries.append((320, 3, colormap))
+    if tile:
+        entries += [(322, 4, [tile]), (323, 4, [tile]), (324, 4, offsets), (325, 4, [len(c) for c in chunks])]
+    if extra is not None:
+        entries.append((338, 3, [extra]))
+    entries.append((339, 3, [fmt] * samples))
+    ifd = at + (at & 1)
+    body = b"II" + struct.pack("<HI", 42, ifd) + data + bytes(ifd - at)
+    later = ifd + 2 + 12 * len(entries) + 4
+    table, tail = struct.pack("<H", len(entries)), b""
+    for tag, kind, values in entries:
+        size = 2 if kind == 3 else 4
+        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in values)
+        if len(packed) <= 4:
+            table += struct.pack("<HHI", tag, kind, len(values)) + packed + bytes(4 - len(packed))
+        else:
+            table += struct.pack("<HHII", tag, kind, len(values), later + len(tail))
+            tail += packed
+    return body + table + struct.pack("<I", 0) + tail
+
+write("tiff_rows", "rgb8", tiff(8, 3, 2))
+write("tiff_rows", "rgb16_planes", tiff(16, 3, 2, planar=True))
+write("tiff_rows", "rgba12_planes", tiff(12, 4, 2, planar=True, extra=2))
+write("tiff_rows", "float32", tiff(32, 3, 2, fmt=3))
+write("tiff_rows", "half_grey", tiff(16, 1, 1, fmt=3))
+write("tiff_rows", "cmyk16", tiff(16, 4, 5))
+write("tiff_rows", "palette4", tiff(4, 1, 3, colormap=[(i * 4099) & 0xFFFF for i in range(48)]))
+write("tiff_rows", "tiles16", tiff(16, 3, 2, tile=16))
+write("tiff_rows", "premultiplied_tiles", tiff(8, 4, 2, planar=True, extra=1, tile=16))
+
 # heif_items/ is not written here: its seeds are HEIC and AVIF samples made by
 # tests/cli/heif-samples (a grid, an identity over one, a grid of grids, 900 tiles, a JPEG-coded
 # HEIF, the compact layout, a sequence alone, two thumbnails, ...), each
