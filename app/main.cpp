@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     kalvoro::Form1->FormCreate(kalvoro::Form1);
     // A file named on the command line replaces the default path.
     if (!options.file.isEmpty())
-        kalvoro::Form1->edtBinFileName->setText(options.file);
+        kalvoro::Form1->SetPath(options.file);
     kalvoro::Form1->show();
     const int result = app.exec();
     delete kalvoro::Form1;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/Dialogs.h"
+#include "ui/LocalPath.h"
 #include "ui/Plural.h"
 
 namespace kalvoro {
@@ -94,7 +95,7 @@ QStringList LocalFiles(const QMimeData* data) {
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            files << url.toLocalFile();
+            files << PathOfUrl(url);
         }
     }
     return files;

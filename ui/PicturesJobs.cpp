@@ -12,6 +12,7 @@
 #include "pictures/decoders/QtPicture.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"
+#include "ui/LocalPath.h"
 
 namespace kalvoro {
 
@@ -82,7 +83,7 @@ void TPicturesJobs::Open(const QString& path) {
         std::shared_ptr<TPictureFile> file;
         QString error;
         try {
-            file = std::make_shared<TPictureFile>(ReadPictureFile(TPath(path.toStdString())));
+            file = std::make_shared<TPictureFile>(ReadPictureFile(TPath(PathBytes(path))));
         } catch (const std::exception& e) {
             error = ErrorText(e);
         }
@@ -100,10 +101,10 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first, const 
     }
     loading_ = true;
     TImportRequest request;
-    request.File = TPath(file.toStdString());
+    request.File = TPath(PathBytes(file));
     request.Named = named;
     for (const QString& path : paths) {
-        request.Images.emplace_back(path.toStdString());
+        request.Images.emplace_back(PathBytes(path));
     }
     request.FirstSlot = first;
     request.Fit = fit;
@@ -153,7 +154,7 @@ void TPicturesJobs::Refit(TRefit refit) {
             // The codec decodes only the part the view keeps, so reading the file again for
             // each view is cheaper than keeping the whole photo.
             const TSlotChange& c = refit.Change;
-            refit.Change.Picture = LoadPicture(c.Source.toStdString(), refit.Entry.Width,
+            refit.Change.Picture = LoadPicture(PathBytes(c.Source), refit.Entry.Width,
                                                refit.Entry.Height, c.Fit, c.View);
         } catch (const std::exception& e) {
             error = ErrorText(e);
