@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/GroupBoxFrame.h"
 #include "ui/Language.h"
+#include "ui/PicturesJobs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/uMain.h"
 
@@ -35,7 +36,7 @@ int main(int argc, char* argv[]) {
     kalvoro::PreloadGroupBoxFrame();
     if (options.pictures) {
         kalvoro::ShowPicturesWindow(options.file);
-        return app.exec();
+        return kalvoro::TPicturesJobs::EndWithoutWaiting(app.exec());
     }
 
     kalvoro::Form1 = new kalvoro::TForm1;
@@ -47,5 +48,5 @@ int main(int argc, char* argv[]) {
     const int result = app.exec();
     delete kalvoro::Form1;
     kalvoro::Form1 = nullptr;
-    return result;
+    return kalvoro::TPicturesJobs::EndWithoutWaiting(result);
 }

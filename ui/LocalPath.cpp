@@ -135,8 +135,8 @@ QString PathOfUrl(const QUrl& url) {
 #else
     if (!url.isLocalFile())
         return url.toLocalFile();
-    return PathText(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
-                        .toStdString());
+    return PathText(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
 #endif
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -35,6 +37,18 @@ QThreadPool& TPicturesJobs::Pool() {
         pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
     }
     return *pool;
+}
+
+bool TPicturesJobs::Running() {
+    return QCoreApplication::instance() != nullptr && Pool().activeThreadCount() > 0;
+}
+
+int TPicturesJobs::EndWithoutWaiting(int result) {
+    if (Running()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }
 
 bool TPicturesJobs::Gone(const std::shared_ptr<TLink>& link) {

@@ -454,6 +454,8 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
     bool close = false;
     Guarded([&] { close = SettleChanges(); });
     if (close) {
+        // A batch still loading starts no next photo: the window is going.
+        jobs_.Forget();
         event->accept();
     } else {
         event->ignore();

@@ -85,8 +85,8 @@ class LocalPathTest : public QObject {
         const QString fffd(QChar(0xFFFD));
         QCOMPARE(PathBytes(ResolvedPath(base + "/\\300\\360\\365\\350\\342/\\317\\360\\350.bin")),
                  file);
-        QCOMPARE(PathBytes(ResolvedPath(base + "/" + fffd.repeated(5) + "/" + fffd.repeated(3) +
-                                        ".bin")),
+        QCOMPARE(PathBytes(
+                     ResolvedPath(base + "/" + fffd.repeated(5) + "/" + fffd.repeated(3) + ".bin")),
                  file);
         // "Пра.bin" decodes alike: which one was meant cannot be told.
         std::fclose(std::fopen((root + "/\xc0\xf0\xf5\xe8\xe2/\xcf\xf0\xe0.bin").c_str(), "wb"));
