@@ -51,6 +51,7 @@
 #include "texts/Messages.h"
 #include "ui/Language.h"
 #include "ui/LocalPath.h"
+#include "ui/PicturesJobs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/Plural.h"
 #include "ui/uMain.h"
@@ -366,6 +367,28 @@ class PicturesWindowTest : public QObject {
         const QImage shown = Rgb(window_->Shown(7));
         QVERIFY(window_->Save());
         QCOMPARE(FileSlot(file, 1, 7), shown);
+    }
+
+    // Closing mid-batch leaves no batch the window waits for, so that no next photo starts,
+    // and does not wait for the decodes that run: they end on their own, delivering nothing.
+    void closeMidBatchWaitsForNoDecode() {
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 1, TPatchMethod::UpperMemory);
+        Open(file);
+        QStringList photos;
+        for (int i = 0; i < 12; ++i) {
+            QImage photo(3000, 2000, QImage::Format_RGB32);
+            photo.fill(QColor::fromHsv(i * 30, 200, 200));
+            photos << Q(*dir_ / ("big" + std::to_string(i) + ".png"));
+            QVERIFY(photo.save(photos.back(), "PNG", 100));
+        }
+        window_->PutPhotos(1, photos);
+        QVERIFY(window_->Busy());
+        QVERIFY(window_->close());
+        QVERIFY(!window_->Busy());
+        QVERIFY(TPicturesJobs::Running());  // twelve 6-MP decodes take far longer than a close
+        QTRY_VERIFY_WITH_TIMEOUT(!TPicturesJobs::Running(), kWait);
+        QCoreApplication::processEvents();
+        QVERIFY(!window_->HasChanges());
     }
 
     // The close box's buttons are Qt's own, in the window's language.
