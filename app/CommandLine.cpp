@@ -102,12 +102,12 @@ QString FileArgument(const QString& decoded, int argc, char** argv) {
 #ifdef _WIN32
     // There the arguments are UTF-16 (ProgramArguments), whole already.
     (void)argc, (void)argv;
-    return decoded;
-#endif
+#else
     for (int i = argc - 1; i > 0; --i) {
         if (QString::fromLocal8Bit(argv[i]) == decoded)
             return PathText(argv[i]);
     }
+#endif
     return decoded;
 }
 
