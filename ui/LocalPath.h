@@ -20,7 +20,8 @@ QString PathText(std::string_view bytes);
 std::string PathBytes(const QString& path);
 
 // What a local file's URL names, its percent escapes taken as the name's bytes (a drop's and a
-// file chooser's URLs carry them so).
+// file chooser's URLs carry them so; QUrl keeps escapes that are not UTF-8 as they are, seen on
+// Qt 6.4.2, where toLocalFile gives U+FFFD: test_local_path.cpp's urlGivesTheBytes tells).
 QString PathOfUrl(const QUrl& url);
 
 // Whether the path names an entry of any kind (a link that leads nowhere too).
