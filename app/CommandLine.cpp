@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "base/ShownName.h"
 #include "texts/Messages.h"
+#include "ui/LocalPath.h"
 
 namespace kalvoro {
 
@@ -94,6 +95,22 @@ TCommandLine UsageError(const QString& error) {
     return {{}, 2};
 }
 
+// The file argument with the bytes it was typed as: Qt decoded them (ProgramArguments), a name that
+// is not UTF-8 with U+FFFD. The last argument that decodes as it did is the one; names that
+// differ only in bytes that are not UTF-8 do not appear as two arguments of one command.
+QString FileArgument(const QString& decoded, int argc, char** argv) {
+#ifdef _WIN32
+    // There the arguments are UTF-16 (ProgramArguments), whole already.
+    (void)argc, (void)argv;
+#else
+    for (int i = argc - 1; i > 0; --i) {
+        if (QString::fromLocal8Bit(argv[i]) == decoded)
+            return PathText(argv[i]);
+    }
+#endif
+    return decoded;
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(int argc, char** argv) {
@@ -125,7 +142,7 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     if (files.size() > 1)
         return UsageError(QStringLiteral("Only one file can be opened."));
     TStartOptions options;
-    options.file = files.isEmpty() ? QString() : files.first();
+    options.file = files.isEmpty() ? QString() : FileArgument(files.first(), argc, argv);
     options.pictures = parser.isSet(kPictures);
     if (parser.isSet(kLanguage)) {
         options.language = ParseLanguage(parser.value(kLanguage));

@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/GroupBoxFrame.h"
 #include "ui/Language.h"
+#include "ui/PicturesJobs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/uMain.h"
 
@@ -35,17 +36,17 @@ int main(int argc, char* argv[]) {
     kalvoro::PreloadGroupBoxFrame();
     if (options.pictures) {
         kalvoro::ShowPicturesWindow(options.file);
-        return app.exec();
+        return kalvoro::TPicturesJobs::EndWithoutWaiting(app.exec());
     }
 
     kalvoro::Form1 = new kalvoro::TForm1;
     kalvoro::Form1->FormCreate(kalvoro::Form1);
     // A file named on the command line replaces the default path.
     if (!options.file.isEmpty())
-        kalvoro::Form1->edtBinFileName->setText(options.file);
+        kalvoro::Form1->SetPath(options.file);
     kalvoro::Form1->show();
     const int result = app.exec();
     delete kalvoro::Form1;
     kalvoro::Form1 = nullptr;
-    return result;
+    return kalvoro::TPicturesJobs::EndWithoutWaiting(result);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ui/Dialogs.h"
+#include "ui/LocalPath.h"
 #include "ui/Plural.h"
 
 namespace kalvoro {
@@ -95,7 +96,7 @@ QStringList LocalFiles(const QMimeData* data) {
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            files << url.toLocalFile();
+            files << PathOfUrl(url);
         }
     }
     return files;

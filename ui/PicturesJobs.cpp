@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "pictures/decoders/QtPicture.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"
+#include "ui/LocalPath.h"
 
 namespace kalvoro {
 
@@ -34,6 +37,18 @@ QThreadPool& TPicturesJobs::Pool() {
         pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
     }
     return *pool;
+}
+
+bool TPicturesJobs::Running() {
+    return QCoreApplication::instance() != nullptr && Pool().activeThreadCount() > 0;
+}
+
+int TPicturesJobs::EndWithoutWaiting(int result) {
+    if (Running()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }
 
 bool TPicturesJobs::Gone(const std::shared_ptr<TLink>& link) {
@@ -82,7 +97,7 @@ void TPicturesJobs::Open(const QString& path) {
         std::shared_ptr<TPictureFile> file;
         QString error;
         try {
-            file = std::make_shared<TPictureFile>(ReadPictureFile(TPath(path.toStdString())));
+            file = std::make_shared<TPictureFile>(ReadPictureFile(TPath(PathBytes(path))));
         } catch (const std::exception& e) {
             error = ErrorText(e);
         }
@@ -102,10 +117,10 @@ bool TPicturesJobs::LoadPhotos(const QString& file, int named, int first, const 
     batchStopped_ = std::make_shared<std::atomic<bool>>(false);
     const auto stopped = batchStopped_;
     TImportRequest request;
-    request.File = TPath(file.toStdString());
+    request.File = TPath(PathBytes(file));
     request.Named = named;
     for (const QString& path : paths) {
-        request.Images.emplace_back(path.toStdString());
+        request.Images.emplace_back(PathBytes(path));
     }
     request.FirstSlot = first;
     request.Fit = fit;
@@ -188,7 +203,7 @@ void TPicturesJobs::Refit(TRefit refit) {
             // The codec decodes only the part the view keeps, so reading the file again for
             // each view is cheaper than keeping the whole photo.
             const TSlotChange& c = refit.Change;
-            refit.Change.Picture = LoadPicture(c.Source.toStdString(), refit.Entry.Width,
+            refit.Change.Picture = LoadPicture(PathBytes(c.Source), refit.Entry.Width,
                                                refit.Entry.Height, c.Fit, c.View);
         } catch (const std::exception& e) {
             error = ErrorText(e);

@@ -55,6 +55,13 @@ class TPicturesJobs : public QObject {
     void Open(const QString& path);
     // Forgets the file: nothing of it is reported any more.
     void Forget();
+    // Whether a task of any window runs still (a photo's decode, a file's read).
+    static bool Running();
+    // For the end of the program, once the windows are gone: ends the process at once when a task
+    // still runs, else returns result. Photos still decoding are not waited for (a 12-MP decode
+    // takes a second and more, and the application object would join each): what they would
+    // deliver goes to no one, and they only read. No save runs then: a window waits for its own.
+    static int EndWithoutWaiting(int result);
     // Loads paths for slot first and the next ones of file (as the version named); Progress
     // and PhotosLoaded follow. False while another batch is loading.
     bool LoadPhotos(const QString& file, int named, int first, const QStringList& paths, TFit fit,

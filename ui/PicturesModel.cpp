@@ -5,6 +5,7 @@
 
 #include "file/Path.h"
 #include "pictures/decoders/QtPicture.h"
+#include "ui/LocalPath.h"
 
 namespace kalvoro {
 
@@ -253,7 +254,7 @@ TPicturesModel::TSaved TPicturesModel::Save(const TRunner& run) {
         return saved;
     }
     TImportRequest request;
-    request.File = TPath(path_.toStdString());
+    request.File = TPath(PathBytes(path_));
     // The version the pictures were fitted for, so that the table is looked for where it was.
     request.Named = file_->Table.Firmware.Index;
     request.Dither = dither_;
@@ -299,13 +300,13 @@ void TPicturesModel::Export(const QString& folder, const TRunner& run) const {
             pictures.push_back({slot, std::move(*picture)});
         }
     }
-    const TPath dir(folder.toStdString());
+    const TPath dir(PathBytes(folder));
     run([&] { ExportPictures(pictures, dir, {}); });
 }
 
 void TPicturesModel::ExportSlot(int slot, const QString& path, const TRunner& run) const {
     if (auto picture = Written(slot)) {
-        const std::string file = path.toStdString();
+        const std::string file = PathBytes(path);
         run([&] { SavePicturePng(*picture, file); });
     }
 }

@@ -22,14 +22,16 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Language.h"
+#include "ui/LocalPath.h"
 
 namespace kalvoro {
 
 namespace {
 
 // The path as the engine takes it: absolute, backslashes taken as folder separators.
+// Its bytes in a QString (LocalPath.h), so only compared and cut, never opened by Qt.
 QFileInfo FileInfo(const QString& path) {
-    return QFileInfo(QString::fromStdString(TPath(path.toStdString()).String()));
+    return QFileInfo(PathText(TPath(PathBytes(path)).String()));
 }
 
 // Connects a signal to a handler (taking the signal's first arguments) whose failure ends in
@@ -175,10 +177,11 @@ bool TPicturesWindow::OpenFile(const QString& path) {
         return false;
     }
     path_ = path;
-    lblFile_->setText(path.isEmpty() ? QString()
-                                     : tr("Файл: %1").arg(QDir::toNativeSeparators(path)));
-    setWindowTitle(path.isEmpty() ? tr("Картинки абонентов")
-                                  : tr("Картинки абонентов — %1").arg(FileInfo(path).fileName()));
+    lblFile_->setText(
+        path.isEmpty() ? QString() : tr("Файл: %1").arg(QDir::toNativeSeparators(ShownPath(path))));
+    setWindowTitle(path.isEmpty()
+                       ? tr("Картинки абонентов")
+                       : tr("Картинки абонентов — %1").arg(ShownPath(FileInfo(path).fileName())));
     if (path.isEmpty()) {
         jobs_.Forget();
         Clear(tr("Откройте пропатченный файл прошивки."));
@@ -239,7 +242,7 @@ bool TPicturesWindow::Save() {
         return false;
     }
     const TCommitResult& written = saved.Commit;
-    const QString backup = QDir::toNativeSeparators(QString::fromStdString(written.BackupFile));
+    const QString backup = QDir::toNativeSeparators(ShownFile(written.BackupFile));
     status_ =
         tr("Записано ячеек: %1.").arg(saved.Slots) +
         (written.Backup == TBackupState::Made ? tr(" Прежний файл сохранён как %1").arg(backup)
@@ -256,7 +259,7 @@ bool TPicturesWindow::Save() {
 void TPicturesWindow::Reload() {
     TPictureFile file;
     try {
-        const TPath path(path_.toStdString());
+        const TPath path(PathBytes(path_));
         Runner()([&] { file = ReadPictureFile(path); });
     } catch (const std::exception& e) {
         ShowErrorBox(this, ErrorText(e));
@@ -373,7 +376,7 @@ QString TPicturesWindow::SlotDescription(int slot) const {
     const QString size = SizeText(model_.Entry(slot));
     return !change ? tr("Ячейка %1, %2, как в файле").arg(SlotText(slot), size)
            : photo ? tr("Ячейка %1, %2, фото %3")
-                         .arg(SlotText(slot), size, QFileInfo(change->Source).fileName())
+                         .arg(SlotText(slot), size, ShownPath(QFileInfo(change->Source).fileName()))
                    : tr("Ячейка %1, %2, встроенная картинка").arg(SlotText(slot), size);
 }
 
@@ -491,6 +494,8 @@ void TPicturesWindow::closeEvent(QCloseEvent* event) {
     bool close = false;
     Guarded([&] { close = SettleChanges(); });
     if (close) {
+        // A batch still loading starts no next photo: the window is going.
+        jobs_.Forget();
         event->accept();
     } else {
         event->ignore();

@@ -6,9 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "pictures/PictureActions.h"
 #include "ui/Language.h"
+#include "ui/LocalPath.h"
 #include "ui/PictureViews.h"
 
 namespace kalvoro {
@@ -19,9 +21,12 @@ void TPicturesWindow::ChoosePhotos() {
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         photoFolder_ = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     }
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Фото для ячейки %1 и следующих").arg(SlotText(selected_)), photoFolder_,
-        PhotoFileFilter(), nullptr, FileDialogOptions());
+    // As URLs, which keep a name's bytes (LocalPath.h).
+    QStringList files;
+    for (const QUrl& url : QFileDialog::getOpenFileUrls(
+             this, tr("Фото для ячейки %1 и следующих").arg(SlotText(selected_)),
+             QUrl::fromLocalFile(photoFolder_), PhotoFileFilter(), nullptr, FileDialogOptions()))
+        files << ResolvedPath(PathOfUrl(url));
     if (!files.isEmpty()) {
         photoFolder_ = QFileInfo(files.front()).absolutePath();
     }
@@ -48,11 +53,11 @@ void TPicturesWindow::ChooseExportAll() {
 }
 
 void TPicturesWindow::ChooseFile() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Пропатченный файл прошивки"), QString(),
-        tr("Файлы прошивки (*.bin);;Все файлы (*)"), nullptr, FileDialogOptions());
-    if (!path.isEmpty()) {
-        OpenFile(path);
+    const QUrl url = QFileDialog::getOpenFileUrl(this, tr("Пропатченный файл прошивки"), QUrl(),
+                                                 tr("Файлы прошивки (*.bin);;Все файлы (*)"),
+                                                 nullptr, FileDialogOptions());
+    if (!url.isEmpty()) {
+        OpenFile(ResolvedPath(PathOfUrl(url)));
     }
 }
 

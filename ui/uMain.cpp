@@ -37,6 +37,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FittedCaption.h"
 #include "ui/Language.h"
+#include "ui/LocalPath.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
 #include "ui/uMainShared.h"
@@ -48,7 +49,18 @@ TForm1* Form1 = nullptr;
 TOffsetsStruct CurrentStruct;
 
 TPath TForm1::FileName() const {
-    return TPath(edtBinFileName->text().toStdString());
+    return TPath(PathBytes(Path()));
+}
+
+void TForm1::SetPath(const QString& path) {
+    setPath_ = path;
+    shownPath_ = ShownPath(path);
+    edtBinFileName->setText(shownPath_);
+}
+
+QString TForm1::Path() const {
+    const QString text = edtBinFileName->text();
+    return !shownPath_.isEmpty() && text == shownPath_ ? setPath_ : ResolvedPath(text);
 }
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
@@ -64,9 +76,11 @@ void TForm1::btnOpenClick(QObject* /*Sender*/) {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const QStringList files = dialog.selectedFiles();
+    // The URL keeps the bytes of a name that is not UTF-8 where the desktop's chooser lists it;
+    // Qt's own lists no such name, but takes one typed as ResolvedPath reads it.
+    const QList<QUrl> files = dialog.selectedUrls();
     if (!files.isEmpty()) {
-        edtBinFileName->setText(QDir::toNativeSeparators(QDir::cleanPath(files.first())));
+        SetPath(QDir::toNativeSeparators(QDir::cleanPath(ResolvedPath(PathOfUrl(files.first())))));
     }
 }
 

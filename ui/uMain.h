@@ -102,6 +102,13 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+  public:
+    // Names a file in the path box: it shows the path escaped (ShownPath) and keeps its bytes
+    // (LocalPath.h) for as long as the box is left as it shows it.
+    void SetPath(const QString& path);
+    // The file the path box names, its bytes in a QString (LocalPath.h).
+    QString Path() const;
+
   private:
     // What the file is, in words; a mismatch question's words after the system's; what a patch
     // wrote and where the original is, after the system's result.
@@ -118,6 +125,9 @@ class TForm1 : public QWidget {
     QScrollArea* scrollArea_;
     QWidget* clientArea_;
     std::vector<QPointer<TPicturesWindow>> pictures_;
+    // What SetPath put into the box and the path it stands for.
+    QString shownPath_;
+    QString setPath_;
 };
 
 // The main window, created by start-up.

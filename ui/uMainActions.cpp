@@ -39,6 +39,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FittedCaption.h"
 #include "ui/Language.h"
+#include "ui/LocalPath.h"
 #include "ui/PicturesWindow.h"
 #include "ui/RadioGroup.h"
 #include "ui/uMainShared.h"
@@ -59,8 +60,8 @@ QString DropRefusal(const QMimeData* data, QString* file) {
         return QCoreApplication::translate(
             "kalvoro::TForm1", "Перетащите файл прошивки с этого компьютера, а не адрес в сети.");
     }
-    const QString path = urls.first().toLocalFile();
-    if (QFileInfo(path).isDir()) {
+    const QString path = PathOfUrl(urls.first());
+    if (IsFolder(path)) {
         return QCoreApplication::translate("kalvoro::TForm1",
                                            "Это папка. Перетащите сам файл прошивки.");
     }
@@ -113,7 +114,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     }
     // As «Открыть» names a chosen file; then, the drop being this program's own way in, the
     // file is identified as «Анализ» does, once the drop is over.
-    edtBinFileName->setText(QDir::toNativeSeparators(QDir::cleanPath(file)));
+    SetPath(QDir::toNativeSeparators(QDir::cleanPath(file)));
     QTimer::singleShot(0, this, [this] { Guarded([this] { btnAnalyzeClick(this); }); });
 }
 
@@ -130,7 +131,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::OpenPictures() {
-    TPicturesWindow* window = ShowPicturesWindow(edtBinFileName->text());
+    TPicturesWindow* window = ShowPicturesWindow(Path());
     std::erase_if(pictures_, [](const QPointer<TPicturesWindow>& open) { return open.isNull(); });
     if (std::find(pictures_.begin(), pictures_.end(), window) == pictures_.end()) {
         pictures_.emplace_back(window);
@@ -139,14 +140,13 @@ void TForm1::OpenPictures() {
 
 void TForm1::RestoreOriginalFile() {
     const TPath path = FileName();
-    const QString file = QDir::toNativeSeparators(U(path.String()));
-    const QString backup = QDir::toNativeSeparators(U(BackupPathOf(path)));
-    const QString keptAs = QDir::toNativeSeparators(U(KeptPathOf(path)));
-    const QFileInfo keptInfo(U(KeptPathOf(path)));
-    const bool olderKept = keptInfo.exists() || keptInfo.isSymLink();
+    const QString file = QDir::toNativeSeparators(ShownFile(path.String()));
+    const QString backup = QDir::toNativeSeparators(ShownFile(BackupPathOf(path)));
+    const QString keptAs = QDir::toNativeSeparators(ShownFile(KeptPathOf(path)));
+    const bool olderKept = PathExists(PathText(KeptPathOf(path)));
     // Pictures not yet written cannot go into the original: they are given up here, or saved
     // first into the file that becomes NAME.patched.
-    const std::vector<TPicturesWindow*> windows = PicturesWindowsOn(edtBinFileName->text());
+    const std::vector<TPicturesWindow*> windows = PicturesWindowsOn(Path());
     int unsaved = 0;
     for (const TPicturesWindow* window : windows)
         unsaved += window->HasChanges() ? window->Model().ChangedCount() : 0;
@@ -177,7 +177,7 @@ void TForm1::RestoreOriginalFile() {
     }
     // All or nothing, as kalvoro-cli restore; a file error goes to the error box.
     TRestoreResult result = RestoreOriginal(path, false, {}, older);
-    const QString kept = QDir::toNativeSeparators(U(result.BackupFile));
+    const QString kept = QDir::toNativeSeparators(ShownFile(result.BackupFile));
     if (result.Outcome == TRestoreOutcome::NotOriginal && result.Forceable) {
         // Only a backup of no known version may be put back all the same, never another
         // version or a patched one.
@@ -216,10 +216,10 @@ void TForm1::RestoreOriginalFile() {
     QString patched = result.Commit.BackupFile.empty()
                           ? QString()
                           : tr(" Изменённый файл сохранён как %1.")
-                                .arg(QDir::toNativeSeparators(U(result.Commit.BackupFile)));
+                                .arg(QDir::toNativeSeparators(ShownFile(result.Commit.BackupFile)));
     if (older == TOlderKept::Replace && !result.ReplacedOlder && olderKept)
         patched += tr(" Прежний %1 заменить не удалось, он остался на месте.").arg(keptAs);
-    else if (older == TOlderKept::KeepBoth && U(result.Commit.BackupFile) != U(KeptPathOf(path)))
+    else if (older == TOlderKept::KeepBoth && result.Commit.BackupFile != KeptPathOf(path))
         patched += tr(" Прежний %1 остался на месте.").arg(keptAs);
     if (!windows.empty())
         patched += tr(" Окно «Картинки абонентов» перечитало файл.");

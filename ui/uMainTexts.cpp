@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "patch/Actions.h"
+#include "ui/LocalPath.h"
 #include "ui/uMain.h"
 #include "ui/uMainShared.h"
 
@@ -49,7 +50,7 @@ QString TForm1::PatchDoneDetails(const TFirmwareDecision& decision, const TPatch
         parts << tr("Записано по адресам прошивки %1, выбранной вручную. %2")
                      .arg(VersionName(decision.Version), FileKindText(decision.File));
     }
-    const QString backup = QDir::toNativeSeparators(U(written.Commit.BackupFile));
+    const QString backup = QDir::toNativeSeparators(ShownFile(written.Commit.BackupFile));
     switch (written.Commit.Backup) {
         case TBackupState::Made:
             parts << tr("Исходный файл сохранён рядом как %1.").arg(backup);

@@ -36,6 +36,7 @@
 #include "app/Startup.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "ui/LocalPath.h"
 
 namespace kalvoro {
 namespace {
@@ -442,6 +443,27 @@ TEST(QtOptions, UnlistedWidgetOptionsAreRead) {
         RunToEnd(KALVORO_QT_PROBE, {"widgets", "-stylesheet", "sheet.qss", "-widgetcount"}, env);
     EXPECT_TRUE(Contains(sheet.out, "stylesheet: file:///sheet.qss")) << sheet.out;
     EXPECT_TRUE(Contains(sheet.err, "Widgets left: 0")) << sheet.err;
+}
+
+// The file argument reaches the window as the bytes typed, a name that is not UTF-8 (CP1251, as
+// unzip leaves them) too, wherever it stands among the options.
+TEST(FileArgument, KeepsItsBytes) {
+    const std::string file = "/tmp/\xcf\xf0\xe8.bin";
+    const std::vector<std::vector<std::string>> lines = {
+        {KALVORO_APP, file},
+        {KALVORO_APP, file, "--language", "en"},
+        {KALVORO_APP, "--language", "en", "--", file},
+        {KALVORO_APP, "--pictures", file},
+    };
+    for (std::vector<std::string> line : lines) {
+        std::vector<char*> argv;
+        for (std::string& arg : line)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const TCommandLine parsed = ParseCommandLine(static_cast<int>(line.size()), argv.data());
+        ASSERT_FALSE(parsed.exitCode) << line.size();
+        EXPECT_EQ(PathBytes(parsed.options.file), file) << line.size();
+    }
 }
 
 // ProgramArguments decodes argv as Qt's application object does, without making one: the same

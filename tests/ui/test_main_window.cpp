@@ -1132,6 +1132,65 @@ class MainWindowTest : public QObject {
         QVERIFY(!fs::exists(dir_->Path() / "new.bin"));
     }
 
+    // A name that is not UTF-8 (CP1251, as unzip leaves names from Windows archives) reaches
+    // the file as its bytes whichever way the window is given it, and shows escaped.
+    void nameNotUtf8_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("shownEscaped");  // else the box keeps what was typed
+        QTest::newRow("drop") << "drop" << true;
+        QTest::newRow("open dialog, the name as Qt decodes it") << "dialog" << true;
+        QTest::newRow("typed as the window shows it") << "typed shown" << false;
+        QTest::newRow("typed as Qt decodes it") << "typed decoded" << false;
+    }
+
+    void nameNotUtf8() {
+        QFETCH(QString, how);
+        QFETCH(bool, shownEscaped);
+#ifdef _WIN32
+        QSKIP("Windows names are UTF-16");
+#endif
+        const std::string leaf = "\xcf\xf0\xe8.bin";  // "При.bin" in CP1251
+        const std::string folder = dir_->Path().string();
+        const std::string file = folder + "/" + leaf;
+        testing::WriteWholeFile(fs::path(file), testing::BuildFixtureImage(2));
+        const QString folderText = QString::fromStdString(folder);
+        const QString escaped = folderText + QStringLiteral("/\\317\\360\\350.bin");
+        const QString decoded = QFile::decodeName(QByteArray::fromStdString(leaf));
+        // Qt's own dialog lists no such name: it is typed there as Qt would show it.
+        std::vector<ModalDriver::Action> answers;
+        if (how == "dialog")
+            answers.push_back([&](QWidget* modal) {
+                auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name == nullptr) {
+                    modal->close();
+                    return;
+                }
+                name->setText(folderText + QLatin1Char('/') + decoded);
+                QTest::keyClick(name, Qt::Key_Return);
+                if (modal->isVisible())
+                    modal->close();
+            });
+        ModalDriver driver(answers);
+        if (how == "drop") {
+            const QUrl url = QUrl::fromEncoded(
+                "file://" + QByteArray::fromStdString(file).toPercentEncoding("/"));
+            QVERIFY(DropOn(Form1->edtBinFileName, {url}));
+            QTest::qWait(50);
+        } else if (how == "dialog") {
+            QTest::mouseClick(Form1->btnOpen, Qt::LeftButton);
+            QCOMPARE(driver.Handled(), std::size_t{1});
+            QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+        } else {
+            Form1->edtBinFileName->setText(
+                how == "typed shown" ? escaped : folderText + QLatin1Char('/') + decoded);
+            QTest::mouseClick(Form1->btnAnalyze, Qt::LeftButton);
+        }
+        QCOMPARE(driver.Unexpected(), 0);
+        QCOMPARE(Form1->rgFirmware->ItemIndex(), 2);
+        if (shownEscaped)
+            QCOMPARE(Form1->edtBinFileName->text(), escaped);
+    }
+
     // The drop of one local file, anywhere on the window, names it in the path box as «Открыть»
     // does and identifies it as «Анализ» does; the boxes keep their values.
     void dropOneFile_data() {

@@ -51,6 +51,8 @@
 #include "tests/ui/PicturesTestSupport.h"
 #include "texts/Messages.h"
 #include "ui/Language.h"
+#include "ui/LocalPath.h"
+#include "ui/PicturesJobs.h"
 #include "ui/PicturesWindow.h"
 #include "ui/Plural.h"
 #include "ui/uMain.h"
@@ -317,6 +319,77 @@ class PicturesWindowTest : public QObject {
         QCOMPARE(testing::ReadWholeFile(file) != original, written);
         if (written)
             QCOMPARE(FileSlot(file, 1, 7), shown);
+    }
+
+    // Names that are not UTF-8 (CP1251, as unzip leaves them from Windows archives): a photo
+    // dropped, and the firmware file itself, reach the file as their bytes and show escaped.
+    void photoNameNotUtf8() {
+#ifdef _WIN32
+        QSKIP("Windows names are UTF-16");
+#endif
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 1, TPatchMethod::UpperMemory);
+        Open(file);
+        const std::string photo = dir_->Path().string() + "/\xd4\xee\xf2\xee.png";  // "Фото"
+        fs::rename(WritePhotos(dir_->Path(), 1)[0], fs::path(photo));
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" +
+                                        QByteArray::fromStdString(photo).toPercentEncoding("/"))});
+        const QPoint at = window_->Slot(7)->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_->Slot(7), &enter);
+        QVERIFY(enter.isAccepted());
+        ModalDriver driver;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_->Slot(7), &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges(), kWait);
+        QCOMPARE(driver.Unexpected(), 0);
+        QTest::mouseClick(window_->Slot(7), Qt::LeftButton);
+        // The selected slot's line names the photo.
+        const auto named = [this] {
+            for (const QLabel* label : window_->findChildren<QLabel*>())
+                if (label->text().contains(u"\\324\\356\\362\\356.png"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(named(), kWait);
+    }
+
+    void firmwareNameNotUtf8() {
+#ifdef _WIN32
+        QSKIP("Windows names are UTF-16");
+#endif
+        const std::string name = dir_->Path().string() + "/\xcf\xf0\xe8.bin";
+        const fs::path file = WriteFixture(fs::path(name), 1, TPatchMethod::UpperMemory);
+        QVERIFY(window_->OpenFile(PathText(name)));
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), kWait);
+        QVERIFY(window_->windowTitle().endsWith(u"\\317\\360\\350.bin"));
+        window_->PutPhotos(7, QPaths(WritePhotos(dir_->Path(), 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->HasChanges(), kWait);
+        const QImage shown = Rgb(window_->Shown(7));
+        QVERIFY(window_->Save());
+        QCOMPARE(FileSlot(file, 1, 7), shown);
+    }
+
+    // Closing mid-batch leaves no batch the window waits for, so that no next photo starts,
+    // and does not wait for the decodes that run: they end on their own, delivering nothing.
+    void closeMidBatchWaitsForNoDecode() {
+        const fs::path file = WriteFixture(*dir_ / "f.bin", 1, TPatchMethod::UpperMemory);
+        Open(file);
+        QStringList photos;
+        for (int i = 0; i < 12; ++i) {
+            QImage photo(3000, 2000, QImage::Format_RGB32);
+            photo.fill(QColor::fromHsv(i * 30, 200, 200));
+            photos << Q(*dir_ / ("big" + std::to_string(i) + ".png"));
+            QVERIFY(photo.save(photos.back(), "PNG", 100));
+        }
+        window_->PutPhotos(1, photos);
+        QVERIFY(window_->Busy());
+        QVERIFY(window_->close());
+        QVERIFY(!window_->Busy());
+        QVERIFY(TPicturesJobs::Running());  // twelve 6-MP decodes take far longer than a close
+        QTRY_VERIFY_WITH_TIMEOUT(!TPicturesJobs::Running(), kWait);
+        QCoreApplication::processEvents();
+        QVERIFY(!window_->HasChanges());
     }
 
     // The close box's buttons are Qt's own, in the window's language.
