@@ -18,6 +18,10 @@ if(WIN32)
   list(APPEND CMAKE_FIND_ROOT_PATH "${KALVORO_HEIF_PREFIX}")
   # A static libheif needs its decoders on the link line after it.
   pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET GLOBAL libheif libde265 dav1d)
+  # The static build's define is only in the .pc's Cflags.private, which CMake does not read;
+  # without it libheif 1.23's headers declare every function dllimport on MinGW too.
+  set_property(TARGET PkgConfig::LIBHEIF APPEND PROPERTY
+               INTERFACE_COMPILE_DEFINITIONS LIBHEIF_STATIC_BUILD)
 else()
   pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
 endif()

@@ -3,14 +3,15 @@
 # their versions.
 #   heif_mingw_prefix  prints the cached prefix, empty when there is none
 #   heif_mingw_build   builds and caches it (some 5 min on two cores), prints the prefix
-# The versions are pinned: the newest whose sources the archive here serves. The installed
-# Linux packages may be newer security builds whose sources are not served (docs/DEVELOPERS.md,
-# "Windows").
+# The versions are pinned: Debian 13's (trixie and its security updates), whose fixes the
+# Debian 12 builds lack (docs/DEVELOPERS.md, "Windows"); apt fetches them with that release
+# named, whatever the host runs.
 # KALVORO_CACHE overrides the cache folder (default ~/.cache/kalvoro).
 
-HEIF_MINGW_LIBHEIF=1.15.1-1+deb12u1
-HEIF_MINGW_LIBDE265=1.0.11-1+deb12u2
-HEIF_MINGW_DAV1D=1.0.0-2+deb12u1
+HEIF_MINGW_SUITE=trixie
+HEIF_MINGW_LIBHEIF=1.23.7-2~deb13u1
+HEIF_MINGW_LIBDE265=1.1.3-0+deb13u1
+HEIF_MINGW_DAV1D=1.5.1-1
 HEIF_MINGW_WORK=${KALVORO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kalvoro}/heif-$HEIF_MINGW_LIBHEIF-de265-$HEIF_MINGW_LIBDE265-dav1d-$HEIF_MINGW_DAV1D-mingw
 HEIF_MINGW_PREFIX=$HEIF_MINGW_WORK/prefix
 HEIF_MINGW_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -24,14 +25,20 @@ heif_mingw_prefix() {
 }
 
 # Debian's source packages at the pinned versions, as .dsc and tarballs in the work folder,
-# through a private deb-src list of the archive the system uses (system sources untouched).
+# through a private deb-src list of the archive the system uses, for the pinned release and its
+# security archive (system sources untouched).
 heif_mingw_download() {
-  local work=$HEIF_MINGW_WORK archive suite
+  local work=$HEIF_MINGW_WORK archive security suite=$HEIF_MINGW_SUITE
+  local key=/usr/share/keyrings/debian-archive-keyring.gpg
   mkdir -p "$work/apt/lists/partial"
-  archive=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-  [ -n "$archive" ] || archive=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive $suite main" \
+  archive=$(awk '/^URIs:/ && !/security/{print $2; exit}' /etc/apt/sources.list.d/debian.sources \
+            2>/dev/null || true)
+  [ -n "$archive" ] || archive=$(awk '/^deb / && !/security/{print $2; exit}' /etc/apt/sources.list)
+  security=$(awk '/^URIs:/ && /security/{print $2; exit}' /etc/apt/sources.list.d/debian.sources \
+             2>/dev/null || true)
+  [ -n "$security" ] || security=http://deb.debian.org/debian-security
+  printf 'deb-src [signed-by=%s] %s %s main\n' \
+    "$key" "$archive" "$suite" "$key" "$archive" "$suite-updates" "$key" "$security" "$suite-security" \
     > "$work/apt/src.list"
   local apt=(-o Dir::Etc::SourceList="$work/apt/src.list" -o Dir::Etc::SourceParts=/dev/null
              -o Dir::State::Lists="$work/apt/lists")
@@ -61,14 +68,19 @@ heif_mingw_build() (
     version=${package#*:} package=${package%%:*}
     (cd "$work" && dpkg-source --no-check -x "${package}_${version}.dsc" "$src/$package" >/dev/null)
   done
-  patch -d "$src/libde265" -p1 -s < "$HEIF_MINGW_TOOLS/windows-heif/libde265-mingw-pthreads.patch"
+  patch -d "$src/libde265" -p1 -s < "$HEIF_MINGW_TOOLS/windows-heif/libde265-mingw-no-win32cond.patch"
   stamp download+unpack "$t"
 
   # The host's .pc files must not leak /usr/include into the cross build.
   export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+  # The static builds' defines are only in the .pc files' Cflags.private: without them the
+  # headers declare every function dllexport (in the library) or dllimport (in libheif and the
+  # programs, which then do not link).
+  local static="-DLIBHEIF_STATIC_BUILD -DLIBDE265_STATIC_BUILD"
   local cmake_common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
                       -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
-                      -DKALVORO_MINGW_ROOTS="$prefix" -DBUILD_SHARED_LIBS=OFF)
+                      -DKALVORO_MINGW_ROOTS="$prefix" -DBUILD_SHARED_LIBS=OFF
+                      -DCMAKE_C_FLAGS="$static" -DCMAKE_CXX_FLAGS="$static")
 
   t=$(date +%s)
   cmake -S "$src/libde265" -B "$build/libde265" "${cmake_common[@]}" \
@@ -103,16 +115,21 @@ EOF
     >> "$work/dav1d.log" 2>&1 || { tail -40 "$work/dav1d.log" >&2; exit 1; }
   stamp dav1d "$t"
 
-  # Decoders only: no encoder, no plug-in loading, no aom.
+  # Decoders only: no encoder, no plug-in loading, no other codec, no tools.
   t=$(date +%s)
   cmake -S "$src/libheif" -B "$build/libheif" "${cmake_common[@]}" \
     -DENABLE_PLUGIN_LOADING=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF -DBUILD_TESTING=OFF \
-    -DWITH_LIBDE265=ON -DWITH_DAV1D=ON -DWITH_X265=OFF -DWITH_AOM_ENCODER=OFF \
-    -DWITH_AOM_DECODER=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_JPEG_DECODER=OFF \
-    -DWITH_JPEG_ENCODER=OFF -DWITH_OpenJPEG_DECODER=OFF -DWITH_OpenJPEG_ENCODER=OFF \
+    -DBUILD_DOCUMENTATION=OFF -DWITH_FUZZERS=OFF \
+    -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF -DWITH_DAV1D=ON -DWITH_DAV1D_PLUGIN=OFF \
+    -DWITH_X265=OFF -DWITH_KVAZAAR=OFF -DWITH_AOM_ENCODER=OFF -DWITH_AOM_DECODER=OFF \
+    -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_JPEG_DECODER=OFF -DWITH_JPEG_ENCODER=OFF \
+    -DWITH_OpenJPEG_DECODER=OFF -DWITH_OpenJPEG_ENCODER=OFF -DWITH_OPENJPH_ENCODER=OFF \
+    -DWITH_FFMPEG_DECODER=OFF -DWITH_X264=OFF -DWITH_OpenH264_DECODER=OFF -DWITH_UVG266=OFF \
+    -DWITH_VVDEC=OFF -DWITH_VVENC=OFF -DWITH_WEBCODECS=OFF -DWITH_UNCOMPRESSED_CODEC=OFF \
+    -DWITH_LIBSHARPYUV=OFF -DWITH_HEADER_COMPRESSION=OFF \
     > "$work/libheif.log" 2>&1 || { tail -40 "$work/libheif.log" >&2; exit 1; }
-  grep -q "^Compiling 'libde265' as built-in" "$work/libheif.log" &&
-    grep -q "^Compiling 'dav1d' as built-in" "$work/libheif.log" ||
+  grep -q "^libde265 HEVC decoder *: + built-in" "$work/libheif.log" &&
+    grep -q "^Dav1d AV1 decoder *: + built-in" "$work/libheif.log" ||
     { echo "heif-mingw: libheif did not find libde265 and dav1d ($work/libheif.log)" >&2; exit 1; }
   { cmake --build "$build/libheif" --parallel "$jobs" && cmake --install "$build/libheif"; } \
     >> "$work/libheif.log" 2>&1 || { tail -40 "$work/libheif.log" >&2; exit 1; }
