@@ -10,11 +10,11 @@
 
 #include <lcms2.h>
 
+#include "pictures/decoders/XyzMatrix.h"
+
 namespace kalvoro {
 
 namespace {
-
-using TMatrix = std::array<double, 9>;
 
 // A context of its own for each profile, so that LittleCMS's complaints come here and never
 // to the terminal, and images on other threads do not share one.
@@ -50,17 +50,6 @@ struct TProfile {
     cmsHPROFILE Handle;
 };
 
-std::optional<TMatrix> Inverse(const TMatrix& m) {
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7],
-                 i = m[8];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (std::abs(det) < 1e-12)
-        return std::nullopt;
-    return TMatrix{(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
-                   (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
-                   (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
-}
-
 // The columns of a matrix profile's colorants (in the D50 connection space).
 std::optional<TMatrix> Colorants(cmsHPROFILE profile) {
     TMatrix m{};
@@ -94,18 +83,9 @@ std::optional<TLinearLight> MatrixLight(cmsHPROFILE profile, uint32_t space) {
         const std::optional<TMatrix> source = Colorants(profile);
         const TProfile srgb(cmsCreate_sRGBProfile());
         const std::optional<TMatrix> target = Colorants(srgb.Handle);
-        const std::optional<TMatrix> fromXyz = target ? Inverse(*target) : std::nullopt;
-        if (!source || !fromXyz)
+        matrix = ToSrgbMatrix(source, target);
+        if (!matrix)
             return std::nullopt;
-        std::array<float, 9> m{};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                double sum = 0;
-                for (int k = 0; k < 3; ++k)
-                    sum += (*fromXyz)[std::size_t(r * 3 + k)] * (*source)[std::size_t(k * 3 + c)];
-                m[std::size_t(r * 3 + c)] = float(sum);
-            }
-        matrix = m;
     }
     for (const cmsToneCurve* c : curves)
         if (c == nullptr)

@@ -10,14 +10,13 @@
 
 #include "pictures/Colour.h"
 #include "pictures/decoders/RowDecoders.h"
+#include "pictures/decoders/XyzMatrix.h"
 
 namespace kalvoro {
 
 // ---- Linear light ----
 
 namespace {
-
-using TMatrix = std::array<double, 9>;
 
 uint32_t Be32(const QByteArray& b, qsizetype at) {
     return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
@@ -50,17 +49,6 @@ std::optional<TMatrix> IccToXyz(const QByteArray& icc) {
     return m;
 }
 
-std::optional<TMatrix> Inverse(const TMatrix& m) {
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7],
-                 i = m[8];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (std::abs(det) < 1e-12)
-        return std::nullopt;
-    return TMatrix{(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
-                   (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
-                   (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
-}
-
 struct TCachedLight {
     QColorSpace Space;
     std::optional<TLinearLight> Light;
@@ -71,17 +59,10 @@ std::optional<TLinearLight> MakeLight(const QColorSpace& space) {
     const QColorSpace linear = space.withTransferFunction(QColorSpace::TransferFunction::Linear);
     const std::optional<TMatrix> source = IccToXyz(space.iccProfile());
     const std::optional<TMatrix> srgb = IccToXyz(QColorSpace(QColorSpace::SRgb).iccProfile());
-    const std::optional<TMatrix> fromXyz = srgb ? Inverse(*srgb) : std::nullopt;
-    if (!linear.isValid() || !source || !fromXyz)
+    const std::optional<std::array<float, 9>> toSrgb = ToSrgbMatrix(source, srgb);
+    if (!linear.isValid() || !toSrgb)
         return std::nullopt;
-    std::array<float, 9> matrix{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            double sum = 0;
-            for (int k = 0; k < 3; ++k)
-                sum += (*fromXyz)[std::size_t(r * 3 + k)] * (*source)[std::size_t(k * 3 + c)];
-            matrix[std::size_t(r * 3 + c)] = float(sum);
-        }
+    const std::array<float, 9>& matrix = *toSrgb;
     // The curves, by Qt: every 16-bit grey through the space's own transfer to linear.
     QImage greys(256, 256, QImage::Format_RGBA64);
     for (int y = 0; y < 256; ++y) {
