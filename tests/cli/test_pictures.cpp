@@ -45,6 +45,7 @@
 #include "tests/cli/CliRun.h"
 #include "tests/cli/TestImages.h"
 #include "tests/support/Checks.h"
+#include "tests/support/Sanitizers.h"
 #if defined(KALVORO_WITH_HEIF) && !defined(KALVORO_HEIF_SAMPLES)
 #include "tests/cli/HeifSamples.h"
 #endif
@@ -1045,6 +1046,9 @@ std::size_t ImportPeak(const std::string& image) {
 // peaked 216-224 MiB above it on 15 cores (the budget is 192 MiB) when each tile was charged
 // its planes alone; on a few cores it stays within the budget either way.
 TEST(CliPictures, AvifGridDecodesWithinTheBudget) {
+#ifdef KALVORO_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's quarantine and shadow memory are part of every peak";
+#endif
     TempDir dir;
     const std::string grid = Utf8(dir / "busy-grid.avif");
     const std::string png = Utf8(dir / "dot.png");

@@ -14,6 +14,7 @@
 
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/Sanitizers.h"
 
 namespace kalvoro::robust {
 namespace {
@@ -210,13 +211,6 @@ TEST(CrashSafety, KilledAtEachPhaseOfTheCommitTheFileIsExactlyWhatThatPhaseMeans
 // Every signal that ends the process and can be caught, at each phase where the new contents
 // exist: the file stays as it was and nothing is left beside it but the backup a patch keeps,
 // whichever kind of temporary.
-#if defined(__SANITIZE_ADDRESS__)
-#define KALVORO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KALVORO_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 TEST(CrashSafety, AnyCatchableSignalLeavesNoTemporary) {
     std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,

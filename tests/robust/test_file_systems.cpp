@@ -17,6 +17,7 @@
 
 #include "tests/robust/RobustSupport.h"
 #include "tests/support/FixtureImage.h"
+#include "tests/support/Sanitizers.h"
 
 namespace kalvoro::robust {
 namespace {
@@ -140,13 +141,6 @@ TEST(FileSystems, NamesAtTheLimitAndPathsPastIt) {
 // A file far larger than memory given as a firmware image (a sparse 100 GB file, forced): the
 // patch and the restore of such a backup say so in words, and leave everything as it was. The
 // limit on what the child may map makes the run the same on a machine with room to map it.
-#if defined(__SANITIZE_ADDRESS__)
-#define KALVORO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KALVORO_ADDRESS_SANITIZER 1
-#endif
-#endif
 TEST(FileSystems, AFileLargerThanMemoryIsRefusedInWords) {
 #ifdef KALVORO_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit, "
