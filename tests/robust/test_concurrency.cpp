@@ -38,6 +38,11 @@ std::string InUseError(const fs::path& path) {
     return OpenError(path, kInUse) + "\n";
 }
 
+std::string ChangedSinceRead(const fs::path& path) {
+    return "The file \"" + path.string() +
+           "\" was changed by another program after it was identified; nothing was written\n";
+}
+
 std::string FirstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
@@ -234,7 +239,10 @@ TEST(Concurrency, TwoPatchesStartedTogetherEndWithOneWholePatch) {
                 if (e->code == 0) {
                     ++succeeded;
                 } else if (e->code == 1) {
-                    EXPECT_EQ(e->err, InUseError(path));
+                    // Held by the other, or read before the other wrote and so refused at
+                    // its own write: either way nothing of it was written.
+                    EXPECT_TRUE(e->err == InUseError(path) || e->err == ChangedSinceRead(path))
+                        << e->err;
                 } else {
                     // Started only after the other had finished: the patched file is refused.
                     EXPECT_EQ(e->code, 3);
