@@ -48,8 +48,8 @@ std::string PngHeaderFault(std::span<const std::uint8_t> bytes) {
     const bool sides = width != 0 && height != 0 && width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu;
     const bool depthKnown = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
     const bool typeKnown = type == 0 || type == 2 || type == 3 || type == 4 || type == 6;
-    const bool combination = !(type == 3 && depth > 8) && !((type == 2 || type == 4 || type == 6) &&
-                                                            depth < 8);
+    const bool combination =
+        !(type == 3 && depth > 8) && !((type == 2 || type == 4 || type == 6) && depth < 8);
     if (!sides || !depthKnown || !typeKnown || !combination || compression != 0 || filter != 0 ||
         interlace > 1)
         return "Invalid IHDR data";
