@@ -71,7 +71,16 @@ QString LanguageSettingsFile() {
     if (QFileInfo::exists(PortableMarker()))
         return QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                QStringLiteral("kalvoro-language");
-    // $XDG_CONFIG_HOME (~/.config) on Linux, %LOCALAPPDATA% on Windows.
+#ifdef _WIN32
+    // %LOCALAPPDATA%, as the documents name it. Qt asks the shell for the known folder and
+    // never reads the variable, which Windows sets to the same folder; read first, it lets a
+    // session (the tests) keep its setting elsewhere, as $XDG_CONFIG_HOME does on Linux.
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty())
+        return QDir::fromNativeSeparators(local) + QStringLiteral("/kalvoro/") +
+               QLatin1String(SettingsName);
+#endif
+    // $XDG_CONFIG_HOME (~/.config) on Linux, the known folder LocalAppData on Windows.
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/kalvoro/") + QLatin1String(SettingsName);
 }

@@ -33,17 +33,24 @@ std::optional<QByteArray> ReadSettingFile(const QString& path, qint64 limit) {
 }
 
 bool WriteSettingFile(const QString& path, const QByteArray& contents) {
-    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.kalvoro-XXXXXX"));
-    if (!file.open() || file.write(contents) != contents.size() || !file.flush())
-        return false;
-    file.close();
+    QString written;
+    {
+        QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.kalvoro-XXXXXX"));
+        if (!file.open() || file.write(contents) != contents.size() || !file.flush())
+            return false;
+        // Its close() keeps the handle (Qt 6.4.2), and an open file cannot be moved: the
+        // handle goes with the object, the file stays for the move.
+        file.setAutoRemove(false);
+        written = file.fileName();
+    }
     // MoveFileExW replaces a link at the name, not its target.
-    const std::wstring from = QDir::toNativeSeparators(file.fileName()).toStdWString();
+    const std::wstring from = QDir::toNativeSeparators(written).toStdWString();
     const std::wstring to = QDir::toNativeSeparators(path).toStdWString();
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
-        0)
-        return false;  // the temporary goes with `file`
-    file.setAutoRemove(false);
+        0) {
+        DeleteFileW(from.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -273,7 +273,12 @@ QImage THeifFile::Decode(const TChoice& choice, int threads) const {
     int stride = 0;
     const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     const int w = heif_image_get_primary_width(image), h = heif_image_get_primary_height(image);
-    if (pixels == nullptr || w != choice.Width || h != choice.Height) {
+    // libheif 1.15.1 (Debian 12) gives a handle the size of its ispe turned by an irot listed
+    // before it and not by one listed after, as phones list them; the image it decodes is turned
+    // all the same. A quarter-turned size is taken (the loader places it anew); this can go with
+    // libheif 1.15 (1.23.7 turns the handle's size whatever the order).
+    const bool turned = w == choice.Height && h == choice.Width;
+    if (pixels == nullptr || !((w == choice.Width && h == choice.Height) || turned)) {
         heif_image_release(image);
         throw EHeifError(Msg("Pictures", QT_TRANSLATE_NOOP("Pictures",
                                                            "the decoded image is not "

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "pictures/decoders/CodecPlatform.h"
 #include "pictures/decoders/HeifImage.h"
@@ -67,9 +68,10 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBy
         const std::unique_ptr<THeifFile, void (*)(THeifFile*)> opened(calls.Open(file, format),
                                                                       calls.Close);
         const THeifFile& heif = *opened;
-        upright = QSize(heif.Width(), heif.Height());  // libheif turns it as the file says
-        const TPlacement place =
-            Place(heif.Width(), heif.Height(), request.Width, request.Height, fit, request.View);
+        QSize shown(heif.Width(), heif.Height());  // libheif turns it as the file says
+        upright = shown;
+        TPlacement place =
+            Place(shown.width(), shown.height(), request.Width, request.Height, fit, request.View);
         const THeifFile::TChoice whole =
             calls.Choose(heif, place.W, place.H, std::numeric_limits<int>::max(),
                          std::numeric_limits<int>::max());
@@ -105,8 +107,17 @@ TPicture LoadHeif(const TPictureRequest& request, TFit fit, QFile& file, TFileBy
             choice = whole;
             image = decode(choice, wholeCost);
         }
-        const double sx = double(choice.Width) / heif.Width();
-        const double sy = double(choice.Height) / heif.Height();
+        // Turned a quarter more than its handle said (libheif 1.15: THeifFile::Decode).
+        if (image.width() != image.height() && image.width() == choice.Height &&
+            image.height() == choice.Width) {
+            shown.transpose();
+            std::swap(choice.Width, choice.Height);
+            place = Place(shown.width(), shown.height(), request.Width, request.Height, fit,
+                          request.View);
+        }
+        upright = shown;
+        const double sx = double(choice.Width) / shown.width();
+        const double sy = double(choice.Height) / shown.height();
         return Fitted(image, place.X * sx, place.Y * sy, place.W * sx, place.H * sy, place,
                       request.Width, request.Height);
     } catch (const EHeifError& e) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pictures/Colour.h"
+#include "pictures/decoders/PngHeader.h"
 #include "pictures/decoders/RowDecoders.h"
 #include "pictures/decoders/XyzMatrix.h"
 
@@ -112,10 +113,27 @@ QRect TRowDecoder::Aligned(const QRect& clip) const {
     return clip;
 }
 
+namespace {
+
+// A PNG whose header libpng would refuse, refused here in its words before either reader sees it.
+bool HeaderRefused(QIODevice& file, const QByteArray& format, std::string& broken) {
+    if (format != "png")
+        return false;
+    file.seek(0);
+    const QByteArray head = file.peek(64);
+    broken = PngHeaderFault(std::span(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                                      std::size_t(head.size())));
+    return !broken.empty();
+}
+
+}  // namespace
+
 #ifdef KALVORO_WITH_ROW_DECODE
 
 std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& format,
                                             std::string& broken) {
+    if (HeaderRefused(file, format, broken))
+        return nullptr;
     file.seek(0);
     std::unique_ptr<TRowDecoder> decoder;
     if (format == "png")
@@ -131,7 +149,10 @@ std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& f
 
 #else
 
-std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice&, const QByteArray&, std::string&) {
+std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& format,
+                                            std::string& broken) {
+    HeaderRefused(file, format, broken);
+    file.seek(0);
     return nullptr;
 }
 

@@ -58,7 +58,8 @@ class TRowDecoder {
 // ones read here; null otherwise and for a header it cannot read, which Qt then reads and
 // judges. The file is read from its start. A header its library finds broken gives null with
 // the library's words in broken: Qt's reader would print them on the terminal (its PNG
-// reader leaves libpng's errors to libpng, which prints them to stderr).
+// reader leaves libpng's errors to libpng, which prints them to stderr). A PNG header libpng
+// would refuse is refused so also where there are no row decoders (Windows; PngHeader.h).
 std::unique_ptr<TRowDecoder> OpenRowDecoder(QIODevice& file, const QByteArray& format,
                                             std::string& broken);
 

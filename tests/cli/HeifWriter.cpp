@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +41,38 @@ std::vector<uint8_t> Exif(int orientation) {
     return {'M',  'M',  0, 0x2A, 0, 0, 0, 8, 0, 1,
             0x01, 0x12, 0, 3,    0, 0, 0, 1, 0, uint8_t(orientation),
             0,    0,    0, 0,    0, 0};
+}
+
+// libheif 1.15 (Debian 12) writes the primary image's ispe with the sides its irot turns them
+// to, where ispe is the coded image's size (as phones write it, and as libheif 1.23 insists):
+// the file's ispe boxes of the turned w x h are made the stored ones again.
+void StoredIspe(const std::string& path, int w, int h) {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (f == nullptr)
+        throw std::runtime_error("cannot reopen " + path);
+    std::vector<uint8_t> b;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        b.push_back(uint8_t(c));
+    const auto be = [&](std::size_t at) {
+        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
+               b[at + 3];
+    };
+    const uint8_t box[] = {0, 0, 0, 20, 'i', 's', 'p', 'e', 0, 0, 0, 0};
+    bool changed = false;
+    for (std::size_t at = 0; at + 20 <= b.size(); ++at) {
+        if (std::memcmp(b.data() + at, box, sizeof box) != 0 || be(at + 12) != uint32_t(h) ||
+            be(at + 16) != uint32_t(w))
+            continue;
+        for (int k = 0; k < 4; ++k) {
+            b[at + 12 + std::size_t(k)] = uint8_t(uint32_t(w) >> (24 - 8 * k));
+            b[at + 16 + std::size_t(k)] = uint8_t(uint32_t(h) >> (24 - 8 * k));
+        }
+        changed = true;
+    }
+    const bool written = !changed || (std::fseek(f, 0, SEEK_SET) == 0 &&
+                                      std::fwrite(b.data(), 1, b.size(), f) == b.size());
+    if (std::fclose(f) != 0 || !written)
+        throw std::runtime_error("cannot rewrite " + path);
 }
 
 }  // namespace
@@ -81,6 +114,9 @@ void WriteHeic(const std::string& path, const THeifSource& source) {
         }
         heif_image_handle_release(handle);
         Check(heif_context_write_to_file(context, path.c_str()), "write");
+        // Orientations 5 to 8 turn a quarter; the thumbnails are left as written.
+        if (source.Orientation >= 5 && source.Image.width() != source.Image.height())
+            StoredIspe(path, source.Image.width(), source.Image.height());
     } catch (...) {
         heif_encoding_options_free(options);
         if (encoder != nullptr)

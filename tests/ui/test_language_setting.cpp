@@ -1,8 +1,10 @@
-// The language chosen in the window is kept in $XDG_CONFIG_HOME/kalvoro/language. Whatever lies
+// The language chosen in the window is kept in $XDG_CONFIG_HOME/kalvoro/language (on Windows in
+// %LOCALAPPDATA%\kalvoro\language). Whatever lies
 // at that name, reading it never waits and never goes through a link, and keeping a choice puts
 // a file of its own there instead of writing into what the name points at.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +52,16 @@ std::optional<TLanguage> StoredWithoutWaiting() {
     return stored.get();
 }
 
+// Points the setting's folder's parent at `dir`, as the variable of this system does.
+void ConfigHome(const fs::path& dir) {
+#ifdef _WIN32
+    const char* const variable = "LOCALAPPDATA";
+#else
+    const char* const variable = "XDG_CONFIG_HOME";
+#endif
+    qputenv(variable, QByteArray::fromStdString(testing::Utf8(dir)));
+}
+
 }  // namespace
 
 class LanguageSetting : public QObject {
@@ -89,8 +101,9 @@ class LanguageSetting : public QObject {
         const fs::path setting = folder / "language";
         const fs::path target = dir / "target";
         fs::create_directory(folder);
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(testing::Utf8(dir.Path())));
-        QCOMPARE(LanguageSettingsFile(), QString::fromStdString(testing::Utf8(setting)));
+        ConfigHome(dir.Path());
+        QCOMPARE(LanguageSettingsFile(),
+                 QDir::fromNativeSeparators(QString::fromStdString(testing::Utf8(setting))));
         switch (kind) {
             case TThere::Nothing:
                 break;
@@ -137,7 +150,7 @@ class LanguageSetting : public QObject {
     // The folder is made when there is none.
     void folderMade() {
         testing::TempDir dir;
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(testing::Utf8(dir / "config")));
+        ConfigHome(dir / "config");
         QVERIFY(StoreLanguage(TLanguage::English));
         QCOMPARE(Contents(dir / "config" / "kalvoro" / "language"), std::string("en\n"));
         QCOMPARE(StoredLanguage(), std::optional<TLanguage>(TLanguage::English));

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTransform>
 #include <QUrl>
@@ -908,7 +910,15 @@ class PicturesWindowTest : public QObject {
         poll.start(5);
         window_->SelectSlot(1);
         window_->ChoosePhotos();
-        QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(Q(pictures)));
+#ifdef _WIN32
+        // Qt (6.4.2 seen) asks the shell for the Pictures known folder there, which no variable
+        // moves: the user's own, where wine or Windows has one.
+        const QString known = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString expected = QFileInfo(known).isDir() ? known : QDir::homePath();
+#else
+        const QString expected = Q(pictures);
+#endif
+        QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(expected));
         QVERIFY(!window_->HasChanges());
     }
 
