@@ -238,6 +238,17 @@ void Avifenc(const QImage& image, const std::string& options, const std::string&
         throw std::runtime_error("avifenc failed: " + command);
 }
 
+// Three frames of rose as avifenc writes a sequence (the frame's PNG given twice more).
+void WriteRoseSequence(const std::string& path) {
+    const QImage rose = Solid(64, 48, qRgb(200, 40, 90));
+    const std::string frames = path + ".frames.png";
+    QImageWriter writer(QString::fromStdString(frames), "png");
+    if (!writer.write(rose))
+        throw std::runtime_error(frames + ": " + writer.errorString().toStdString());
+    Avifenc(rose, "'" + frames + "' '" + frames + "'", path);
+    std::remove(frames.c_str());
+}
+
 // Grids (and the like) of a rose 64 x 64 coded image, HEVC or AV1.
 std::function<void(const std::string&)> Derived(bool avif, TDerivedLayout layout) {
     return [=](const std::string& path) {
@@ -335,25 +346,10 @@ const std::map<std::string, std::function<void(const std::string&)>>& Samples() 
          }},
         // Three frames of rose: avifenc writes the first as a still image beside the sequence;
         // without it (its meta box taken out), the file is a sequence alone.
-        {"sequence.avif",
-         [](const std::string& path) {
-             const QImage rose = Solid(64, 48, qRgb(200, 40, 90));
-             const std::string frames = path + ".frames.png";
-             QImageWriter writer(QString::fromStdString(frames), "png");
-             if (!writer.write(rose))
-                 throw std::runtime_error(frames + ": " + writer.errorString().toStdString());
-             Avifenc(rose, "'" + frames + "' '" + frames + "'", path);
-             std::remove(frames.c_str());
-         }},
+        {"sequence.avif", WriteRoseSequence},
         {"sequence-only.avif",
          [](const std::string& path) {
-             const QImage rose = Solid(64, 48, qRgb(200, 40, 90));
-             const std::string frames = path + ".frames.png";
-             QImageWriter writer(QString::fromStdString(frames), "png");
-             if (!writer.write(rose))
-                 throw std::runtime_error(frames + ": " + writer.errorString().toStdString());
-             Avifenc(rose, "'" + frames + "' '" + frames + "'", path);
-             std::remove(frames.c_str());
+             WriteRoseSequence(path);
              const TBytes b = Load(path);
              TBytes without;
              for (const TSpan& box : Children(b, 0, b.size()))
